@@ -1,0 +1,206 @@
+#include "Basic.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace tavik {
+
+namespace {
+
+bool ignoredByVal(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int hexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// Works on any sequence of 16-bit or 8-bit code units.
+template <typename Text>
+double valImpl(const Text &text)
+{
+    // Collect the characters that count, blanks dropped, up to a bounded length:
+    // digits beyond that add nothing a double can hold.
+    QByteArray compact;
+    compact.reserve(64);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto at = [&](qsizetype k) -> char16_t { return text[k]; };
+    auto skipBlanks = [&] {
+        while (i < n && ignoredByVal(at(i)))
+            ++i;
+    };
+
+    skipBlanks();
+    if (i + 1 < n && at(i) == u'&' && (at(i + 1) == u'H' || at(i + 1) == u'h')) {
+        i += 2;
+        double value = 0;
+        bool any = false;
+        for (; i < n; ++i) {
+            const char16_t c = at(i);
+            if (ignoredByVal(c))
+                continue;
+            const int d = hexDigit(c);
+            if (d < 0)
+                break;
+            value = value * 16 + d;
+            any = true;
+        }
+        return any ? value : 0.0;
+    }
+
+    auto peek = [&]() -> char16_t {
+        skipBlanks();
+        return i < n ? at(i) : u'\0';
+    };
+
+    if (peek() == u'+' || peek() == u'-') {
+        compact.append(char(at(i)));
+        ++i;
+    }
+    bool mantissaDigits = false;
+    while (isDigit(peek())) {
+        if (compact.size() < 400)
+            compact.append(char(at(i)));
+        else
+            compact.append('0'); // keeps the magnitude; never reached in practice
+        mantissaDigits = true;
+        ++i;
+    }
+    if (peek() == u'.') {
+        compact.append('.');
+        ++i;
+        while (isDigit(peek())) {
+            if (compact.size() < 400)
+                compact.append(char(at(i)));
+            mantissaDigits = true;
+            ++i;
+        }
+    }
+    if (!mantissaDigits)
+        return 0.0;
+
+    const char16_t e = peek();
+    if (e == u'e' || e == u'E' || e == u'd' || e == u'D') {
+        const qsizetype save = i;
+        QByteArray exponent("e");
+        ++i;
+        if (peek() == u'+' || peek() == u'-') {
+            exponent.append(char(at(i)));
+            ++i;
+        }
+        bool expDigits = false;
+        while (isDigit(peek())) {
+            if (exponent.size() < 8)
+                exponent.append(char(at(i)));
+            expDigits = true;
+            ++i;
+        }
+        if (expDigits)
+            compact.append(exponent);
+        else
+            i = save;
+    }
+    bool ok = false;
+    const double value = compact.toDouble(&ok);
+    if (ok)
+        return value;
+    // toDouble refuses overflow; keep the sign of what was written.
+    return compact.startsWith('-') ? -std::numeric_limits<double>::infinity()
+                                   : std::numeric_limits<double>::infinity();
+}
+
+// Start and length of a Mid slice, or an empty range.
+std::pair<qsizetype, qsizetype> midRange(qsizetype size, qsizetype start, qsizetype length)
+{
+    if (start < 1 || start > size || length == 0)
+        return {0, 0};
+    const qsizetype from = start - 1;
+    const qsizetype available = size - from;
+    return {from, (length < 0 || length > available) ? available : length};
+}
+
+} // namespace
+
+double Val(QByteArrayView text)
+{
+    struct Bytes {
+        QByteArrayView v;
+        qsizetype size() const { return v.size(); }
+        char16_t operator[](qsizetype k) const { return char16_t(static_cast<unsigned char>(v[k])); }
+    };
+    return valImpl(Bytes{text});
+}
+
+double Val(QStringView text)
+{
+    struct Chars {
+        QStringView v;
+        qsizetype size() const { return v.size(); }
+        char16_t operator[](qsizetype k) const { return v[k].unicode(); }
+    };
+    return valImpl(Chars{text});
+}
+
+QByteArray Mid(QByteArrayView text, qsizetype start, qsizetype length)
+{
+    const auto [from, take] = midRange(text.size(), start, length);
+    return text.sliced(from, take).toByteArray();
+}
+
+QString Mid(QStringView text, qsizetype start, qsizetype length)
+{
+    const auto [from, take] = midRange(text.size(), start, length);
+    return text.sliced(from, take).toString();
+}
+
+std::optional<qint16> CInt(double value)
+{
+    if (std::isnan(value))
+        return std::nullopt;
+    const double r = std::nearbyint(value); // default rounding mode: halves to even
+    if (r < -32768.0 || r > 32767.0)
+        return std::nullopt;
+    return static_cast<qint16>(r);
+}
+
+double RoundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled))
+        return value;
+    double r = std::nearbyint(scaled) / scale;
+    if (r == 0)
+        r = 0; // no negative zero
+    return r;
+}
+
+QString NumberText(double value, const QLocale &locale)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    QString text = QString::number(value, 'g', 15);
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String("."))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
+} // namespace tavik

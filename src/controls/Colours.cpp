@@ -1,0 +1,17 @@
+#include "Colours.h"
+
+#include "Basic.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace tavik {
+
+QColor toQColor(quint32 bgr)
+{
+    if (bgr == Colour::WindowBackground)
+        return QGuiApplication::palette().color(QPalette::Window);
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+} // namespace tavik

@@ -1,0 +1,20 @@
+#include "Messenger.h"
+
+namespace tavik {
+
+QMessageBox::StandardButton Messenger::ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                           QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, AppTitle, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void Messenger::tell(QWidget *parent, QMessageBox::Icon icon, const QString &text)
+{
+    auto *box = new QMessageBox(icon, AppTitle, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+} // namespace tavik

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+namespace tavik {
+
+// Every message box of the tool goes through here, titled with the
+// application title, so that tests can read and answer them.
+class Messenger
+{
+public:
+    virtual ~Messenger() = default;
+
+    // Modal: waits for the answer.
+    virtual QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                            QMessageBox::StandardButtons buttons);
+    // Not modal: shown and left to the user, so the caller goes on at once.
+    virtual void tell(QWidget *parent, QMessageBox::Icon icon, const QString &text);
+};
+
+inline const QString AppTitle = QStringLiteral("Corvane - Tavik Diagnostic Tool");
+
+} // namespace tavik

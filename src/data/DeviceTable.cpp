@@ -1,0 +1,84 @@
+#include "DeviceTable.h"
+
+namespace tavik {
+
+namespace {
+const QByteArray EmptyText;
+}
+
+const QByteArray &DeviceTable::cell(int row, int field) const
+{
+    if (row < 0 || row > LastRow || field < 0 || field >= DeviceFieldCount)
+        return EmptyText;
+    return m_rows.at(row)[field];
+}
+
+int DeviceTable::FindDeviceRow(QByteArrayView id) const
+{
+    return m_byId.value(id.toByteArray(), 0);
+}
+
+int DeviceTable::allocateRow(const QByteArray &id)
+{
+    if (m_byId.size() >= Capacity)
+        return 0;
+    if (m_nextRow >= LastRow)
+        compact();
+    const int r = ++m_nextRow;
+    m_rows[r] = Row();
+    m_byId.insert(id, r);
+    return r;
+}
+
+DeviceTable::Row &DeviceTable::row(int row)
+{
+    return m_rows[row];
+}
+
+void DeviceTable::compact()
+{
+    // After a clear the rows in use sit at the top of the range; move them down
+    // to the first rows, keeping their order, so the table holds its full count.
+    int to = FirstRow;
+    for (int from = FirstRow; from <= m_nextRow; ++from) {
+        const QByteArray &id = m_rows.at(from)[DeviceId];
+        auto it = m_byId.find(id);
+        if (it == m_byId.end() || it.value() != from)
+            continue;
+        if (to != from) {
+            m_rows[to] = std::move(m_rows[from]);
+            m_rows[from] = Row();
+            it.value() = to;
+        }
+        m_rows[to][RowIndex] = QByteArray::number(to);
+        ++to;
+    }
+    m_nextRow = to - 1;
+}
+
+bool DeviceTable::noteRefused(const QByteArray &id)
+{
+    // Garbage on the line can spell endless IDs; forget old ones rather than grow.
+    if (m_refused.size() >= 4096)
+        m_refused.clear();
+    if (m_refused.contains(id))
+        return false;
+    m_refused.insert(id);
+    return true;
+}
+
+void DeviceTable::ClearDeviceTable()
+{
+    for (Row &r : m_rows)
+        r = Row();
+    m_byId.clear();
+    m_refused.clear();
+}
+
+void DeviceTable::ResetDeviceTable()
+{
+    ClearDeviceTable();
+    m_nextRow = 0;
+}
+
+} // namespace tavik

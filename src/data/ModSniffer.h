@@ -1,0 +1,42 @@
+#pragma once
+
+// The state shared by the window's handlers for the whole run. One instance is
+// made at start-up and handed to every part that reads or writes it.
+
+#include "CommandFrames.h"
+#include "DeviceTable.h"
+#include "ZoneTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavik {
+
+struct ModSniffer
+{
+    // Received bytes not yet cut into lines.
+    QByteArray RxBuffer;
+
+    QString CommSettings;
+    QString ComPort;
+    QString LogSetting;
+    QString ExtendedSetting;
+
+    // Mode flags, True = -1.
+    qint16 SnifferActive = 0;
+    qint16 SurveyActive = 0;
+    qint16 LearnActive = 0;
+    qint16 DeleteActive = 0;
+
+    qint16 SensorListLoaded = 0;
+    qint16 ZoneClearPending = 0;
+
+    qint16 DeviceDisplayMode = 0;
+    qint16 ZoneLineCount = 0;
+
+    DeviceTable Devices;
+    ZoneTable Zones;
+    PresetFrames Frames;
+};
+
+} // namespace tavik

@@ -1,0 +1,141 @@
+#include "SnifferParser.h"
+
+#include "Basic.h"
+#include "DeviceListReader.h"
+
+namespace tavik {
+
+namespace {
+
+struct SnifferRecord
+{
+    QByteArray fields[DeviceFieldCount];
+    QByteArray level;
+    QByteArray path;
+};
+
+SnifferRecord cutRecord(QByteArrayView line)
+{
+    SnifferRecord r;
+    auto col = [&](int start, int length) { return Mid(line, start, length); };
+    r.fields[Col4Text] = col(4, 10);
+    r.fields[Col12Text] = col(12, 2);
+    r.fields[Col16Text] = col(16, 2);
+    r.fields[JamFlag] = col(23, 1);
+    r.fields[AttenFlag] = col(24, 1);
+    r.fields[MsgKind] = col(25, 1);
+    r.fields[DeviceId] = col(30, 5);
+    r.fields[DeviceType] = col(40, 2);
+    r.fields[Col47Text] = col(47, 4);
+    r.fields[Col52Text] = col(52, 7);
+    r.level = col(65, 3);
+    r.fields[Col73Text] = col(73, 2);
+    r.path = col(80, 1);
+
+    const QByteArray &kind = r.fields[MsgKind];
+    if (kind == "e" || kind == "s") {
+        r.fields[Message] = col(87, 4);
+        r.fields[StatusCode] = col(97, 3);
+    } else if (kind == "l") {
+        r.fields[Message] = QByteArrayLiteral("learn");
+    } else if (kind == "u") {
+        r.fields[Message] = col(87, 4);
+        r.fields[StatusCode] = col(94, 7);
+    }
+    return r;
+}
+
+// Insert and message change write the same fields.
+void writeRecord(DeviceTable::Row &row, int rowNumber, const SnifferRecord &r)
+{
+    row[RowIndex] = QByteArray::number(rowNumber);
+    for (int f : {Col4Text, Col12Text, Col16Text, JamFlag, AttenFlag, MsgKind, DeviceId, DeviceType,
+                  Col47Text, Col52Text, Col73Text, Message, StatusCode})
+        row[f] = r.fields[f];
+    row[Rssi1Low] = r.level;
+    row[Rssi2Low] = r.level;
+    if (r.path == "1")
+        row[Path1Mark] = QByteArrayLiteral("1");
+    else if (r.path == "2")
+        row[Path2Mark] = QByteArrayLiteral("2");
+    row[PacketCount] = QByteArrayLiteral("1");
+}
+
+ParseOutcome::Lamps lampsOf(const QByteArray &jam, const QByteArray &atten)
+{
+    return {jam == "j" ? Colour::Red : Colour::LightGrey, atten == "*" ? Colour::Red : Colour::LightGrey};
+}
+
+} // namespace
+
+QByteArray FormatEventLine(const DeviceTable &table, int row)
+{
+    QByteArray line;
+    bool first = true;
+    for (int f : {DeviceId, Path1Mark, Path2Mark, PacketCount, Message, MsgKind, Rssi1Low, Rssi1High, Rssi2Low, Rssi2High}) {
+        if (!first)
+            line.append(' ');
+        first = false;
+        line.append(table.cell(row, f));
+    }
+    return line;
+}
+
+QByteArray DeviceTableFullEvent(QByteArrayView id)
+{
+    return QByteArrayLiteral("Device table full: ") + id.toByteArray() + QByteArrayLiteral(" not stored");
+}
+
+void ParseSnifferLine(ModSniffer &state, QByteArrayView line, ParseOutcome &outcome)
+{
+    DeviceTable &table = state.Devices;
+    const SnifferRecord r = cutRecord(line);
+    const QByteArray &id = r.fields[DeviceId];
+
+    int row = table.FindDeviceRow(id);
+    if (row == 0) {
+        row = table.allocateRow(id);
+        if (row == 0) {
+            if (table.noteRefused(id))
+                outcome.events.append(DeviceTableFullEvent(id));
+            outcome.lamps = lampsOf(r.fields[JamFlag], r.fields[AttenFlag]);
+            return;
+        }
+        writeRecord(table.row(row), row, r);
+        outcome.events.append(FormatEventLine(table, row));
+    } else if (table.cell(row, Message) != r.fields[Message]) {
+        outcome.events.append(FormatEventLine(table, row));
+        DeviceTable::Row &cells = table.row(row);
+        writeRecord(cells, row, r);
+        cells[Rssi1High] = QByteArrayLiteral("0");
+        cells[Rssi2High] = QByteArrayLiteral("0");
+    } else {
+        DeviceTable::Row &cells = table.row(row);
+        auto repeat = [&](int mark, const char *markText, int low, int high) {
+            cells[mark] = QByteArray(markText);
+            const double level = Val(r.level);
+            if (level < Val(cells[low]))
+                cells[low] = r.level;
+            if (level > Val(cells[low]))
+                cells[high] = r.level;
+        };
+        if (r.path == "1")
+            repeat(Path1Mark, "1", Rssi1Low, Rssi1High);
+        else if (r.path == "2")
+            repeat(Path2Mark, "2", Rssi2Low, Rssi2High);
+        cells[PacketCount] = NumberText(Val(cells[PacketCount]) + 1).toLatin1();
+    }
+    outcome.lamps = lampsOf(table.cell(row, JamFlag), table.cell(row, AttenFlag));
+}
+
+ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line)
+{
+    ParseOutcome outcome;
+    if (state.DeviceDisplayMode == True)
+        ParseDeviceListLine(state, line);
+    else
+        ParseSnifferLine(state, line, outcome);
+    return outcome;
+}
+
+} // namespace tavik

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ModSniffer.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <optional>
+
+namespace tavik {
+
+// What one received line asks the window to show.
+struct ParseOutcome
+{
+    QList<QByteArray> events;  // new lines for the event list, in order
+    struct Lamps {
+        quint32 jamming;
+        quint32 attenuation;
+    };
+    std::optional<Lamps> lamps; // set by every sniffer line
+};
+
+// Every received line: the device-list reader while a reception is open,
+// otherwise the sniffer record parser.
+ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line);
+
+void ParseSnifferLine(ModSniffer &state, QByteArrayView line, ParseOutcome &outcome);
+
+// Fields 7, 14, 15, 16, 17, 6, 11, 18, 12, 19 joined by single blanks.
+QByteArray FormatEventLine(const DeviceTable &table, int row);
+
+QByteArray DeviceTableFullEvent(QByteArrayView id);
+
+} // namespace tavik

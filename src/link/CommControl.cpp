@@ -1,0 +1,199 @@
+#include "CommControl.h"
+
+#include "PortList.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace tavik {
+
+CommControl::CommControl(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &CommControl::port_readyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &CommControl::port_bytesWritten);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CommControl::port_errorOccurred);
+}
+
+CommControl::~CommControl()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool CommControl::setCommPort(int n)
+{
+    if (PortOpen() || n < 1)
+        return false;
+    m_commPort = n;
+    m_device.clear();
+    return true;
+}
+
+bool CommControl::setDevice(const QString &device)
+{
+    if (PortOpen() || device.trimmed().isEmpty())
+        return false;
+    m_device = device.trimmed();
+    return true;
+}
+
+bool CommControl::setSettings(const QString &settings)
+{
+    const QStringList parts = settings.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+    const QString parity = parts[1].trimmed().toUpper();
+    if (parity.size() != 1 || !QStringLiteral("NEOMS").contains(parity))
+        return false;
+    const int data = parts[2].trimmed().toInt(&ok);
+    if (!ok || data < 5 || data > 8)
+        return false;
+    const QString stop = parts[3].trimmed();
+    if (stop != QLatin1String("1") && stop != QLatin1String("1.5") && stop != QLatin1String("2"))
+        return false;
+    m_settings = settings;
+    if (m_port.isOpen()) {
+        m_port.setBaudRate(baud);
+        m_port.setDataBits(QSerialPort::DataBits(data));
+    }
+    return true;
+}
+
+bool CommControl::setHandshaking(int mode)
+{
+    if (mode < 0 || mode > 3)
+        return false;
+    m_handshaking = mode;
+    return true;
+}
+
+QString CommControl::deviceForPort(int n)
+{
+    for (const PortEntry &e : availablePorts()) {
+        if (e.number == n)
+            return e.device;
+    }
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    return QString();
+#endif
+}
+
+bool CommControl::setPortOpen(bool open)
+{
+    if (!open) {
+        if (m_port.isOpen())
+            m_port.close();
+        m_input.clear();
+        return true;
+    }
+    if (m_port.isOpen())
+        return false;
+    const QString device = m_device.isEmpty() ? deviceForPort(m_commPort) : m_device;
+    if (device.isEmpty())
+        return false;
+    m_port.setPortName(device);
+
+    const QStringList parts = m_settings.split(QLatin1Char(','));
+    m_port.setBaudRate(parts.value(0).toInt());
+    switch (parts.value(1).trimmed().toUpper().front().toLatin1()) {
+    case 'E': m_port.setParity(QSerialPort::EvenParity); break;
+    case 'O': m_port.setParity(QSerialPort::OddParity); break;
+    case 'M': m_port.setParity(QSerialPort::MarkParity); break;
+    case 'S': m_port.setParity(QSerialPort::SpaceParity); break;
+    default: m_port.setParity(QSerialPort::NoParity); break;
+    }
+    m_port.setDataBits(QSerialPort::DataBits(parts.value(2).toInt()));
+    const QString stop = parts.value(3).trimmed();
+    m_port.setStopBits(stop == QLatin1String("2") ? QSerialPort::TwoStop
+                       : stop == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
+                                                      : QSerialPort::OneStop);
+    m_port.setFlowControl(m_handshaking == 2 ? QSerialPort::HardwareControl
+                          : m_handshaking == 1 ? QSerialPort::SoftwareControl
+                                               : QSerialPort::NoFlowControl);
+    m_input.clear();
+    if (!m_port.open(QIODevice::ReadWrite))
+        return false;
+    // Bytes that sat in the system's buffer from before the open belong to no one.
+    m_port.clear(QSerialPort::Input);
+    return true;
+}
+
+bool CommControl::PortOpen() const
+{
+    return m_port.isOpen();
+}
+
+qint64 CommControl::OutBufferCount() const
+{
+    return m_port.isOpen() ? m_port.bytesToWrite() : 0;
+}
+
+QByteArray CommControl::Input()
+{
+    // Anything the port got since the last readyRead is taken too.
+    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        m_input.append(m_port.readAll());
+    return std::exchange(m_input, QByteArray());
+}
+
+bool CommControl::Output(const QByteArray &bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    return m_port.write(bytes) == bytes.size();
+}
+
+void CommControl::raise(int event)
+{
+    m_commEvent = event;
+    Q_EMIT OnComm();
+}
+
+void CommControl::port_readyRead()
+{
+    m_input.append(m_port.readAll());
+    if (m_input.size() > m_inputLimit) {
+        // Keep the newest bytes; the reader hears of the loss.
+        m_input.remove(0, m_input.size() - m_inputLimit);
+        raise(ErRxFull);
+    }
+    raise(EvReceive);
+}
+
+void CommControl::port_bytesWritten(qint64)
+{
+    if (m_sThreshold > 0 && m_port.bytesToWrite() == 0)
+        raise(EvSend);
+}
+
+void CommControl::port_errorOccurred(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+        return;
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::PermissionError:
+        if (m_port.isOpen()) {
+            // A vanished device reports errors in a loop until the port is closed.
+            const QString reason = m_port.errorString();
+            m_port.close();
+            m_input.clear();
+            Q_EMIT deviceLost(reason);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace tavik

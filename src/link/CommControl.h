@@ -1,0 +1,89 @@
+#pragma once
+
+// The serial port control of the main window: one port, text in and out with
+// one character per byte, and one event signal for everything on the link.
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+namespace tavik {
+
+class CommControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Event : int {
+        EvSend = 1,       // output buffer has run empty
+        EvReceive = 2,    // characters are waiting in Input
+        ErBreak = 1001,
+        ErFrame = 1004,
+        ErRxOver = 1006,  // characters lost before they could be read
+        ErRxFull = 1008,  // the receive buffer overflowed
+    };
+
+    // Bytes held for the reader before the oldest are dropped and ErRxFull is raised.
+    static constexpr qsizetype DefaultInputLimit = 4 * 1024 * 1024;
+
+    explicit CommControl(QObject *parent = nullptr);
+    ~CommControl() override;
+
+    // Port number n; refused (false) while the port is open.
+    bool setCommPort(int n);
+    int CommPort() const { return m_commPort; }
+    // A device given by name or path instead of a number; refused while open.
+    bool setDevice(const QString &device);
+    QString device() const { return m_device; }
+
+    // "baud,parity,data,stop", e.g. "57600,N,8,1"; false when it does not parse.
+    bool setSettings(const QString &settings);
+    QString Settings() const { return m_settings; }
+    bool setHandshaking(int mode);
+    int Handshaking() const { return m_handshaking; }
+    void setSThreshold(int n) { m_sThreshold = n; }
+    int SThreshold() const { return m_sThreshold; }
+
+    // Opens (true) or closes (false); false when opening fails. Closing drops unsent output.
+    bool setPortOpen(bool open);
+    bool PortOpen() const;
+    QString errorString() const { return m_port.errorString(); }
+
+    qint64 OutBufferCount() const;
+    // Every character waiting, consumed by the read.
+    QByteArray Input();
+    // Queues the bytes unchanged; false when the port is not open.
+    bool Output(const QByteArray &bytes);
+    // Code of the event being delivered.
+    int CommEvent() const { return m_commEvent; }
+
+    void setInputLimit(qsizetype bytes) { m_inputLimit = bytes; }
+
+    // Maps port numbers to devices; "" when there is no such port.
+    static QString deviceForPort(int n);
+
+Q_SIGNALS:
+    void OnComm();
+    // The device went away under an open port (unplugged, far end closed).
+    // The port is already closed when this is emitted.
+    void deviceLost(const QString &reason);
+
+private:
+    void port_readyRead();
+    void port_bytesWritten(qint64 bytes);
+    void port_errorOccurred(QSerialPort::SerialPortError error);
+    void raise(int event);
+
+    QSerialPort m_port;
+    int m_commPort = 1;
+    QString m_device;
+    QString m_settings = QStringLiteral("9600,N,8,1");
+    int m_handshaking = 0;
+    int m_sThreshold = 0;
+    int m_commEvent = 0;
+    QByteArray m_input;
+    qsizetype m_inputLimit = DefaultInputLimit;
+};
+
+} // namespace tavik

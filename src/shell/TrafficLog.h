@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+namespace tavik {
+
+inline const QString TrafficLogFileName = QStringLiteral("RepeaterLog.txt");
+
+// The local date and time as the log writes it: the short date and the long
+// time of the locale (without a time zone name).
+QString LogTimeText(const QDateTime &moment, const QLocale &locale = QLocale());
+
+// Appends one record per line to the traffic log: a double quote, the text, a
+// double quote, CR LF. The file is opened and closed for every record, so it
+// can be copied or deleted between lines; a deleted file is made again.
+class TrafficLog
+{
+public:
+    explicit TrafficLog(QString path);
+
+    // False when the record could not be written (read-only folder, locked file).
+    bool AppendLogLine(QByteArrayView text);
+    QString errorString() const { return m_error; }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+// The log text of a cut line: time stamp, ":", then the line; a line holding
+// "t=" loses its last two characters.
+QByteArray LogText(const QString &timeText, QByteArrayView line);
+
+} // namespace tavik

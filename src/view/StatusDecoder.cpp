@@ -1,0 +1,107 @@
+#include "StatusDecoder.h"
+
+#include "Basic.h"
+
+namespace tavik {
+
+namespace {
+
+// Appends the tokens of the set bits of v, highest first.
+void bits(double v, const char *const tokens[4], QString &part)
+{
+    static constexpr int weights[4] = {8, 4, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+        if (v / weights[i] >= 1) {
+            v -= weights[i];
+            part.append(QLatin1String(tokens[i]));
+        }
+    }
+}
+
+QByteArray charAt(QByteArrayView text, int position)
+{
+    return Mid(text, position, 1);
+}
+
+const char *keyFobButtons(QByteArrayView code)
+{
+    static constexpr struct {
+        const char *code;
+        const char *text;
+    } table[] = {
+        {"16", "B Arm"},        {"17", "B Disarm"},     {"1A", "B Light"},      {"0F", "B Star"},
+        {"13", "B Arm+Disarm"}, {"14", "B Light+Star"}, {"0D", "B Arm+Light"},  {"0A", "B Disarm+Star"},
+        {"0B", "B Arm+Star"},   {"0C", "B Disarm+Light"},
+    };
+    for (const auto &entry : table) {
+        if (code == QByteArrayView(entry.code))
+            return entry.text;
+    }
+    return nullptr;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QString flagForm(QByteArrayView code, QByteArrayView deviceType)
+{
+    static const char *const p1Tokens[4] = {" 8 ", " 4 ", " 2 ", " 1 "};
+    static const char *const p2Tokens[4] = {"-B", "-S", "-T", " 1 "};
+    static const char *const p3Tokens[4] = {"-A1", "-A2", "-E:DR", "-E:S/O"};
+
+    const QByteArray c1 = charAt(code, 1), c2 = charAt(code, 2), c3 = charAt(code, 3);
+    QString p1, p2, p3;
+    bits(Val(c1), p1Tokens, p1);
+    bits(Val(c2), p2Tokens, p2);
+    if (deviceType != QByteArrayView("01")) {
+        bits(Val(QByteArray("&H") + c3), p3Tokens, p3);
+    } else if (const char *buttons = keyFobButtons(c2 + c3)) {
+        p2 = QLatin1String(buttons);
+    }
+    if (p1.isEmpty() && p2.isEmpty() && p3.isEmpty())
+        return QStringLiteral(" --OK-- ");
+    return p1 + p2 + p3 + QLatin1Char('-');
+}
+
+QString temperatureForm(QByteArrayView code, const QLocale &locale)
+{
+    const QByteArray c2 = charAt(code, 2);
+    QString head;
+    if (c2 == "0")
+        head = QStringLiteral("-OK-");
+    else if (c2 == "1")
+        head = QStringLiteral("-SB-");
+    else if (c2 == "2")
+        head = QStringLiteral("-T-");
+    else if (c2 == "3")
+        head = QStringLiteral("-SB-T-");
+
+    // Characters 4 and 5 are one hexadecimal byte: degrees Fahrenheit plus 40.
+    const QByteArray raw = Mid(code, 4, 2);
+    const int hi = raw.size() == 2 ? hexDigit(raw[0]) : -1;
+    const int lo = raw.size() == 2 ? hexDigit(raw[1]) : -1;
+    if (hi < 0 || lo < 0)
+        return head + QStringLiteral(" T:?");
+    const int fahrenheit = hi * 16 + lo - 40;
+    const double celsius = RoundHalfEven((fahrenheit - 32) * 5.0 / 9.0, 2);
+    return head + QStringLiteral(" T:") + NumberText(celsius, locale) + QStringLiteral(" C");
+}
+
+} // namespace
+
+QString DecodeStatus(QByteArrayView statusCode, QByteArrayView deviceType, const QLocale &locale)
+{
+    if (statusCode.size() > 3)
+        return temperatureForm(statusCode, locale);
+    return flagForm(statusCode, deviceType);
+}
+
+} // namespace tavik

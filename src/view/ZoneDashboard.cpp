@@ -1,0 +1,225 @@
+#include "ZoneDashboard.h"
+
+#include "Basic.h"
+#include "Colours.h"
+#include "LevelBar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstdlib>
+
+namespace tavik {
+
+namespace {
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+QRect twipRect(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+} // namespace
+
+ZonePanel::ZonePanel(int index, QWidget *parent)
+    : QGroupBox(parent)
+    , m_rssiBackground(Colour::WindowBackground)
+{
+    const QString n = QString::number(index);
+    setObjectName(QStringLiteral("frameZone(%1)").arg(n));
+    setTitle(QStringLiteral("Zone%1").arg(index + 1));
+    setGeometry(twipRect(1800 * (index % 8), 240 + 1320 * (index / 8), 1815, 1335));
+
+    const char *captions[4] = {"ID", "Status", "RSSI", "PktCnt"};
+    QLineEdit **boxes[4] = {&txtID, &txtStatus, &txtRSSI, &txtPktCnt};
+    const char *names[4] = {"txtID", "txtStatus", "txtRSSI", "txtPktCnt"};
+    for (int r = 0; r < 4; ++r) {
+        auto *label = new QLabel(QLatin1String(captions[r]), this);
+        label->setGeometry(twipRect(120, 240 + 240 * r, 600, 240));
+        auto *box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(names[r]), n));
+        box->setAccessibleName(QStringLiteral("%1 %2").arg(QLatin1String(captions[r])).arg(index + 1));
+        box->setFrame(false);
+        box->setGeometry(twipRect(720, 240 + 240 * r, 975, 240));
+        box->setTextMargins(2, 0, 0, 0);
+        label->setBuddy(box);
+        *boxes[r] = box;
+    }
+    lumoProgressBar1 = new LevelBar(this);
+    lumoProgressBar1->setObjectName(QStringLiteral("lumoProgressBar1(%1)").arg(n));
+    lumoProgressBar1->setAccessibleName(QStringLiteral("Level %1").arg(index + 1));
+    lumoProgressBar1->setGeometry(twipRect(720, 720, 975, 240));
+    lumoProgressBar1->raise();
+
+    if (index == 0) {
+        txtRSSI->hide();
+        QPalette white = txtStatus->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        txtStatus->setPalette(white);
+    }
+}
+
+void ZonePanel::setRssiBackground(quint32 bgr)
+{
+    if (bgr == m_rssiBackground)
+        return;
+    m_rssiBackground = bgr;
+    QPalette pal = txtRSSI->palette();
+    pal.setColor(QPalette::Base, toQColor(bgr));
+    txtRSSI->setPalette(pal);
+}
+
+ColourClass colourClassOf(int average)
+{
+    const int magnitude = std::abs(average);
+    if (magnitude < 71)
+        return ColourClass::Ideal;
+    if (magnitude < 81)
+        return ColourClass::Good;
+    return ColourClass::Bad;
+}
+
+quint32 classColour(ColourClass c)
+{
+    switch (c) {
+    case ColourClass::Ideal: return Colour::Green;
+    case ColourClass::Good: return Colour::Orange;
+    case ColourClass::Bad: return Colour::Red;
+    }
+    return Colour::Red;
+}
+
+QString PacketCountText(QByteArrayView packetCount)
+{
+    return NumberText(RoundHalfEven(Val(packetCount) / 2.0, 0));
+}
+
+ZoneDashboard::ZoneDashboard(QWidget *frameZoneOverview)
+{
+    m_panels.reserve(Panels);
+    for (int k = 0; k < Panels; ++k)
+        m_panels.append(new ZonePanel(k, frameZoneOverview));
+}
+
+namespace {
+void setTextIfChanged(QLineEdit *box, const QString &text)
+{
+    if (box->text() != text)
+        box->setText(text);
+}
+void setTitleIfChanged(QGroupBox *frame, const QString &title)
+{
+    if (frame->title() != title)
+        frame->setTitle(title);
+}
+} // namespace
+
+void ZoneDashboard::InitZonePanels()
+{
+    for (int k = 0; k < Panels; ++k) {
+        ZonePanel *p = m_panels.at(k);
+        for (QLineEdit *box : {p->txtID, p->txtStatus, p->txtRSSI, p->txtPktCnt})
+            box->clear();
+        p->setTitle(QStringLiteral("Sensor %1").arg(k + 1));
+        LevelBar *bar = p->lumoProgressBar1;
+        bar->setLevel(0);
+        LevelBar::Style style;
+        style.segmented = 1;
+        style.captionMode = 3;
+        style.gradient = 0;
+        style.borderStyle = 1;
+        style.reverseGradient = 0;
+        style.captionWidthPercent = 96;
+        bar->setStyle(style);
+        bar->setBarColour(Colour::Red);
+        bar->setCaption(QString());
+        for (QLineEdit *box : {p->txtID, p->txtStatus, p->txtRSSI, p->txtPktCnt})
+            box->setReadOnly(true);
+    }
+}
+
+void ZoneDashboard::ClearZonePanels(const ZoneTable &zones)
+{
+    for (int k = 0; k < Panels; ++k) {
+        ZonePanel *p = m_panels.at(k);
+        blank(k);
+        p->setTitle(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
+        p->lumoProgressBar1->setBarColour(Colour::WindowBackground);
+    }
+}
+
+void ZoneDashboard::blank(int k)
+{
+    ZonePanel *p = m_panels.at(k);
+    p->txtID->clear();
+    p->txtStatus->clear();
+    p->txtRSSI->clear();
+    p->setRssiBackground(Colour::WindowBackground);
+    p->txtPktCnt->clear();
+    p->lumoProgressBar1->setCaption(QString());
+    p->lumoProgressBar1->setLevel(0);
+}
+
+void ZoneDashboard::captionSensors()
+{
+    for (int k = 0; k < Panels; ++k)
+        m_panels.at(k)->setTitle(QStringLiteral("Sensor %1").arg(k + 1));
+}
+
+void ZoneDashboard::captionZoneIds(const ZoneTable &zones)
+{
+    for (int k = 0; k < Panels; ++k)
+        m_panels.at(k)->setTitle(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
+}
+
+void ZoneDashboard::UpdateZonePanels(ModSniffer &state, int row, const QString &statusText, qint16 average)
+{
+    if (state.SensorListLoaded == True) {
+        if (state.ZoneClearPending == True) {
+            state.ZoneClearPending = False;
+            for (int k = 0; k < Panels; ++k) {
+                blank(k);
+                m_panels.at(k)->setTitle(QString());
+            }
+        }
+        const QByteArray &id = state.Devices.cell(row, DeviceId);
+        for (int k = 0; k < Panels; ++k) {
+            if (state.Zones.ZoneID[k] == id)
+                FillZonePanel(k, state, row, statusText, average, Mode::Zone);
+        }
+        return;
+    }
+    if (m_nextPanel < Panels + 1) {
+        FillZonePanel(m_nextPanel - 1, state, row, statusText, average, Mode::Sequential);
+        ++m_nextPanel;
+    }
+}
+
+void ZoneDashboard::FillZonePanel(int k, const ModSniffer &state, int row, const QString &statusText, qint16 average,
+                                  Mode mode)
+{
+    ZonePanel *p = m_panels.at(k);
+    LevelBar *bar = p->lumoProgressBar1;
+    const QString averageText = QString::number(average);
+    const ColourClass cls = colourClassOf(average);
+    const quint32 colour = classColour(cls);
+
+    setTextIfChanged(p->txtID, QString::fromLatin1(state.Devices.cell(row, DeviceId)));
+    setTextIfChanged(p->txtStatus, statusText);
+    setTextIfChanged(p->txtRSSI, averageText);
+    if (mode == Mode::Sequential)
+        bar->setSecondColour(Colour::White);
+    p->setRssiBackground(colour);
+    bar->setBarColour(colour);
+    if (cls == ColourClass::Bad)
+        bar->setSecondColour(Colour::Red);
+    setTextIfChanged(p->txtPktCnt, PacketCountText(state.Devices.cell(row, PacketCount)));
+    if (mode == Mode::Zone)
+        setTitleIfChanged(p, QString::fromLatin1(state.Zones.ZoneLabel[k]));
+    bar->setLevel(100 - std::abs(int(average)));
+    bar->setCaption(averageText);
+}
+
+} // namespace tavik

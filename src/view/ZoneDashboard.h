@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ModSniffer.h"
+
+#include <QGroupBox>
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+
+namespace tavik {
+
+class LevelBar;
+
+// One panel of the dashboard: ID, status, level and packet count of a device.
+class ZonePanel : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    ZonePanel(int index, QWidget *parent);
+
+    QLineEdit *txtID;
+    QLineEdit *txtStatus;
+    QLineEdit *txtRSSI;
+    QLineEdit *txtPktCnt;
+    LevelBar *lumoProgressBar1;
+
+    void setRssiBackground(quint32 bgr);
+    quint32 rssiBackground() const { return m_rssiBackground; }
+
+private:
+    quint32 m_rssiBackground;
+};
+
+enum class ColourClass { Ideal, Good, Bad };
+ColourClass colourClassOf(int average);
+quint32 classColour(ColourClass c);
+// Packet count shown on a panel: the count halved, halves to even.
+QString PacketCountText(QByteArrayView packetCount);
+
+// The 48 zone panels, in a grid of 8 columns and 6 rows.
+class ZoneDashboard
+{
+public:
+    static constexpr int Panels = ZoneTable::Panels;
+
+    explicit ZoneDashboard(QWidget *frameZoneOverview);
+
+    ZonePanel *panel(int k) const { return m_panels.at(k); }
+
+    void InitZonePanels();
+    void ClearZonePanels(const ZoneTable &zones);
+    // Sets every panel caption to "Sensor n".
+    void captionSensors();
+    // Sets every panel caption to "ID: " and the zone's ID.
+    void captionZoneIds(const ZoneTable &zones);
+
+    // Once per refresh tick, before the first shown row.
+    void startTick() { m_nextPanel = 1; }
+    void UpdateZonePanels(ModSniffer &state, int row, const QString &statusText, qint16 average);
+    int NextPanel() const { return m_nextPanel; }
+
+private:
+    enum class Mode { Zone, Sequential };
+    void FillZonePanel(int k, const ModSniffer &state, int row, const QString &statusText, qint16 average, Mode mode);
+    void blank(int k);
+
+    QList<ZonePanel *> m_panels;
+    int m_nextPanel = 1;
+};
+
+} // namespace tavik
