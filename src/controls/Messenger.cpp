@@ -9,12 +9,13 @@ QMessageBox::StandardButton Messenger::ask(QWidget *parent, QMessageBox::Icon ic
     return QMessageBox::StandardButton(box.exec());
 }
 
-void Messenger::tell(QWidget *parent, QMessageBox::Icon icon, const QString &text)
+QWidget *Messenger::tell(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
     auto *box = new QMessageBox(icon, AppTitle, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+    return box;
 }
 
 } // namespace tavik

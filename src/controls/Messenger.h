@@ -16,7 +16,8 @@ public:
     virtual QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                             QMessageBox::StandardButtons buttons);
     // Not modal: shown and left to the user, so the caller goes on at once.
-    virtual void tell(QWidget *parent, QMessageBox::Icon icon, const QString &text);
+    // Returns the box while it is open (null when nothing is shown).
+    virtual QWidget *tell(QWidget *parent, QMessageBox::Icon icon, const QString &text);
 };
 
 inline const QString AppTitle = QStringLiteral("Corvane - Tavik Diagnostic Tool");

@@ -1,0 +1,518 @@
+#include "frmMain.h"
+
+#include "Basic.h"
+#include "Colours.h"
+#include "DeviceListReader.h"
+#include "ListBoxes.h"
+#include "Messenger.h"
+#include "RefreshCycle.h"
+#include "Settings.h"
+#include "SnifferParser.h"
+#include "SysInfo.h"
+#include "Workflows.h"
+#include "ZoneDashboard.h"
+#include "frmAbout.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QScreen>
+
+namespace tavik {
+
+QString StatusLegendText()
+{
+    static const struct
+    {
+        const char *piece;
+        int blanks;
+    } pieces[] = {
+        {"-OK- = All ok ; -S- = Supervision ; B = Low Battery ;", 13},
+        {"A1=Alarm1 ; A2 = Alarm2 ; T = Tamper", 45},
+        {"EX:S/O = external input short/open ;", 40},
+        {"EX:DR = external input Dual Resistor", 45},
+        {"SB = Sensor Button pressed(Smoke)", 47},
+        {"T:xx C = Temperatur at Sensor", 0},
+    };
+    QString text;
+    for (const auto &p : pieces)
+        text += QLatin1String(p.piece) + QString(p.blanks, QLatin1Char(' '));
+    return text;
+}
+
+namespace {
+
+void setBackground(QWidget *w, quint32 bgr)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, toQColor(bgr));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace
+
+frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
+    : QMainWindow(parent)
+    , m_state(state)
+    , m_env(std::move(env))
+    , m_assembler(state.RxBuffer)
+    , m_log(QDir(m_env.folder).filePath(TrafficLogFileName))
+{
+    if (!m_env.listPorts)
+        m_env.listPorts = availablePorts;
+    if (!m_env.quit)
+        m_env.quit = [] { QCoreApplication::exit(0); };
+    Q_ASSERT(m_env.messenger && m_env.registry && m_env.launcher);
+
+    setupUi(this);
+    // Fixed dialog frame: no minimise, maximise or close button; left through Quit or Exit.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size());
+
+    MSComm1.setObjectName(QStringLiteral("MSComm1"));
+    Timer3.setObjectName(QStringLiteral("Timer3"));
+    Timer4.setObjectName(QStringLiteral("Timer4"));
+    Timer5.setObjectName(QStringLiteral("Timer5"));
+    Timer3.setInterval(m_env.lampIntervalMs);
+    Timer4.setInterval(m_env.refreshIntervalMs);
+    Timer5.setInterval(m_env.deviceListWindowMs);
+    Timer5.setSingleShot(true);
+    m_connectPause.setSingleShot(true);
+
+    // Fixed-pitch lists, so the columns of sniffer lines line up.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont terminal = fixed;
+    terminal.setPointSizeF(9);
+    List4->setFont(terminal);
+    List3->setFont(terminal);
+    QFont eventFont = List1->font();
+    eventFont.setPointSizeF(9.75);
+    eventFont.setBold(true);
+    List1->setFont(eventFont);
+
+    Label10->setText(StatusLegendText());
+    setBackground(Label12, Colour::Green);
+    setBackground(Label13, Colour::Orange);
+    setBackground(Label14, Colour::Red);
+    Shape3->setFillColor(Colour::Grey);
+    Shape4->setFillColor(Colour::Grey);
+    Shape1->setFillColor(Colour::Red);
+    Shape2->setFillColor(Colour::White);
+
+    m_dashboard = std::make_unique<ZoneDashboard>(frameZoneOverview);
+
+    WorkflowControls controls;
+    controls.window = this;
+    controls.Command5 = Command5;
+    controls.Command8 = Command8;
+    controls.Command9 = Command9;
+    controls.Command10 = Command10;
+    controls.Command11 = Command11;
+    controls.Command12 = Command12;
+    controls.frameZoneOverview = frameZoneOverview;
+    controls.frameDelete = frameDelete;
+    controls.frameDiscover = frameDiscover;
+    controls.FrameExtendedMode = FrameExtendedMode;
+    controls.List2 = List2;
+    controls.List5 = List5;
+    controls.List6 = List6;
+    controls.List7 = List7;
+    controls.Combo1 = Combo1;
+    controls.Combo3 = Combo3;
+    controls.Check1 = Check1;
+    controls.Timer5 = &Timer5;
+    controls.dashboard = m_dashboard.get();
+    m_workflows = std::make_unique<Workflows>(
+        m_state, controls, [this](const QByteArray &frame) { return SendFrame(frame); }, *m_env.messenger,
+        m_env.folder);
+
+    wireHandlers();
+    startUp();
+
+    Timer3.start();
+    Timer4.start();
+}
+
+frmMain::~frmMain()
+{
+    MSComm1.setPortOpen(false);
+}
+
+void frmMain::wireHandlers()
+{
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmMain::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &frmMain::Command4_Click);
+    connect(Connect, &QAction::triggered, this, &frmMain::Command1_Click);
+    connect(Disconnect, &QAction::triggered, this, &frmMain::Command2_Click);
+    connect(Exit, &QAction::triggered, this, &frmMain::Command3_Click);
+    connect(Info, &QAction::triggered, this, &frmMain::Info_Click);
+    connect(&MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
+    connect(&MSComm1, &CommControl::deviceLost, this, &frmMain::MSComm1_deviceLost);
+    connect(&Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
+    connect(&Timer4, &QTimer::timeout, this, &frmMain::Timer4_Timer);
+    connect(&Timer5, &QTimer::timeout, this, &frmMain::Timer5_Timer);
+    connect(&m_connectPause, &QTimer::timeout, this, &frmMain::endConnectPause);
+
+    Workflows *w = m_workflows.get();
+    const struct
+    {
+        QAbstractButton *button;
+        void (Workflows::*handler)();
+    } buttons[] = {
+        {Command5, &Workflows::Command5_Click},   {Command6, &Workflows::Command6_Click},
+        {Command7, &Workflows::Command7_Click},   {Command8, &Workflows::Command8_Click},
+        {Command9, &Workflows::Command9_Click},   {Command10, &Workflows::Command10_Click},
+        {Command11, &Workflows::Command11_Click}, {Command12, &Workflows::Command12_Click},
+        {Command13, &Workflows::Command13_Click}, {Command14, &Workflows::Command14_Click},
+        {Command15, &Workflows::Command15_Click}, {Command16, &Workflows::Command16_Click},
+        {Command17, &Workflows::Command17_Click}, {Command18, &Workflows::Command18_Click},
+        {Command19, &Workflows::Command19_Click}, {Command20, &Workflows::Command20_Click},
+        {Command21, &Workflows::Command21_Click}, {Command22, &Workflows::Command22_Click},
+        {Command23, &Workflows::Command23_Click}, {Command24, &Workflows::Command24_Click},
+        {btnExtendedMode, &Workflows::btnExtendedMode_Click}, {Check1, &Workflows::Check1_Click},
+    };
+    for (const auto &b : buttons) {
+        auto handler = b.handler;
+        connect(b.button, &QAbstractButton::clicked, this, [w, handler] { (w->*handler)(); });
+    }
+}
+
+// ---- Start-up ----
+
+void frmMain::startUp()
+{
+    BuildPresetFrames(m_state.Frames);
+    setFunctionButtonsEnabled(false);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - frameGeometry().width()) / 2,
+             area.top() + (area.height() - frameGeometry().height()) / 2);
+    }
+
+    ReadSettings(QDir(m_env.folder).filePath(SettingsFileName), m_state);
+    FillPortList();
+    if (m_state.ExtendedSetting == QLatin1String("ON"))
+        btnExtendedMode->show();
+    if (Val(QStringView(m_state.ComPort)) != 0)
+        Combo2->setEditText(m_state.ComPort);
+    ApplySerialSettings();
+    // Row numbering starts afresh with the table.
+    m_state.Devices.ResetDeviceTable();
+    m_dashboard->InitZonePanels();
+
+    Combo1->clear();
+    Combo1->addItems({QStringLiteral("PIR"), QStringLiteral("DUAL"), QStringLiteral("DWS"), QStringLiteral("SHOCK"),
+                      QStringLiteral("PANIC"), QStringLiteral("UNIVERSAL"), QStringLiteral("REPEATER")});
+    Combo1->setEditText(QStringLiteral("-"));
+    Combo3->clear();
+    for (int i = 0; i <= 15; ++i)
+        Combo3->addItem(QString::number(i));
+    Combo3->setCurrentIndex(0);
+
+    showDisconnected();
+}
+
+void frmMain::FillPortList()
+{
+    Combo2->clear();
+    for (const PortEntry &port : m_env.listPorts()) {
+        Combo2->addItem(QString::number(port.number));
+        Combo2->setItemData(Combo2->count() - 1,
+                            port.description.isEmpty() ? port.device : port.device + QStringLiteral(" - ") + port.description,
+                            Qt::ToolTipRole);
+    }
+    if (Combo2->count() > 0)
+        Combo2->setCurrentIndex(0);
+    else
+        Combo2->setEditText(QString());
+}
+
+void frmMain::ApplySerialSettings()
+{
+    m_state.CommSettings = QStringLiteral("57600,N,8,1");
+    MSComm1.setSettings(m_state.CommSettings);
+    MSComm1.setHandshaking(0);
+    MSComm1.setSThreshold(1);
+}
+
+void frmMain::setFunctionButtonsEnabled(bool enabled)
+{
+    for (QWidget *b : {static_cast<QWidget *>(Command5), static_cast<QWidget *>(Command6),
+                       static_cast<QWidget *>(Command7), static_cast<QWidget *>(Command8),
+                       static_cast<QWidget *>(Command9), static_cast<QWidget *>(Command10),
+                       static_cast<QWidget *>(Command11), static_cast<QWidget *>(Command12),
+                       static_cast<QWidget *>(Command13), static_cast<QWidget *>(Command20),
+                       static_cast<QWidget *>(btnExtendedMode)})
+        b->setEnabled(enabled);
+}
+
+// ---- Connection ----
+
+void frmMain::Command1_Click()
+{
+    m_state.ComPort = Combo2->currentText();
+    const QString text = m_state.ComPort.trimmed();
+    if (looksLikeDevicePath(text)) {
+        // A device named in the box (a path, or a system port name) is opened as it is.
+        if (!MSComm1.setDevice(text))
+            return;
+    } else {
+        bool isNumber = false;
+        const double number = text.toDouble(&isNumber);
+        if (!isNumber)
+            return;
+        const auto port = CInt(number);
+        if (!port || !MSComm1.setCommPort(*port))
+            return;
+    }
+    if (!MSComm1.setPortOpen(true))
+        return;
+    Command1->setEnabled(false);
+    Command2->setEnabled(true);
+    Shape1->setFillColor(Colour::Green);
+    m_connectPause.start(qMax(0, m_env.connectPauseMs));
+}
+
+void frmMain::endConnectPause()
+{
+    if (!MSComm1.PortOpen())
+        return;
+    setFunctionButtonsEnabled(true);
+    Combo2->hide();
+    Label19->hide();
+}
+
+void frmMain::showDisconnected()
+{
+    Command1->setEnabled(true);
+    Command2->setEnabled(false);
+    Shape1->setFillColor(Colour::Red);
+    setFunctionButtonsEnabled(false);
+    Combo2->show();
+    Label19->show();
+}
+
+void frmMain::Command2_Click()
+{
+    m_connectPause.stop();
+    Command1->setEnabled(true);
+    Command2->setEnabled(false);
+    MSComm1.setPortOpen(false);
+    showDisconnected();
+    Command10->setText(QStringLiteral("Sniffer Mode"));
+    Command9->setText(QStringLiteral("Survey Mode"));
+    Command5->setText(QStringLiteral("Show Dashboard"));
+    frameZoneOverview->hide();
+    frameDelete->hide();
+    frameDiscover->hide();
+    List4->Clear();
+    List5->clear();
+    List6->clear();
+    List2->clear();
+}
+
+void frmMain::Command3_Click()
+{
+    m_connectPause.stop();
+    Command1->setEnabled(true);
+    Command2->setEnabled(false);
+    MSComm1.setPortOpen(false);
+    Shape1->setFillColor(Colour::Red);
+    m_env.quit();
+}
+
+void frmMain::MSComm1_deviceLost(const QString &reason)
+{
+    // The port is gone (adapter unplugged, far end closed): same state as Disconnect.
+    Command2_Click();
+    m_env.messenger->tell(this, QMessageBox::Warning,
+                          QStringLiteral("The connection to the repeater was lost: %1\nCheck the cable and connect again.")
+                              .arg(reason));
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        // A second close request while the first one waits: the first decides.
+        event->ignore();
+        return;
+    }
+    if (!MSComm1.PortOpen()) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    QDateTime deadline = QDateTime::currentDateTime().addSecs(m_env.unloadWaitSeconds);
+    while (MSComm1.PortOpen() && MSComm1.OutBufferCount() != 0) {
+        QEventLoop pass;
+        QTimer::singleShot(20, &pass, &QEventLoop::quit);
+        pass.exec();
+        if (QDateTime::currentDateTime() >= deadline) {
+            const auto answer = m_env.messenger->ask(this, QMessageBox::Question, QStringLiteral("Data cannot be sent"),
+                                                     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+            if (answer == QMessageBox::Abort) {
+                m_closing = false;
+                event->ignore();
+                return;
+            }
+            if (answer == QMessageBox::Ignore)
+                break;
+            deadline = QDateTime::currentDateTime().addSecs(m_env.unloadWaitSeconds);
+        }
+    }
+    MSComm1.setPortOpen(false);
+    m_closing = false;
+    event->accept();
+}
+
+// ---- Sending ----
+
+bool frmMain::SendFrame(const QByteArray &frame)
+{
+    if (!MSComm1.Output(frame))
+        return false;
+    Q_EMIT frameSent(frame);
+    return true;
+}
+
+// ---- Receiving ----
+
+void frmMain::MSComm1_OnComm()
+{
+    Shape2->setFillColor(Colour::Yellow);
+    switch (MSComm1.CommEvent()) {
+    case CommControl::EvReceive:
+        receive();
+        break;
+    case CommControl::ErRxOver:
+    case CommControl::ErRxFull:
+        reportOverrun();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::reportOverrun()
+{
+    // One box at a time: a flood of overruns must not bury the window in boxes.
+    if (m_overrunBox)
+        return;
+    m_overrunBox = m_env.messenger->tell(this, QMessageBox::NoIcon, QStringLiteral("Buffer Overrun!"));
+}
+
+void frmMain::receive()
+{
+    m_lines.clear();
+    m_assembler.append(MSComm1.Input(), m_lines);
+    if (m_lines.isEmpty())
+        return;
+
+    QStringList shown;
+    QStringList events;
+    int trafficCount = List4->ListCount();
+    int eventCount = List1->ListCount();
+    quint32 jamming = Shape3->FillColor();
+    quint32 attenuation = Shape4->FillColor();
+    const bool logging = m_state.LogSetting == QLatin1String("Y");
+
+    for (const QByteArray &line : std::as_const(m_lines)) {
+        ParseOutcome outcome = ParseRepeaterLine(m_state, line);
+        for (const QByteArray &event : std::as_const(outcome.events)) {
+            if (eventCount >= MaxListEntries) {
+                List1->Clear();
+                events.clear();
+                eventCount = 0;
+            }
+            events.append(QString::fromLatin1(event));
+            ++eventCount;
+        }
+        if (outcome.lamps) {
+            jamming = outcome.lamps->jamming;
+            attenuation = outcome.lamps->attenuation;
+        }
+        if (trafficCount >= MaxListEntries) {
+            List4->Clear();
+            shown.clear();
+            trafficCount = 0;
+        }
+        if (line.size() > 3) {
+            shown.append(QString::fromLatin1(line.first(line.size() - 2)));
+            ++trafficCount;
+        }
+        if (logging)
+            logLine(line);
+    }
+    if (!events.isEmpty())
+        List1->addItems(events);
+    if (!shown.isEmpty())
+        List4->addItems(shown);
+    Shape3->setFillColor(jamming);
+    Shape4->setFillColor(attenuation);
+}
+
+void frmMain::logLine(const QByteArray &line)
+{
+    const QByteArray text = LogText(LogTimeText(QDateTime::currentDateTime(), m_env.locale), line);
+    if (m_log.AppendLogLine(text)) {
+        m_logFailing = false;
+        return;
+    }
+    // Told once per run of failures; every line is tried again.
+    if (m_logFailing)
+        return;
+    m_logFailing = true;
+    m_env.messenger->tell(this, QMessageBox::Warning,
+                          QStringLiteral("The traffic log \"%1\" cannot be written: %2\n"
+                                         "Reception goes on; the log is tried again with every line.")
+                              .arg(QDir::toNativeSeparators(m_log.path()), m_log.errorString()));
+}
+
+// ---- Timers ----
+
+void frmMain::Timer3_Timer()
+{
+    Shape2->setFillColor(Colour::White);
+}
+
+void frmMain::Timer4_Timer()
+{
+    DiscoverySwitches switches;
+    switches.enableDiscovery = chkEnableDiscovery->isChecked();
+    switches.shortRange = chkEnableShortRange->isChecked();
+    const RefreshResult result = RefreshTick(m_state, switches, m_env.locale);
+    List3->lines()->setLines(result.summary);
+    if (switches.enableDiscovery)
+        AddDiscovered(List2, result.discovered);
+    m_dashboard->startTick();
+    for (const ShownRow &shownRow : result.shown)
+        m_dashboard->UpdateZonePanels(m_state, shownRow.row, shownRow.statusText, shownRow.average);
+}
+
+void frmMain::Timer5_Timer()
+{
+    EndDeviceListReception(m_state);
+    Timer5.stop();
+}
+
+// ---- Lists and menus ----
+
+void frmMain::Command4_Click()
+{
+    List1->Clear();
+}
+
+void frmMain::Info_Click()
+{
+    frmAbout about(*m_env.registry, *m_env.launcher, *m_env.messenger, this);
+    about.exec();
+}
+
+} // namespace tavik

@@ -1,0 +1,118 @@
+#pragma once
+
+// The main window: every control of the tool, its start-up, the serial
+// connection and the handlers that tie the subsystems together.
+
+#include "CommControl.h"
+#include "LineAssembler.h"
+#include "ModSniffer.h"
+#include "PortList.h"
+#include "TrafficLog.h"
+#include "ui_frmMain.h"
+
+#include <QLocale>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace tavik {
+
+class Messenger;
+class ProgramLauncher;
+class RegistryReader;
+class Workflows;
+class ZoneDashboard;
+
+// What the window needs from outside; tests hand in their own.
+struct ShellEnvironment
+{
+    QString folder;                                // app.ini, the log and the sensor list live here
+    Messenger *messenger = nullptr;
+    RegistryReader *registry = nullptr;
+    ProgramLauncher *launcher = nullptr;
+    std::function<QList<PortEntry>()> listPorts;   // default: the ports of this machine
+    std::function<void()> quit;                    // ends the tool; default: leave the event loop
+    int connectPauseMs = 5000;                     // the repeater's settling time after the port opens
+    int unloadWaitSeconds = 10;                    // how long a close waits for unsent output
+    int refreshIntervalMs = 1500;
+    int lampIntervalMs = 500;
+    int deviceListWindowMs = 2000;
+    QLocale locale;
+};
+
+class frmMain : public QMainWindow, public Ui::frmMain
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxListEntries = 32700;
+
+    frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    CommControl MSComm1;
+    QTimer Timer3;
+    QTimer Timer4;
+    QTimer Timer5;
+
+    ZoneDashboard &dashboard() { return *m_dashboard; }
+    Workflows &workflows() { return *m_workflows; }
+    ModSniffer &state() { return m_state; }
+
+    // Hands a frame to the port; false when no port is open.
+    bool SendFrame(const QByteArray &frame);
+
+    // True while the port is open and the function buttons wait for the
+    // settling pause to end.
+    bool connectPending() const { return m_connectPause.isActive(); }
+
+    void Command1_Click(); // Connect
+    void Command2_Click(); // Disconnect
+    void Command3_Click(); // Quit
+    void Command4_Click(); // Clear the event list
+    void Info_Click();
+    void MSComm1_OnComm();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer5_Timer();
+
+Q_SIGNALS:
+    // Every frame handed to the port, in order.
+    void frameSent(const QByteArray &frame);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void startUp();
+    void FillPortList();
+    void ApplySerialSettings();
+    void setFunctionButtonsEnabled(bool enabled);
+    void endConnectPause();
+    void showDisconnected();
+    void receive();
+    void logLine(const QByteArray &line);
+    void reportOverrun();
+    void MSComm1_deviceLost(const QString &reason);
+    void wireHandlers();
+
+    ModSniffer &m_state;
+    ShellEnvironment m_env;
+    LineAssembler m_assembler;
+    TrafficLog m_log;
+    std::unique_ptr<ZoneDashboard> m_dashboard;
+    std::unique_ptr<Workflows> m_workflows;
+    QTimer m_connectPause;
+    QList<QByteArray> m_lines;
+    QPointer<QWidget> m_overrunBox;
+    bool m_logFailing = false;
+    bool m_closing = false;
+};
+
+// The legend of the status abbreviations as the window shows it.
+QString StatusLegendText();
+
+} // namespace tavik

@@ -1,0 +1,363 @@
+#include "Workflows.h"
+
+#include "Basic.h"
+#include "CommandFrames.h"
+#include "DeviceListReader.h"
+#include "Messenger.h"
+#include "SensorListFile.h"
+#include "ZoneDashboard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tavik {
+
+QByteArray SensorTypeCode(const QString &typeText)
+{
+    static const struct
+    {
+        const char *text;
+        const char *code;
+    } types[] = {
+        {"PIR", "12"},   {"DUAL", "12"},  {"DWS", "10"},   {"SHOCK", "18"},
+        {"UNIVERSAL", "10"}, {"PANIC", "10"}, {"SMOKE", "18"}, {"REPEATER", "0A"},
+    };
+    for (const auto &t : types) {
+        if (typeText == QLatin1String(t.text))
+            return QByteArray(t.code);
+    }
+    return {};
+}
+
+QByteArray LearnFrameOf(QByteArrayView entry)
+{
+    const QByteArray e = entry.toByteArray();
+    return CmdLearnSensor(HexByte(Mid(e, 1, 2)), HexByte(Mid(e, 3, 2)), HexByte(Mid(e, 5, 1)), HexByte(Mid(e, 7, 2)));
+}
+
+QByteArray DeleteFrameOf(QByteArrayView id)
+{
+    const QByteArray e = id.toByteArray();
+    return CmdDeleteDevice(HexByte(Mid(e, 1, 2)), HexByte(Mid(e, 3, 2)), HexByte(Mid(e, 5, 2)));
+}
+
+namespace {
+QByteArray latin1(const QString &text)
+{
+    return text.toLatin1();
+}
+} // namespace
+
+Workflows::Workflows(ModSniffer &state, WorkflowControls controls, FrameSink send, Messenger &messenger,
+                     QString folder)
+    : m_state(state)
+    , m_ui(controls)
+    , m_send(std::move(send))
+    , m_messenger(messenger)
+    , m_folder(std::move(folder))
+{
+}
+
+void Workflows::send(const QByteArray &frame)
+{
+    m_send(frame);
+}
+
+bool Workflows::connectedOrTell()
+{
+    // An empty frame probes the port and is what every action sends first.
+    if (m_send(m_state.Frames.CmdEmpty))
+        return true;
+    m_messenger.tell(m_ui.window, QMessageBox::Warning, NotConnectedText);
+    return false;
+}
+
+// ---- Mode controller ----
+
+void Workflows::snifferOn()
+{
+    m_state.SnifferActive = True;
+    send(m_state.Frames.CmdEmpty);
+    send(m_state.Frames.CmdSnifferOn);
+    send(m_state.Frames.CmdSurveyOff);
+    if (m_state.SurveyActive == True)
+        Command9_Click();
+    m_ui.Command10->setText(QStringLiteral("Sniffer active"));
+}
+
+void Workflows::Command10_Click()
+{
+    if (m_state.SnifferActive == 0) {
+        snifferOn();
+        return;
+    }
+    m_state.SnifferActive = False;
+    send(m_state.Frames.CmdEmpty);
+    send(m_state.Frames.CmdSnifferOff);
+    m_ui.Command10->setText(QStringLiteral("Sniffer Mode"));
+}
+
+void Workflows::Command9_Click()
+{
+    if (m_state.SurveyActive == 0) {
+        m_state.SurveyActive = True;
+        send(m_state.Frames.CmdEmpty);
+        send(m_state.Frames.CmdSnifferOff);
+        if (m_state.SnifferActive == True)
+            Command10_Click();
+        send(m_state.Frames.CmdSurveyOn);
+        m_ui.Command9->setText(QStringLiteral("Survey active"));
+        return;
+    }
+    m_state.SurveyActive = False;
+    send(m_state.Frames.CmdEmpty);
+    send(m_state.Frames.CmdSurveyOff);
+    m_ui.Command9->setText(QStringLiteral("Survey Mode"));
+}
+
+void Workflows::Command11_Click()
+{
+    if (m_state.LearnActive == 0) {
+        m_state.LearnActive = True;
+        send(m_state.Frames.CmdEmpty);
+        send(m_state.Frames.CmdLearnOn);
+        if (m_state.DeleteActive == True)
+            Command12_Click();
+        m_ui.Command11->setText(QStringLiteral("Learn active"));
+        return;
+    }
+    m_state.LearnActive = False;
+    send(m_state.Frames.CmdEmpty);
+    send(m_state.Frames.CmdLearnOff);
+    m_ui.Command11->setText(QStringLiteral("Learn Mode"));
+}
+
+void Workflows::Command12_Click()
+{
+    if (m_state.DeleteActive == 0) {
+        m_state.DeleteActive = True;
+        m_ui.frameDelete->show();
+        send(m_state.Frames.CmdEmpty);
+        send(m_state.Frames.CmdLearnOff);
+        send(m_state.Frames.CmdEmpty);
+        send(m_state.Frames.CmdSnifferOff);
+        send(m_state.Frames.CmdSurveyOff);
+        if (m_state.SurveyActive == True)
+            Command9_Click();
+        if (m_state.SnifferActive == True)
+            Command10_Click();
+        if (m_state.LearnActive == True)
+            Command11_Click();
+        m_ui.Command12->setText(QStringLiteral("Delete active"));
+        m_ui.List5->clear();
+        for (int i = 0; i < ZoneTable::Panels; ++i) {
+            const QByteArray &id = m_state.Zones.ZoneID[i];
+            if (!id.isEmpty())
+                m_ui.List5->addItem(QString::fromLatin1(id));
+        }
+        return;
+    }
+    m_state.DeleteActive = False;
+    m_ui.frameDelete->hide();
+    m_ui.Command12->setText(QStringLiteral("Delete Mode"));
+}
+
+void Workflows::Command5_Click()
+{
+    if (m_ui.frameZoneOverview->isVisible()) {
+        m_ui.frameZoneOverview->hide();
+        m_ui.Command5->setText(QStringLiteral("Show Dashboard"));
+        return;
+    }
+    m_ui.frameZoneOverview->show();
+    m_ui.frameZoneOverview->raise();
+    m_ui.Command5->setText(QStringLiteral("Close Dashboard"));
+    if (m_state.SnifferActive == 0)
+        snifferOn();
+}
+
+// ---- Discovery and learn-in ----
+
+void Workflows::Command6_Click()
+{
+    if (m_state.SnifferActive == 0)
+        Command10_Click();
+    m_ui.frameDiscover->show();
+    m_ui.frameDiscover->raise();
+}
+
+void Workflows::Command17_Click()
+{
+    const QString type = m_ui.Combo1->currentText();
+    if (type == QLatin1String("-"))
+        return;
+    for (int i = 0; i < m_ui.List2->count(); ++i) {
+        QListWidgetItem *item = m_ui.List2->item(i);
+        if (item->isSelected())
+            m_ui.List7->addItem(item->text() + QLatin1Char('-') + QString::fromLatin1(SensorTypeCode(type)));
+    }
+}
+
+void Workflows::Command18_Click()
+{
+    send(m_state.Frames.CmdEmpty);
+    for (int i = 0; i < m_ui.List7->count(); ++i)
+        send(LearnFrameOf(latin1(m_ui.List7->item(i)->text())));
+    m_ui.List2->clear();
+    m_ui.List7->clear();
+    Command6_Click();
+    m_ui.frameDiscover->hide();
+}
+
+void Workflows::Command19_Click()
+{
+    m_ui.frameDiscover->hide();
+    m_ui.List7->clear();
+}
+
+void Workflows::Command7_Click()
+{
+    m_state.Devices.ClearDeviceTable();
+    m_ui.List2->clear();
+    m_ui.List7->clear();
+}
+
+// ---- Deleting devices ----
+
+void Workflows::Command14_Click()
+{
+    for (int i = 0; i < m_ui.List5->count(); ++i) {
+        QListWidgetItem *item = m_ui.List5->item(i);
+        if (item->isSelected())
+            m_ui.List6->addItem(item->text());
+    }
+}
+
+void Workflows::Command15_Click()
+{
+    send(m_state.Frames.CmdEmpty);
+    for (int i = 0; i < m_ui.List6->count(); ++i)
+        send(DeleteFrameOf(latin1(m_ui.List6->item(i)->text())));
+    m_ui.List5->clear();
+    m_ui.List6->clear();
+    Command12_Click();
+}
+
+void Workflows::Command16_Click()
+{
+    Command12_Click();
+}
+
+// ---- Extended functions ----
+
+void Workflows::btnExtendedMode_Click()
+{
+    m_ui.FrameExtendedMode->show();
+    m_ui.FrameExtendedMode->raise();
+}
+
+void Workflows::Command23_Click()
+{
+    m_ui.FrameExtendedMode->hide();
+}
+
+void Workflows::Command21_Click()
+{
+    if (connectedOrTell())
+        send(CmdLearnInPacket());
+}
+
+void Workflows::Command24_Click()
+{
+    if (connectedOrTell())
+        send(CmdRequestRepeaterId());
+}
+
+void Workflows::Command22_Click()
+{
+    const QString text = m_ui.Combo3->currentText();
+    const double id = HexValue(latin1(text));
+    // The digits travel as hexadecimal digits; a value past FF has no byte.
+    if (id < 0 || id > 255) {
+        m_messenger.tell(m_ui.window, QMessageBox::Warning,
+                         QStringLiteral("Repeater ID \"%1\" does not fit in one byte (0 to FF). Nothing was sent.")
+                             .arg(text));
+        return;
+    }
+    if (connectedOrTell())
+        send(CmdSetRepeaterId(quint8(id)));
+}
+
+void Workflows::Check1_Click()
+{
+    const quint8 v = m_ui.Check1->isChecked() ? 0x80 : 0xFF;
+    if (connectedOrTell())
+        send(CmdAttenuation(v));
+}
+
+// ---- Zone table commands ----
+
+void Workflows::Command13_Click()
+{
+    send(m_state.Frames.CmdEmpty);
+    send(m_state.Frames.CmdSnifferOff);
+    send(m_state.Frames.CmdSurveyOff);
+    if (m_state.SurveyActive == True)
+        Command9_Click();
+    if (m_state.SnifferActive == True)
+        Command10_Click();
+    send(m_state.Frames.CmdReadDevices);
+    StartDeviceListReception(m_state);
+    m_ui.Timer5->start();
+    m_state.SensorListLoaded = True;
+    m_ui.Command8->setText(QStringLiteral("Unload Sensorlist"));
+    m_ui.List5->clear();
+    m_ui.dashboard->ClearZonePanels(m_state.Zones);
+    m_ui.dashboard->captionZoneIds(m_state.Zones);
+    if (m_ui.frameZoneOverview->isVisible()) {
+        m_ui.frameZoneOverview->hide();
+        m_ui.Command5->setText(QStringLiteral("Show Dashboard"));
+    }
+}
+
+void Workflows::Command8_Click()
+{
+    if (m_state.SensorListLoaded == 0) {
+        m_ui.dashboard->ClearZonePanels(m_state.Zones);
+        const FileResult result = LoadSensorList(m_folder, m_state.Zones);
+        m_state.SensorListLoaded = True;
+        m_state.ZoneClearPending = True;
+        m_ui.Command8->setText(QStringLiteral("Unload Sensorlist"));
+        if (result.ok) {
+            m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull Loaded"));
+        } else {
+            m_messenger.tell(m_ui.window, QMessageBox::Warning,
+                             QStringLiteral("The sensor list \"%1\" could not be loaded: %2")
+                                 .arg(SensorListFileName, result.reason));
+        }
+        return;
+    }
+    m_state.SensorListLoaded = False;
+    m_ui.dashboard->ClearZonePanels(m_state.Zones);
+    m_ui.dashboard->captionSensors();
+    m_state.Devices.ResetDeviceTable();
+    m_ui.Command8->setText(QStringLiteral("Load Sensorlist"));
+}
+
+void Workflows::Command20_Click()
+{
+    const FileResult result = SaveSensorList(m_folder, m_state.Zones);
+    if (result.ok) {
+        m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull saved"));
+    } else {
+        m_messenger.tell(m_ui.window, QMessageBox::Warning,
+                         QStringLiteral("The sensor list \"%1\" could not be saved: %2")
+                             .arg(SensorListFileName, result.reason));
+    }
+}
+
+} // namespace tavik
