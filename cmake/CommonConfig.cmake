@@ -1,13 +1,16 @@
 # One place for warnings and Qt's safety defines; every target links tavik_options.
-add_library(tavik_options INTERFACE)
-target_compile_options(tavik_options INTERFACE
+# Tests take the warnings only: their tables read better with plain string literals.
+add_library(tavik_warnings INTERFACE)
+target_compile_options(tavik_warnings INTERFACE
     $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic>
     $<$<CXX_COMPILER_ID:MSVC>:/W4>)
 if(TAVIK_WERROR)
-    target_compile_options(tavik_options INTERFACE
+    target_compile_options(tavik_warnings INTERFACE
         $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>
         $<$<CXX_COMPILER_ID:MSVC>:/WX>)
 endif()
+add_library(tavik_options INTERFACE)
+target_link_libraries(tavik_options INTERFACE tavik_warnings)
 target_compile_definitions(tavik_options INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
@@ -18,7 +21,7 @@ target_compile_definitions(tavik_options INTERFACE
 function(tavik_add_test)
     cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE Qt6::Test tavik_options ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test tavik_warnings ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(env "QT_QPA_PLATFORM=offscreen")
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")

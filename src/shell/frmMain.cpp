@@ -73,6 +73,15 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(size());
 
+    // The layout was drawn for a small dialog font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    centralWidget()->setFont(small);
+    // The pop-up frames cover the traffic list when shown.
+    for (QWidget *frame : {static_cast<QWidget *>(frameZoneOverview), static_cast<QWidget *>(frameDelete),
+                           static_cast<QWidget *>(frameDiscover), static_cast<QWidget *>(FrameExtendedMode)})
+        frame->setAutoFillBackground(true);
+
     MSComm1.setObjectName(QStringLiteral("MSComm1"));
     Timer3.setObjectName(QStringLiteral("Timer3"));
     Timer4.setObjectName(QStringLiteral("Timer4"));

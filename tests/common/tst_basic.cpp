@@ -1,0 +1,196 @@
+#include "Basic.h"
+#include "ValueReader.h"
+
+#include <QBuffer>
+#include <QTest>
+
+#include <cmath>
+
+using namespace tavik;
+
+class TestBasic : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void val_data();
+    void val();
+    void mid_data();
+    void mid();
+    void cint_data();
+    void cint();
+    void roundHalfEven_data();
+    void roundHalfEven();
+    void numberText_data();
+    void numberText();
+    void valueReader_data();
+    void valueReader();
+    void valueReaderCapsLongValues();
+};
+
+void TestBasic::val_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("blanks inside digits") << QByteArray(" 1 2") << 12.0;
+    QTest::newRow("tab and LF ignored") << QByteArray("\t-3\n4") << -34.0;
+    QTest::newRow("hex") << QByteArray("&H1F") << 31.0;
+    QTest::newRow("hex lower case marker") << QByteArray("&h0a") << 10.0;
+    QTest::newRow("hex stops at non-digit") << QByteArray("&H1G") << 1.0;
+    QTest::newRow("hex without digits") << QByteArray("&HZZ") << 0.0;
+    QTest::newRow("exponent") << QByteArray("1e2") << 100.0;
+    QTest::newRow("exponent without digits") << QByteArray("1e") << 1.0;
+    QTest::newRow("lone minus") << QByteArray("-") << 0.0;
+    QTest::newRow("leading point") << QByteArray(".5") << 0.5;
+    QTest::newRow("comma is not a decimal point") << QByteArray("2,5") << 2.0;
+    QTest::newRow("trailing text") << QByteArray("-85dBm") << -85.0;
+    QTest::newRow("letters") << QByteArray("abc") << 0.0;
+    QTest::newRow("empty") << QByteArray() << 0.0;
+    QTest::newRow("plus sign") << QByteArray("+7") << 7.0;
+}
+
+void TestBasic::val()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, expected);
+    QCOMPARE(Val(QByteArrayView(text)), expected);
+    QCOMPARE(Val(QStringView(QString::fromLatin1(text))), expected);
+}
+
+void TestBasic::mid_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("inside") << 2 << 3 << QByteArray("BCD");
+    QTest::newRow("length past the end is cut") << 4 << 10 << QByteArray("DE");
+    QTest::newRow("start past the end") << 6 << 2 << QByteArray();
+    QTest::newRow("to the end") << 3 << -1 << QByteArray("CDE");
+}
+
+void TestBasic::mid()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(Mid(QByteArrayView("ABCDE"), start, length), expected);
+    QCOMPARE(Mid(QStringView(u"ABCDE"), start, length), QString::fromLatin1(expected));
+}
+
+void TestBasic::cint_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("2.5 to even") << 2.5 << true << 2;
+    QTest::newRow("3.5 to even") << 3.5 << true << 4;
+    QTest::newRow("-0.5 to zero") << -0.5 << true << 0;
+    QTest::newRow("-1.5 to even") << -1.5 << true << -2;
+    QTest::newRow("upper bound") << 32767.0 << true << 32767;
+    QTest::newRow("rounds past upper bound") << 32767.5 << false << 0;
+    QTest::newRow("lower bound") << -32768.0 << true << -32768;
+    QTest::newRow("below lower bound") << -32769.0 << false << 0;
+    QTest::newRow("not a number") << std::nan("") << false << 0;
+}
+
+void TestBasic::cint()
+{
+    QFETCH(double, value);
+    QFETCH(bool, fits);
+    QFETCH(int, expected);
+    const auto result = CInt(value);
+    QCOMPARE(result.has_value(), fits);
+    if (fits)
+        QCOMPARE(int(*result), expected);
+}
+
+void TestBasic::roundHalfEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("0.125 to 2 decimals") << 0.125 << 2 << 0.12;
+    QTest::newRow("0.375 to 2 decimals") << 0.375 << 2 << 0.38;
+    QTest::newRow("12.5 to whole") << 12.5 << 0 << 12.0;
+    QTest::newRow("13.5 to whole") << 13.5 << 0 << 14.0;
+    QTest::newRow("not a half") << 1.26 << 1 << 1.3;
+}
+
+void TestBasic::roundHalfEven()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(double, expected);
+    QCOMPARE(RoundHalfEven(value, decimals), expected);
+}
+
+void TestBasic::numberText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole") << 42.0 << "en_US" << "42";
+    QTest::newRow("negative") << -7.0 << "en_US" << "-7";
+    QTest::newRow("no trailing zeros") << 2.5 << "en_US" << "2.5";
+    QTest::newRow("locale decimal comma") << 2.5 << "de_DE" << "2,5";
+    QTest::newRow("no group separators") << 12345.0 << "en_US" << "12345";
+    QTest::newRow("zero") << -0.0 << "en_US" << "0";
+}
+
+void TestBasic::numberText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    QCOMPARE(NumberText(value, QLocale(locale)), expected);
+}
+
+void TestBasic::valueReader_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<QByteArray>>("values");
+    using L = QList<QByteArray>;
+    QTest::newRow("quoted, one line") << QByteArray("\"3\",\"Y\",\"ON\"\r\n") << L{"3", "Y", "ON"};
+    QTest::newRow("bare, one line") << QByteArray("3,Y,ON\r\n") << L{"3", "Y", "ON"};
+    QTest::newRow("three lines") << QByteArray("3\r\nY\r\nON\r\n") << L{"3", "Y", "ON"};
+    QTest::newRow("quoted comma") << QByteArray("\"a,b\",c") << L{"a,b", "c"};
+    QTest::newRow("text after closing quote skipped") << QByteArray("\"a\"xyz,b") << L{"a", "b"};
+    QTest::newRow("blanks before value skipped") << QByteArray("   5,  Y") << L{"5", "Y"};
+    QTest::newRow("empty fields") << QByteArray(",,x") << L{"", "", "x"};
+    QTest::newRow("empty line is a value") << QByteArray("a\r\n\r\nb") << L{"a", "", "b"};
+    QTest::newRow("LF alone ends a value") << QByteArray("a\nb") << L{"a", "b"};
+    QTest::newRow("no line end at all") << QByteArray("abc") << L{"abc"};
+    QTest::newRow("unterminated quote runs to the end") << QByteArray("\"abc,d") << L{"abc,d"};
+    QTest::newRow("empty file") << QByteArray() << L{};
+}
+
+void TestBasic::valueReader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<QByteArray>, values);
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    ValueReader reader(buffer);
+    QList<QByteArray> got;
+    while (auto v = reader.next()) {
+        got.append(*v);
+        QVERIFY(got.size() < 100);
+    }
+    QCOMPARE(got, values);
+}
+
+void TestBasic::valueReaderCapsLongValues()
+{
+    // 10 MB without a separator, then one more value.
+    QByteArray file(10 * 1024 * 1024, 'x');
+    file.append(",next");
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    ValueReader reader(buffer, 16);
+    QCOMPARE(reader.next().value(), QByteArray(16, 'x'));
+    QCOMPARE(reader.next().value(), QByteArray("next"));
+    QVERIFY(!reader.next());
+}
+
+QTEST_APPLESS_MAIN(TestBasic)
+#include "tst_basic.moc"

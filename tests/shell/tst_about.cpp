@@ -1,0 +1,161 @@
+// The about box and the way to the system information viewer.
+
+#include "TestSupport.h"
+#include "frmAbout.h"
+
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+const QString MsinfoKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
+const QString LocationKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location");
+} // namespace
+
+class TestAbout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void texts();
+    void okCloses();
+    void sysInfo_data();
+    void sysInfo();
+    void getKeyValue_data();
+    void getKeyValue();
+    void pictures();
+};
+
+void TestAbout::texts()
+{
+    FakeRegistry registry;
+    FakeLauncher launcher;
+    TestMessenger messenger;
+    frmAbout about(registry, launcher, messenger);
+    QCOMPARE(about.windowTitle(), QStringLiteral("About Corvane - Tavik Diagnostic Tool"));
+    QCOMPARE(about.lblTitle->text(), QStringLiteral("Corvane - Tavik Diagnostic Tool"));
+    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 1.0.4"));
+    QCOMPARE(about.lblDescription->text().split(QLatin1Char('\n')),
+             QStringList({QStringLiteral("-OK- = All ok ; -S- = Supervision ; B = Low Battery ;"),
+                          QStringLiteral("A1=Alarm1 ; A2 = Alarm2 ; T = Tamper"),
+                          QStringLiteral("EX:S/O = external input short/open ;"),
+                          QStringLiteral("EX:DR = external input Dual Resistor"),
+                          QStringLiteral("SB = Sensor Button pressed(Smoke)"),
+                          QStringLiteral("T:xx C = Temperatur at Sensor")}));
+    QCOMPARE(about.Label11->text(), QStringLiteral("RSSI"));
+    QCOMPARE(about.Label12->text(), QStringLiteral("Ideal"));
+    QCOMPARE(about.Label13->text(), QStringLiteral("Good"));
+    QCOMPARE(about.Label14->text(), QStringLiteral("Bad"));
+    QCOMPARE(about.Label12->palette().color(QPalette::Window), QColor(0, 255, 0));
+    QCOMPARE(about.Label13->palette().color(QPalette::Window), QColor(255, 128, 0));
+    QCOMPARE(about.Label14->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QCOMPARE(about.Label1->text(), QStringLiteral("DIPSWITCH setting"));
+    QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
+    QVERIFY(about.cmdOK->isDefault());
+    QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("&System Info..."));
+    QVERIFY(!about.Image1->accessibleName().isEmpty());
+}
+
+void TestAbout::okCloses()
+{
+    FakeRegistry registry;
+    FakeLauncher launcher;
+    TestMessenger messenger;
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape), 0}) {
+        frmAbout about(registry, launcher, messenger);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        if (key)
+            QTest::keyClick(&about, Qt::Key(key));
+        else
+            QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+        QTRY_VERIFY(!about.isVisible());
+    }
+}
+
+void TestAbout::sysInfo_data()
+{
+    QTest::addColumn<QString>("pathValue");     // "PATH" under the MSINFO key, "-" for none
+    QTest::addColumn<QString>("locationValue"); // "MSINFO" under the location key, "-" for none
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<bool>("startSucceeds");
+    QTest::addColumn<QString>("started");       // empty: nothing started and the message shown
+    QTest::newRow("PATH value names the viewer") << "C:\\x\\msinfo32.exe" << "-" << QStringList() << true
+                                                 << "C:\\x\\msinfo32.exe";
+    QTest::newRow("PATH present but start fails") << "C:\\x\\msinfo32.exe" << "-" << QStringList() << false << "";
+    QTest::newRow("location with the viewer") << "-" << "C:\\tools" << QStringList{"C:\\tools\\MSINFO32.EXE"}
+                                              << true << "C:\\tools\\MSINFO32.EXE";
+    QTest::newRow("location without the viewer") << "-" << "C:\\tools" << QStringList() << true << "";
+    QTest::newRow("location, start fails") << "-" << "C:\\tools" << QStringList{"C:\\tools\\MSINFO32.EXE"} << false
+                                           << "";
+    QTest::newRow("neither value") << "-" << "-" << QStringList() << true << "";
+}
+
+void TestAbout::sysInfo()
+{
+    QFETCH(QString, pathValue);
+    QFETCH(QString, locationValue);
+    QFETCH(QStringList, existing);
+    QFETCH(bool, startSucceeds);
+    QFETCH(QString, started);
+    FakeRegistry registry;
+    FakeLauncher launcher;
+    TestMessenger messenger;
+    if (pathValue != QLatin1String("-"))
+        registry.set(MsinfoKey, QStringLiteral("PATH"), 1, pathValue.toLatin1() + '\0');
+    if (locationValue != QLatin1String("-"))
+        registry.set(LocationKey, QStringLiteral("MSINFO"), 1, locationValue.toLatin1() + '\0');
+    launcher.existing = existing;
+    launcher.startSucceeds = startSucceeds;
+
+    frmAbout about(registry, launcher, messenger);
+    about.cmdSysInfo->click();
+    QCOMPARE(launcher.started, started.isEmpty() ? QStringList() : QStringList{started});
+    QCOMPARE(messenger.asked,
+             started.isEmpty() ? QStringList{QStringLiteral("System Information Is Unavailable At This Time")}
+                               : QStringList());
+    QCOMPARE(registry.queries.first(), MsinfoKey + QStringLiteral("|PATH"));
+}
+
+void TestAbout::getKeyValue_data()
+{
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("string with terminating NUL") << 1u << QByteArray("abc\0", 4) << "abc";
+    QTest::newRow("string without NUL") << 1u << QByteArray("abc") << "abc";
+    QTest::newRow("32-bit number") << 4u << QByteArray("\x10\x00\x00\x00", 4) << "16";
+    QTest::newRow("other type leaves the text") << 3u << QByteArray("\x01\x02", 2) << "before";
+}
+
+void TestAbout::getKeyValue()
+{
+    QFETCH(quint32, type);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, expected);
+    FakeRegistry registry;
+    registry.set(QStringLiteral("K"), QStringLiteral("V"), type, data);
+    QString value = QStringLiteral("before");
+    QVERIFY(GetKeyValue(registry, RegistryReader::HKEY_LOCAL_MACHINE, QStringLiteral("K"), QStringLiteral("V"), value));
+    QCOMPARE(value, expected);
+
+    QVERIFY(!GetKeyValue(registry, RegistryReader::HKEY_LOCAL_MACHINE, QStringLiteral("K"), QStringLiteral("W"), value));
+    QVERIFY(value.isEmpty());
+}
+
+void TestAbout::pictures()
+{
+    FakeRegistry registry;
+    FakeLauncher launcher;
+    TestMessenger messenger;
+    frmAbout about(registry, launcher, messenger);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(!about.Image1->pixmap().isNull());
+    QVERIFY(!about.Image2->pixmap().isNull());
+    about.grab().save(QStringLiteral("frmAbout.png"));
+}
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"

@@ -1,0 +1,310 @@
+// The main window as it stands after start-up.
+
+#include "LevelBar.h"
+#include "TestSupport.h"
+#include "ZoneDashboard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+QString captionOf(QWidget *w)
+{
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    return QString();
+}
+
+QList<PortEntry> ports(std::initializer_list<int> numbers)
+{
+    QList<PortEntry> list;
+    for (int n : numbers)
+        list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n - 1), QString()});
+    return list;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void controls_data();
+    void controls();
+    void stacking();
+    void windowAndLegend();
+    void menusAndTimers();
+    void zonePanels();
+    void startUpSettings_data();
+    void startUpSettings();
+    void presetFramesBuilt();
+    void screenshot();
+};
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips"); // left, top, width, height
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("enabled");
+
+    auto row = [](const char *name, const char *caption, QRect r, bool hidden = false, bool enabled = true) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << r << hidden << enabled;
+    };
+    row("List4", "", {120, 0, 14535, 7980});
+    row("List3", "", {3960, 120, 8175, 5100});
+    row("Command4", "Clear List", {2520, 5880, 1095, 375});
+    row("List1", "", {480, 120, 3615, 5340});
+    row("frameZoneOverview", "ZoneOverview", {120, 0, 14535, 8295}, true);
+    row("frameDelete", "Delete devices", {4680, 1440, 6735, 6495}, true);
+    row("frameDiscover", "Sensor discovery", {5760, 2400, 4695, 4095}, true);
+    row("FrameExtendedMode", "Extended Functions", {4800, 1800, 4935, 3855}, true);
+    row("Label15", "Devices learned into Repeater", {360, 360, 2295, 375});
+    row("List5", "", {360, 720, 2295, 5130});
+    row("Command14", ">>", {2880, 3120, 855, 495});
+    row("Label16", "Devices to be deleted", {3960, 360, 2535, 375});
+    row("List6", "", {3960, 720, 2415, 5130});
+    row("Command15", "&OK", {2400, 6120, 975, 255});
+    row("Command16", "&Cancel", {3480, 6120, 975, 255});
+    row("chkEnableDiscovery", "Enable discovery", {120, 360, 1815, 255});
+    row("chkEnableShortRange", "Short Range", {2160, 360, 2175, 255});
+    row("Label17", "Discovered", {120, 720, 1335, 255});
+    row("Label18", "Learn-in", {3240, 720, 1215, 255});
+    row("List2", "", {120, 960, 1335, 2595});
+    row("List7", "", {3240, 960, 1215, 2595});
+    row("Combo1", "-", {1560, 2160, 1095, 315});
+    row("Command17", ">>", {2760, 2160, 375, 255});
+    row("Command7", "Clear List", {240, 3720, 975, 255}, false, false);
+    row("Command18", "Learn Sensors", {1440, 3720, 1215, 255});
+    row("Command19", "Cancel", {2880, 3720, 1095, 255});
+    row("Command21", "Send \"Learn-In\" Packet ", {360, 600, 4335, 375});
+    row("Command24", "Request Repeater ID Code", {360, 1080, 4335, 375});
+    row("Command22", "Set Repeater ID", {1560, 1680, 2415, 375});
+    row("Command23", "back", {2160, 3360, 735, 255});
+    row("Combo3", "0", {360, 1680, 1095, 315});
+    row("Check1", "-6dB Switch", {360, 2400, 2895, 615});
+    row("Frame1", "Repeater Status", {120, 8400, 1455, 2055});
+    row("Shape3", "", {120, 240, 255, 255});
+    row("Shape4", "", {120, 600, 255, 255});
+    row("Shape1", "", {120, 960, 255, 255});
+    row("Shape2", "", {120, 1320, 255, 255});
+    row("Frame2", "Control", {1680, 8400, 1815, 2055});
+    row("Label19", "Comport", {120, 240, 735, 375});
+    row("Combo2", "", {840, 240, 735, 315});
+    row("Command1", "Connect", {240, 600, 1215, 375});
+    row("Command2", "Disconnect", {240, 1080, 1215, 375}, false, false);
+    row("Command3", "Quit", {240, 1560, 1215, 375});
+    row("Frame3", "Functions", {3600, 8400, 3375, 2055});
+    row("Command10", "Sniffer Mode", {120, 240, 1455, 255}, false, false);
+    row("Command13", "Load Rep.dev.", {1680, 240, 1455, 255}, false, false);
+    row("Command9", "Site Survey", {120, 600, 1455, 255}, false, false);
+    row("Command11", "LearnMode", {1680, 600, 1455, 255}, false, false);
+    row("Command6", "Discover ID", {120, 960, 1455, 255}, false, false);
+    row("Command12", "Delete Mode", {1680, 960, 1455, 255}, false, false);
+    row("Command5", "Show Dashboard", {840, 1320, 1455, 255}, false, false);
+    row("Command8", "Load Sensorlist", {120, 1680, 1455, 255}, false, false);
+    row("Command20", "Save Sensorlist", {1680, 1680, 1455, 255}, false, false);
+    row("btnExtendedMode", "EF", {2400, 1320, 735, 255}, true, false);
+    row("Frame4", "Explanations", {7080, 8400, 7455, 2055});
+    row("Label9", "Status", {120, 240, 855, 255});
+    row("Label10", "", {840, 240, 4695, 1335});
+    row("Label11", "RSSI", {5760, 480, 735, 255});
+    row("Label12", "Ideal", {6240, 240, 855, 255});
+    row("Label13", "Good", {6240, 480, 855, 255});
+    row("Label14", "Bad", {6240, 720, 855, 255});
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+    QFETCH(bool, hidden);
+    QFETCH(bool, enabled);
+    WindowFixture f;
+    auto *w = f.window->findChild<QWidget *>(name);
+    QVERIFY2(w, qPrintable(name));
+    if (!caption.isEmpty())
+        QCOMPARE(captionOf(w), caption);
+    const QRect px(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+    QVERIFY2(qAbs(w->x() - px.x()) <= 1 && qAbs(w->y() - px.y()) <= 1 && qAbs(w->width() - px.width()) <= 1
+                 && qAbs(w->height() - px.height()) <= 1,
+             qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+    QCOMPARE(w->isHidden(), hidden);
+    QCOMPARE(w->isEnabled(), enabled);
+    QVERIFY(!w->accessibleName().isEmpty() || !captionOf(w).isEmpty() || qobject_cast<QListView *>(w)
+            || qobject_cast<QComboBox *>(w));
+}
+
+void TestMainWindow::stacking()
+{
+    WindowFixture f;
+    // Front to back among the overlapping controls of the upper area.
+    const QStringList order = {"FrameExtendedMode", "frameDelete", "frameDiscover", "frameZoneOverview",
+                               "List4", "List3", "Command4", "List1"};
+    const QObjectList children = f.window->centralWidget()->children();
+    int previous = INT_MAX;
+    for (const QString &name : order) {
+        QWidget *w = f.window->findChild<QWidget *>(name);
+        QVERIFY(w);
+        const int at = int(children.indexOf(w));
+        QVERIFY2(at < previous, qPrintable(name));
+        previous = at;
+    }
+}
+
+void TestMainWindow::windowAndLegend()
+{
+    WindowFixture f;
+    frmMain &w = *f.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Corvane- Tavik Diagnostics tool"));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(w.Label10->text(),
+             QStringLiteral("-OK- = All ok ; -S- = Supervision ; B = Low Battery ;") + QString(13, u' ')
+                 + QStringLiteral("A1=Alarm1 ; A2 = Alarm2 ; T = Tamper") + QString(45, u' ')
+                 + QStringLiteral("EX:S/O = external input short/open ;") + QString(40, u' ')
+                 + QStringLiteral("EX:DR = external input Dual Resistor") + QString(45, u' ')
+                 + QStringLiteral("SB = Sensor Button pressed(Smoke)") + QString(47, u' ')
+                 + QStringLiteral("T:xx C = Temperatur at Sensor"));
+    QCOMPARE(w.Shape3->FillColor(), 0x808080u);
+    QCOMPARE(w.Shape4->FillColor(), 0x808080u);
+    QCOMPARE(w.Shape1->FillColor(), 0x0000FFu);
+    QCOMPARE(w.Shape2->FillColor(), 0xFFFFFFu);
+    QCOMPARE(w.Label12->palette().color(QPalette::Window), QColor(0, 255, 0));
+    QVERIFY(!w.chkEnableDiscovery->isChecked());
+    QVERIFY(w.chkEnableShortRange->isChecked());
+    QVERIFY(!w.Check1->isChecked());
+    QCOMPARE(w.List5->selectionMode(), QAbstractItemView::MultiSelection);
+    QStringList types;
+    for (int i = 0; i < w.Combo1->count(); ++i)
+        types << w.Combo1->itemText(i);
+    QCOMPARE(types, QStringList({"PIR", "DUAL", "DWS", "SHOCK", "PANIC", "UNIVERSAL", "REPEATER"}));
+    QCOMPARE(w.Combo3->count(), 16);
+    QCOMPARE(w.Combo3->itemText(15), QStringLiteral("15"));
+    QCOMPARE(w.state().CommSettings, QStringLiteral("57600,N,8,1"));
+    QCOMPARE(w.MSComm1.Settings(), QStringLiteral("57600,N,8,1"));
+    QCOMPARE(w.MSComm1.Handshaking(), 0);
+    QCOMPARE(w.MSComm1.SThreshold(), 1);
+    QVERIFY(!w.MSComm1.PortOpen());
+}
+
+void TestMainWindow::menusAndTimers()
+{
+    WindowFixture f;
+    frmMain &w = *f.window;
+    QCOMPARE(w.File->title(), QStringLiteral("&Connection"));
+    QCOMPARE(w.Connect->text(), QStringLiteral("&Connect"));
+    QCOMPARE(w.Disconnect->text(), QStringLiteral("&Disconnect"));
+    QCOMPARE(w.Exit->text(), QStringLiteral("&Exit"));
+    QCOMPARE(w.Info->text(), QStringLiteral("&Info"));
+    QVERIFY(w.Timer3.isActive());
+    QCOMPARE(w.Timer3.interval(), 500);
+    QVERIFY(w.Timer4.isActive());
+    QCOMPARE(w.Timer4.interval(), 1500);
+    QVERIFY(!w.Timer5.isActive());
+    QCOMPARE(w.Timer5.interval(), 2000);
+
+    w.Exit->trigger();
+    QCOMPARE(f.quitCalls, 1);
+}
+
+void TestMainWindow::zonePanels()
+{
+    WindowFixture f;
+    ZoneDashboard &d = f.window->dashboard();
+    for (int k : {0, 7, 8, 47}) {
+        ZonePanel *p = d.panel(k);
+        QCOMPARE(p->objectName(), QStringLiteral("frameZone(%1)").arg(k));
+        QCOMPARE(p->title(), QStringLiteral("Sensor %1").arg(k + 1));
+        QCOMPARE(p->x(), 1800 * (k % 8) / 15);
+        QCOMPARE(p->y(), (240 + 1320 * (k / 8)) / 15);
+        for (QLineEdit *box : {p->txtID, p->txtStatus, p->txtRSSI, p->txtPktCnt}) {
+            QVERIFY(box->isReadOnly());
+            QVERIFY(box->text().isEmpty());
+        }
+        QCOMPARE(p->txtRSSI->isHidden(), k == 0);
+        QCOMPARE(p->lumoProgressBar1->minimum(), 0);
+        QCOMPARE(p->lumoProgressBar1->maximum(), 100);
+    }
+    QVERIFY(f.window->findChild<QWidget *>(QStringLiteral("txtPktCnt(47)")));
+    QVERIFY(f.window->findChild<QWidget *>(QStringLiteral("lumoProgressBar1(47)")));
+}
+
+void TestMainWindow::startUpSettings_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QList<int>>("present");
+    QTest::addColumn<QString>("portBox");
+    QTest::addColumn<bool>("efShown");
+    QTest::newRow("port 5 that does not exist") << QByteArray("5,N,OFF") << true << QList<int>{1, 3} << "5" << false;
+    QTest::newRow("port 0 gives the lowest port") << QByteArray("0,N,OFF") << true << QList<int>{2, 3} << "2" << false;
+    QTest::newRow("no settings file") << QByteArray() << false << QList<int>{4} << "4" << false;
+    QTest::newRow("first value not a number") << QByteArray(",Y,ON") << true << QList<int>{1} << "1" << true;
+    QTest::newRow("ON in lower case") << QByteArray("1,Y,on") << true << QList<int>{1} << "1" << false;
+    QTest::newRow("no port and no file") << QByteArray() << false << QList<int>{} << "" << false;
+    QTest::newRow("no port, file names one") << QByteArray("7") << true << QList<int>{} << "7" << false;
+}
+
+void TestMainWindow::startUpSettings()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, fileExists);
+    QFETCH(QList<int>, present);
+    QFETCH(QString, portBox);
+    QFETCH(bool, efShown);
+    QList<PortEntry> list;
+    for (int n : present)
+        list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n), QString()});
+    WindowFixture f(settings, fileExists, list);
+    QCOMPARE(f.window->Combo2->currentText(), portBox);
+    QCOMPARE(f.window->Combo2->count(), present.size());
+    QCOMPARE(!f.window->btnExtendedMode->isHidden(), efShown);
+    QVERIFY(!f.window->btnExtendedMode->isEnabled());
+    QVERIFY(f.messenger.told.isEmpty());
+    QVERIFY(f.messenger.asked.isEmpty());
+}
+
+void TestMainWindow::presetFramesBuilt()
+{
+    WindowFixture f;
+    QCOMPARE(hex(f.state.Frames.CmdEmpty), QStringLiteral("C0 11 2A 00 FF FF"));
+    QCOMPARE(hex(f.state.Frames.CmdReadDevices), QStringLiteral("C0 11 2A 01 0C FF FF"));
+    QCOMPARE(f.state.Devices.NextRow(), 0);
+}
+
+void TestMainWindow::screenshot()
+{
+    WindowFixture f(QByteArray("1,N,ON"), true, ports({1, 2}));
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->List4->addItems({QStringLiteral("18 -52 -55 1 3F2A1 ... sample traffic line")});
+    QVERIFY(f.window->grab().save(QStringLiteral("frmMain.png")));
+    f.window->frameZoneOverview->show();
+    QVERIFY(f.window->grab().save(QStringLiteral("frmMain-dashboard.png")));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

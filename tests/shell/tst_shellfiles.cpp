@@ -1,0 +1,160 @@
+// The settings file and the traffic log file.
+
+#include "ModSniffer.h"
+#include "Settings.h"
+#include "TrafficLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavik;
+
+class TestShellFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readSettings_data();
+    void readSettings();
+    void readSettingsMissingFile();
+    void readSettingsUnreadableFile();
+    void logRecordBytes_data();
+    void logRecordBytes();
+    void logCreatesFileAndAppends();
+    void logReportsReadOnlyFolder();
+    void logTimeText();
+
+private:
+    QString write(const QByteArray &content);
+    QTemporaryDir m_dir;
+};
+
+QString TestShellFiles::write(const QByteArray &content)
+{
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("app.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the settings file");
+    file.write(content);
+    return path;
+}
+
+void TestShellFiles::readSettings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("allRead");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("extended");
+    QTest::newRow("quoted values on one line") << QByteArray("\"3\",\"Y\",\"ON\"\r\n") << true << "3" << "Y" << "ON";
+    QTest::newRow("bare values on one line") << QByteArray("3,Y,ON\r\n") << true << "3" << "Y" << "ON";
+    QTest::newRow("one value a line") << QByteArray("3\r\nY\r\nON\r\n") << true << "3" << "Y" << "ON";
+    QTest::newRow("port only") << QByteArray("3") << false << "3" << "" << "";
+    QTest::newRow("lower case kept as written") << QByteArray("4,y,on") << true << "4" << "y" << "on";
+    QTest::newRow("quoted comma") << QByteArray("\"1,2\",N,OFF") << true << "1,2" << "N" << "OFF";
+    QTest::newRow("extra values ignored") << QByteArray("1,Y,ON,junk,more") << true << "1" << "Y" << "ON";
+    QTest::newRow("empty file") << QByteArray() << false << "" << "" << "";
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe,\x80", 6) << false << QString::fromLatin1("\x00\x01\xff\xfe", 4)
+                            << QString::fromLatin1("\x80") << "";
+    QTest::newRow("huge without line ends") << QByteArray(5 * 1024 * 1024, '7') << false << QString(1024, QLatin1Char('7'))
+                                            << "" << "";
+}
+
+void TestShellFiles::readSettings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, allRead);
+    QFETCH(QString, port);
+    QFETCH(QString, log);
+    QFETCH(QString, extended);
+    ModSniffer state;
+    QCOMPARE(ReadSettings(write(file), state), allRead);
+    QCOMPARE(state.ComPort, port);
+    QCOMPARE(state.LogSetting, log);
+    QCOMPARE(state.ExtendedSetting, extended);
+}
+
+void TestShellFiles::readSettingsMissingFile()
+{
+    ModSniffer state;
+    state.ComPort = QStringLiteral("kept");
+    QVERIFY(!ReadSettings(QDir(m_dir.path()).filePath(QStringLiteral("absent.ini")), state));
+    QCOMPARE(state.ComPort, QStringLiteral("kept"));
+}
+
+void TestShellFiles::readSettingsUnreadableFile()
+{
+    // A folder where the file should be cannot be read as a file.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("app.ini")));
+    ModSniffer state;
+    QVERIFY(!ReadSettings(QDir(dir.path()).filePath(QStringLiteral("app.ini")), state));
+    QVERIFY(state.ComPort.isEmpty());
+}
+
+void TestShellFiles::logRecordBytes_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("line keeps its CR LF inside the quotes")
+        << QByteArray("ABCDE\r\n") << QByteArray("\"03.03.2011 09:15:42:ABCDE\r\n\"\r\n");
+    QTest::newRow("t= line loses its last two characters")
+        << QByteArray("XYt=12\r\n") << QByteArray("\"03.03.2011 09:15:42:XYt=12\"\r\n");
+    QTest::newRow("quotes are not escaped") << QByteArray("a\"b\r\n") << QByteArray("\"03.03.2011 09:15:42:a\"b\r\n\"\r\n");
+    QTest::newRow("short t= line") << QByteArray("t") << QByteArray("\"03.03.2011 09:15:42:t\"\r\n");
+}
+
+void TestShellFiles::logRecordBytes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, record);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("record.txt"));
+    QFile::remove(path);
+    TrafficLog log(path);
+    QVERIFY(log.AppendLogLine(LogText(QStringLiteral("03.03.2011 09:15:42"), line)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), record);
+}
+
+void TestShellFiles::logCreatesFileAndAppends()
+{
+    const QString path = QDir(m_dir.path()).filePath(TrafficLogFileName);
+    TrafficLog log(path);
+    QVERIFY(log.AppendLogLine("one"));
+    QVERIFY(QFile::remove(path)); // deleted between two lines: made again
+    QVERIFY(log.AppendLogLine("two"));
+    QVERIFY(log.AppendLogLine("three"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\"two\"\r\n\"three\"\r\n"));
+}
+
+void TestShellFiles::logReportsReadOnlyFolder()
+{
+    if (geteuid() == 0) {
+        // root writes anywhere: use a path whose folder does not exist instead.
+        TrafficLog log(QDir(m_dir.path()).filePath(QStringLiteral("missing/RepeaterLog.txt")));
+        QVERIFY(!log.AppendLogLine("x"));
+        QVERIFY(!log.errorString().isEmpty());
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    TrafficLog log(QDir(dir.path()).filePath(TrafficLogFileName));
+    QVERIFY(!log.AppendLogLine("x"));
+    QVERIFY(!log.errorString().isEmpty());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestShellFiles::logTimeText()
+{
+    const QDateTime moment(QDate(2011, 3, 3), QTime(9, 15, 42));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("de_DE"))), QStringLiteral("03.03.11 09:15:42"));
+    QVERIFY(LogTimeText(moment, QLocale(QStringLiteral("en_US"))).startsWith(QStringLiteral("3/3/11 9:15:42")));
+}
+
+QTEST_APPLESS_MAIN(TestShellFiles)
+#include "tst_shellfiles.moc"

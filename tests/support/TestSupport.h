@@ -1,0 +1,105 @@
+#pragma once
+
+// Shared pieces of the test suite: a message-box hook, a fake registry and
+// program starter, a pseudo-terminal pair and a window factory.
+
+#include "Messenger.h"
+#include "ModSniffer.h"
+#include "SysInfo.h"
+#include "frmMain.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tavik::test {
+
+// Records every message and answers questions from a script (Ok by default).
+class TestMessenger : public Messenger
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                    QMessageBox::StandardButtons buttons) override;
+    QWidget *tell(QWidget *parent, QMessageBox::Icon icon, const QString &text) override;
+
+    QStringList asked;
+    QStringList told;
+    QList<QMessageBox::StandardButton> answers;
+    // When set, tell() returns a live dummy widget, as a real box would be while open.
+    bool keepToldOpen = false;
+    std::vector<std::unique_ptr<QWidget>> openBoxes;
+};
+
+class FakeRegistry : public RegistryReader
+{
+public:
+    std::optional<Value> query(quint32 root, const QString &keyName, const QString &valueName) override;
+    void set(const QString &keyName, const QString &valueName, quint32 type, const QByteArray &data);
+    QStringList queries;
+
+private:
+    QHash<QString, Value> m_values;
+};
+
+class FakeLauncher : public ProgramLauncher
+{
+public:
+    bool fileExists(const QString &path) override;
+    bool start(const QString &path) override;
+    QStringList existing;
+    QStringList started;
+    bool startSucceeds = true;
+};
+
+// A pseudo-terminal: the tool opens slavePath(), the test plays the repeater
+// on the master side.
+class PtyPair
+{
+public:
+    PtyPair();
+    ~PtyPair();
+    bool isValid() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+    bool write(const QByteArray &bytes);
+    // Reads what the tool has sent so far, waiting up to timeoutMs for at least minBytes.
+    QByteArray read(qsizetype minBytes, int timeoutMs = 3000);
+    void closeMaster();
+
+private:
+    int m_master = -1;
+    int m_slave = -1; // held open so the line stays up between opens of the tool
+    QString m_slavePath;
+};
+
+// A main window on a temporary folder, with fake platform pieces and no
+// settling pause, ready for tests to drive.
+struct WindowFixture
+{
+    explicit WindowFixture(const QByteArray &settings = QByteArray(), bool writeSettings = false,
+                           QList<PortEntry> ports = {});
+    ~WindowFixture();
+
+    // Connects to the pty and waits until the function buttons are enabled.
+    bool connectTo(const PtyPair &pty);
+    // Frames the window handed to the port since the last call.
+    QList<QByteArray> takeFrames();
+
+    QTemporaryDir dir;
+    ModSniffer state;
+    TestMessenger messenger;
+    FakeRegistry registry;
+    FakeLauncher launcher;
+    int quitCalls = 0;
+    std::unique_ptr<frmMain> window;
+    QList<QByteArray> frames;
+};
+
+// Hex text of bytes, "C0 11 2A 00 FF FF".
+QString hex(const QByteArray &bytes);
+QByteArray fromHex(const char *spaced);
+
+} // namespace tavik::test
