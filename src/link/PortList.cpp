@@ -1,6 +1,5 @@
 #include "PortList.h"
 
-#include <QCollator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
@@ -20,18 +19,30 @@ int groupOf(const QString &name)
     return 2;
 }
 
+// "ttyS2" before "ttyS10": the name, then its trailing number as a number.
+bool naturalLess(const QString &a, const QString &b)
+{
+    static const QRegularExpression tail(QStringLiteral("^(.*?)(\\d*)$"));
+    const auto ma = tail.match(a), mb = tail.match(b);
+    const QString pa = ma.captured(1), pb = mb.captured(1);
+    if (pa != pb)
+        return pa < pb;
+    const qulonglong na = ma.captured(2).toULongLong(), nb = mb.captured(2).toULongLong();
+    if (na != nb)
+        return na < nb;
+    return a < b;
+}
+
 } // namespace
 
 QList<PortEntry> numberPorts(QList<PortEntry> devices)
 {
-    QCollator natural;
-    natural.setNumericMode(true);
     auto nameOf = [](const PortEntry &e) { return QFileInfo(e.device).fileName(); };
     std::stable_sort(devices.begin(), devices.end(), [&](const PortEntry &a, const PortEntry &b) {
         const QString na = nameOf(a), nb = nameOf(b);
         if (groupOf(na) != groupOf(nb))
             return groupOf(na) < groupOf(nb);
-        return natural.compare(na, nb) < 0;
+        return naturalLess(na, nb);
     });
     QList<PortEntry> numbered;
     for (const PortEntry &e : devices) {

@@ -283,6 +283,8 @@ void frmMain::Command1_Click()
     }
     if (!MSComm1.setPortOpen(true))
         return;
+    // A half line left from the last connection would be glued to the first new one.
+    m_assembler.reset();
     Command1->setEnabled(false);
     Command2->setEnabled(true);
     Shape1->setFillColor(Colour::Green);

@@ -1,0 +1,310 @@
+// The window on a real pseudo-terminal: connecting, receiving, logging,
+// sending, losing the device and closing.
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+QStringList listLines(TextListView *list)
+{
+    return list->lines()->lines();
+}
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectAndDisconnect();
+    void connectFailsSilently_data();
+    void connectFailsSilently();
+    void connectWhileConnectedChangesNothing();
+    void receiveShowsLines();
+    void messageLampFlashes();
+    void trafficListEmptiedAtLimit();
+    void logging_data();
+    void logging();
+    void logFailureToldOnce();
+    void framesReachTheWire();
+    void disconnectKeepsModes();
+    void deviceLoss();
+    void overrunToldOnceWhileOpen();
+    void closeWaitsForOutput();
+    void quitNeverAsks();
+};
+
+void TestConnection::connectAndDisconnect()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    WindowFixture f;
+    frmMain &w = *f.window;
+    QVERIFY(f.connectTo(pty));
+    QCOMPARE(f.state.ComPort, pty.slavePath());
+    QVERIFY(w.MSComm1.PortOpen());
+    QVERIFY(!w.Command1->isEnabled());
+    QVERIFY(w.Command2->isEnabled());
+    QCOMPARE(w.Shape1->FillColor(), 0x00FF00u);
+    for (QWidget *b : {(QWidget *)w.Command5, (QWidget *)w.Command6, (QWidget *)w.Command7, (QWidget *)w.Command8,
+                       (QWidget *)w.Command9, (QWidget *)w.Command10, (QWidget *)w.Command11, (QWidget *)w.Command12,
+                       (QWidget *)w.Command13, (QWidget *)w.Command20, (QWidget *)w.btnExtendedMode})
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(w.Combo2->isHidden());
+    QVERIFY(w.Label19->isHidden());
+
+    w.List4->addItem(QStringLiteral("x"));
+    w.List2->addItem(QStringLiteral("y"));
+    w.Disconnect->trigger();
+    QVERIFY(!w.MSComm1.PortOpen());
+    QVERIFY(w.Command1->isEnabled());
+    QVERIFY(!w.Command2->isEnabled());
+    QVERIFY(!w.Command10->isEnabled());
+    QVERIFY(!w.btnExtendedMode->isEnabled());
+    QCOMPARE(w.Shape1->FillColor(), 0x0000FFu);
+    QVERIFY(!w.Combo2->isHidden());
+    QCOMPARE(w.List4->ListCount(), 0);
+    QCOMPARE(w.List2->count(), 0);
+    QCOMPARE(w.Command9->text(), QStringLiteral("Survey Mode"));
+
+    // The same port again.
+    QVERIFY(f.connectTo(pty));
+}
+
+void TestConnection::connectFailsSilently_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("port number with no device") << "16";
+    QTest::newRow("out of 16-bit range") << "70000";
+    QTest::newRow("missing device path") << "/dev/does-not-exist";
+}
+
+void TestConnection::connectFailsSilently()
+{
+    QFETCH(QString, box);
+    WindowFixture f;
+    f.window->Combo2->setEditText(box);
+    f.window->Command1->click();
+    QCOMPARE(f.state.ComPort, box);
+    QVERIFY(!f.window->MSComm1.PortOpen());
+    QVERIFY(f.window->Command1->isEnabled());
+    QVERIFY(!f.window->Command2->isEnabled());
+    QCOMPARE(f.window->Shape1->FillColor(), 0x0000FFu);
+    QVERIFY(f.messenger.told.isEmpty());
+}
+
+void TestConnection::connectWhileConnectedChangesNothing()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    f.window->Connect->trigger();
+    QVERIFY(f.window->MSComm1.PortOpen());
+    QVERIFY(!f.window->Command1->isEnabled());
+    QVERIFY(f.window->Command10->isEnabled());
+}
+
+void TestConnection::receiveShowsLines()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write("ABCDE\r\nFG"));
+    QTRY_COMPARE(listLines(f.window->List4), QStringList{"ABCDE"});
+    QVERIFY(pty.write("HIJ\r\nC\r\n\r\nXYt=12\r\n"));
+    QTRY_COMPARE(listLines(f.window->List4), QStringList({"ABCDE", "FGHIJ", "XYt=12"}));
+    QCOMPARE(f.window->List4->ListIndex(), 2);
+}
+
+void TestConnection::messageLampFlashes()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    f.window->Timer3.stop();
+    QVERIFY(pty.write("ping\r\n"));
+    QTRY_COMPARE(f.window->Shape2->FillColor(), 0x00FFFFu);
+    f.window->Timer3_Timer();
+    QCOMPARE(f.window->Shape2->FillColor(), 0xFFFFFFu);
+}
+
+void TestConnection::trafficListEmptiedAtLimit()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    QStringList full;
+    for (int i = 0; i < frmMain::MaxListEntries - 1; ++i)
+        full << QString::number(i);
+    f.window->List4->addItems(full);
+    QVERIFY(pty.write("line1\r\nline2\r\n"));
+    // The first line makes 32700 entries; the second empties the list before it is added.
+    QTRY_COMPARE(listLines(f.window->List4), QStringList{"line2"});
+}
+
+void TestConnection::logging_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("Y logs") << QByteArray("1,Y,OFF") << true;
+    QTest::newRow("y does not") << QByteArray("1,y,OFF") << false;
+    QTest::newRow("no second value") << QByteArray("1") << false;
+}
+
+void TestConnection::logging()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, logged);
+    PtyPair pty;
+    WindowFixture f(settings, true);
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write("ABCDE\r\nXYt=12\r\nC\r\n"));
+    QTRY_COMPARE(f.window->List4->ListCount(), 2);
+    QFile log(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt")));
+    QCOMPARE(log.exists(), logged);
+    if (!logged)
+        return;
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = log.readAll().split('\n');
+    QCOMPARE(records.size(), 6); // three records; two hold their line's CR LF inside the quotes
+    QVERIFY(records[0].startsWith('"'));
+    QVERIFY(records[0].endsWith(":ABCDE\r"));
+    QCOMPARE(records[1], QByteArray("\"\r"));
+    QVERIFY(records[2].endsWith(":XYt=12\"\r"));
+    QVERIFY(records[3].endsWith(":C\r"));
+    QCOMPARE(records[4], QByteArray("\"\r"));
+    QVERIFY(records[5].isEmpty());
+    QVERIFY(f.messenger.told.isEmpty());
+}
+
+void TestConnection::logFailureToldOnce()
+{
+    PtyPair pty;
+    WindowFixture f(QByteArray("1,Y,OFF"), true);
+    // A folder in the way of the log file: every append fails.
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("RepeaterLog.txt")));
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write("line1\r\nline2\r\n"));
+    QTRY_COMPARE(f.window->List4->ListCount(), 2);
+    QVERIFY(pty.write("line3\r\n"));
+    QTRY_COMPARE(f.window->List4->ListCount(), 3);
+    QCOMPARE(f.messenger.told.size(), 1);
+    QVERIFY(f.messenger.told[0].contains(QStringLiteral("RepeaterLog.txt")));
+
+    // Once the log works again, a later failure is told again.
+    QVERIFY(QDir(f.dir.path()).rmdir(QStringLiteral("RepeaterLog.txt")));
+    QVERIFY(pty.write("line4\r\n"));
+    QTRY_COMPARE(f.window->List4->ListCount(), 4);
+    QVERIFY(QFile::remove(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt"))));
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("RepeaterLog.txt")));
+    QVERIFY(pty.write("line5\r\n"));
+    QTRY_COMPARE(f.messenger.told.size(), 2);
+}
+
+void TestConnection::framesReachTheWire()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    f.window->Command10->click();
+    const QByteArray expected = fromHex("C0 11 2A 00 FF FF  C0 11 2A 02 01 FF FF FF  C0 11 2A 01 0E FF FF");
+    QCOMPARE(hex(pty.read(expected.size())), hex(expected));
+}
+
+void TestConnection::disconnectKeepsModes()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    f.window->Command11->click(); // learn on
+    f.window->Command9->click();  // survey on
+    f.window->Command2->click();
+    QCOMPARE(f.state.LearnActive, qint16(-1));
+    QCOMPARE(f.state.SurveyActive, qint16(-1));
+    QCOMPARE(f.window->Command11->text(), QStringLiteral("Learn active"));
+    QCOMPARE(f.window->Command9->text(), QStringLiteral("Survey Mode"));
+
+    QVERIFY(f.connectTo(pty));
+    f.takeFrames();
+    f.window->Command9->click(); // acts on the flag as it was left
+    QCOMPARE(f.takeFrames(), QList<QByteArray>({f.state.Frames.CmdEmpty, f.state.Frames.CmdSurveyOff}));
+    QCOMPARE(f.window->Command9->text(), QStringLiteral("Survey Mode"));
+}
+
+void TestConnection::deviceLoss()
+{
+    auto pty = std::make_unique<PtyPair>();
+    WindowFixture f;
+    QVERIFY(f.connectTo(*pty));
+    pty.reset(); // both ends gone, as when an adapter is pulled
+    QTRY_VERIFY(!f.window->MSComm1.PortOpen());
+    QTRY_VERIFY(f.window->Command1->isEnabled());
+    QCOMPARE(f.window->Shape1->FillColor(), 0x0000FFu);
+    QVERIFY(!f.window->Command10->isEnabled());
+    QCOMPARE(f.messenger.told.size(), 1);
+    QVERIFY(f.messenger.told[0].startsWith(QStringLiteral("The connection to the repeater was lost")));
+}
+
+void TestConnection::overrunToldOnceWhileOpen()
+{
+    PtyPair pty;
+    WindowFixture f;
+    f.messenger.keepToldOpen = true;
+    QVERIFY(f.connectTo(pty));
+    f.window->MSComm1.setInputLimit(8);
+    QVERIFY(pty.write(QByteArray(64, 'x')));
+    QTRY_COMPARE(f.messenger.told, QStringList{"Buffer Overrun!"});
+    QVERIFY(pty.write(QByteArray(64, 'y')));
+    QTest::qWait(100);
+    QCOMPARE(f.messenger.told.size(), 1);
+    f.messenger.openBoxes.clear(); // the user closes the box
+    QVERIFY(pty.write(QByteArray(64, 'z')));
+    QTRY_COMPARE(f.messenger.told.size(), 2);
+}
+
+void TestConnection::closeWaitsForOutput()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    f.window->show();
+    // Nobody reads the far end: output stays queued.
+    QVERIFY(f.window->SendFrame(QByteArray(1 << 20, 'z')));
+    QVERIFY(f.window->MSComm1.OutBufferCount() > 0);
+
+    f.messenger.answers = {QMessageBox::Abort};
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.messenger.asked, QStringList{"Data cannot be sent"});
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->MSComm1.PortOpen());
+
+    f.messenger.answers = {QMessageBox::Retry, QMessageBox::Ignore};
+    QVERIFY(f.window->close());
+    QCOMPARE(f.messenger.asked.size(), 3);
+    QVERIFY(!f.window->MSComm1.PortOpen());
+}
+
+void TestConnection::quitNeverAsks()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(f.window->SendFrame(QByteArray(1 << 20, 'z')));
+    f.window->Command3->click();
+    QCOMPARE(f.quitCalls, 1);
+    QVERIFY(!f.window->MSComm1.PortOpen());
+    QVERIFY(f.messenger.asked.isEmpty());
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"

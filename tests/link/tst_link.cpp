@@ -1,0 +1,181 @@
+// Command frames, the line assembler and the port numbering.
+
+#include "CommandFrames.h"
+#include "LineAssembler.h"
+#include "PortList.h"
+
+#include <QTest>
+
+using namespace tavik;
+
+namespace {
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void presets();
+    void builtFrames_data();
+    void builtFrames();
+    void hexByte_data();
+    void hexByte();
+    void assembler_data();
+    void assembler();
+    void assemblerBoundsPendingText();
+    void portNumbering();
+    void devicePathText_data();
+    void devicePathText();
+};
+
+void TestLink::presets()
+{
+    PresetFrames f;
+    BuildPresetFrames(f);
+    QCOMPARE(hex(f.CmdEmpty), QStringLiteral("C0 11 2A 00 FF FF"));
+    QCOMPARE(hex(f.CmdSnifferOn), QStringLiteral("C0 11 2A 02 01 FF FF FF"));
+    QCOMPARE(hex(f.CmdSnifferOff), QStringLiteral("C0 11 2A 01 02 FF FF"));
+    QCOMPARE(hex(f.CmdLearnOn), QStringLiteral("C0 11 2A 02 09 00 FF FF"));
+    QCOMPARE(hex(f.CmdLearnOff), QStringLiteral("C0 11 2A 01 0B FF FF"));
+    QCOMPARE(hex(f.CmdSurveyOn), QStringLiteral("C0 11 2A 01 0D FF FF"));
+    QCOMPARE(hex(f.CmdSurveyOff), QStringLiteral("C0 11 2A 01 0E FF FF"));
+    QCOMPARE(hex(f.CmdReadDevices), QStringLiteral("C0 11 2A 01 0C FF FF"));
+}
+
+void TestLink::builtFrames_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("learn-in packet") << CmdLearnInPacket() << "C0 11 2A 02 0F 08 FF FF";
+    QTest::newRow("request repeater ID") << CmdRequestRepeaterId() << "C0 11 2A 02 0F 06 FF FF";
+    QTest::newRow("set repeater ID 15 as hex digits") << CmdSetRepeaterId(HexByte("15")) << "C0 11 2A 03 0F 02 15 FF FF";
+    QTest::newRow("set repeater ID 7") << CmdSetRepeaterId(HexByte("7")) << "C0 11 2A 03 0F 02 07 FF FF";
+    QTest::newRow("attenuation on") << CmdAttenuation(0x80) << "C0 11 2A 03 06 00 80 FF FF";
+    QTest::newRow("attenuation off ends in three FF") << CmdAttenuation(0xFF) << "C0 11 2A 03 06 00 FF FF FF";
+    QTest::newRow("delete AB12C") << CmdDeleteDevice(0xAB, 0x12, 0x0C) << "C0 11 2A 05 08 AB 12 0C 00 FF FF";
+    QTest::newRow("learn AB12C-18") << CmdLearnSensor(0xAB, 0x12, 0x0C, 0x18) << "C0 11 2A 06 07 AB 12 0C 18 00 FF FF";
+    QTest::newRow("C0 in the payload is not escaped") << BuildFrame(QByteArray("\xC0", 1)) << "C0 11 2A 01 C0 FF FF";
+}
+
+void TestLink::builtFrames()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, expected);
+    QCOMPARE(hex(frame), expected);
+}
+
+void TestLink::hexByte_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("two digits") << QByteArray("AB") << 0xAB;
+    QTest::newRow("lower case") << QByteArray("ab") << 0xAB;
+    QTest::newRow("one digit") << QByteArray("C") << 0x0C;
+    QTest::newRow("decimal text travels as hex digits") << QByteArray("10") << 0x10;
+    QTest::newRow("not hex") << QByteArray("G1") << 0;
+    QTest::newRow("stops at the first non-digit") << QByteArray("1G") << 1;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("dash") << QByteArray("-") << 0;
+}
+
+void TestLink::hexByte()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, byte);
+    QCOMPARE(int(HexByte(text)), byte);
+}
+
+void TestLink::assembler_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("pending");
+    using L = QList<QByteArray>;
+    QTest::newRow("first line is delivered") << L{"ABCDE\r\n"} << L{"ABCDE\r\n"} << QByteArray();
+    QTest::newRow("several lines in one chunk") << L{"ABCDE\r\nFGHIJ\r\nKLMNO\r\n"}
+                                                << L{"ABCDE\r\n", "FGHIJ\r\n", "KLMNO\r\n"} << QByteArray();
+    QTest::newRow("line split across chunks") << L{"KLM", "NO\r\nPQ"} << L{"KLMNO\r\n"} << QByteArray("PQ");
+    QTest::newRow("CR and LF in different chunks") << L{"KLMNO\r", "\nPQRST\r\n"} << L{"KLMNO\r\n", "PQRST\r\n"}
+                                                   << QByteArray();
+    QTest::newRow("empty line") << L{"A\r\n\r\nB\r\n"} << L{"A\r\n", "\r\n", "B\r\n"} << QByteArray();
+    QTest::newRow("LF alone ends a line") << L{"A\nB\n"} << L{"A\r\n", "B\r\n"} << QByteArray();
+    QTest::newRow("CR alone is data") << L{"A\rB"} << L{} << QByteArray("A\rB");
+    QTest::newRow("LF CR endings") << L{"ABC\n\rDEF\n\r"} << L{"ABC\r\n", "\rDEF\r\n"} << QByteArray("\r");
+    QTest::newRow("one byte at a time") << L{"X", "Y", "\r", "\n", "Z"} << L{"XY\r\n"} << QByteArray("Z");
+    QTest::newRow("bytes above 127 pass unchanged") << L{QByteArray("\xB0\xFF\r\n")} << L{QByteArray("\xB0\xFF\r\n")}
+                                                    << QByteArray();
+}
+
+void TestLink::assembler()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, pending);
+    QByteArray buffer;
+    LineAssembler assembler(buffer);
+    QList<QByteArray> got;
+    for (const QByteArray &chunk : chunks)
+        assembler.append(chunk, got);
+    QCOMPARE(got, lines);
+    QCOMPARE(buffer, pending);
+}
+
+void TestLink::assemblerBoundsPendingText()
+{
+    QByteArray buffer;
+    LineAssembler assembler(buffer);
+    QList<QByteArray> got;
+    const QByteArray noLineEnds(10000, 'x');
+    for (int i = 0; i < 10; ++i)
+        assembler.append(noLineEnds, got);
+    QCOMPARE(buffer.size(), LineAssembler::MaxPending);
+    assembler.append("END\r\nnext\r\n", got);
+    QCOMPARE(got.size(), 2);
+    QVERIFY(got[0].endsWith("xEND\r\n"));
+    QCOMPARE(got[1], QByteArray("next\r\n"));
+    assembler.append("half", got);
+    assembler.reset();
+    QVERIFY(buffer.isEmpty());
+}
+
+void TestLink::portNumbering()
+{
+    QList<PortEntry> devices;
+    for (const char *name : {"/dev/ttyS10", "/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyS1"})
+        devices.append(PortEntry{0, QString::fromLatin1(name), QString()});
+    const QList<PortEntry> numbered = numberPorts(devices);
+    QStringList order;
+    for (const PortEntry &e : numbered) {
+        order << e.device;
+        QCOMPARE(e.number, int(order.size()));
+    }
+    QCOMPARE(order, QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyS2",
+                                 "/dev/ttyS10"}));
+}
+
+void TestLink::devicePathText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isDevice");
+    QTest::newRow("number") << "3" << false;
+    QTest::newRow("path") << "/dev/pts/4" << true;
+    QTest::newRow("tty name") << "ttyUSB0" << true;
+    QTest::newRow("windows name") << "COM12" << true;
+    QTest::newRow("letters") << "abc" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestLink::devicePathText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isDevice);
+    QCOMPARE(looksLikeDevicePath(text), isDevice);
+}
+
+QTEST_APPLESS_MAIN(TestLink)
+#include "tst_link.moc"
