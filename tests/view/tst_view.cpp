@@ -1,0 +1,270 @@
+// Status decoder, refresh cycle and the zone dashboard.
+
+#include "Basic.h"
+#include "LevelBar.h"
+#include "ListBoxes.h"
+#include "RefreshCycle.h"
+#include "StatusDecoder.h"
+#include "ZoneDashboard.h"
+#include "../data/SnifferLine.h"
+#include "SnifferParser.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+using namespace tavik;
+
+namespace {
+void feed(ModSniffer &s, const QList<QByteArray> &lines)
+{
+    for (const QByteArray &line : lines)
+        ParseRepeaterLine(s, line);
+}
+
+// A device with the given status code, type and path-1/path-2 lowest levels.
+void device(ModSniffer &s, const QByteArray &id, const QByteArray &status, const QByteArray &level,
+            const QByteArray &type = "05")
+{
+    feed(s, {SnifferLine(id, "s", "0000", status, level, "1", type).line()});
+}
+} // namespace
+
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodeStatus_data();
+    void decodeStatus();
+    void averageLevel_data();
+    void averageLevel();
+    void refreshShowsRowsWithIdAndStatus();
+    void discoveryFeed_data();
+    void discoveryFeed();
+    void removeDuplicatesKeepsFirstAndSelection();
+    void colourClasses_data();
+    void colourClasses();
+    void packetCountText_data();
+    void packetCountText();
+    void sequentialFill();
+    void zoneModeFill();
+};
+
+void TestView::decodeStatus_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("battery, alarm 1, dual resistor") << QByteArray("08A") << QByteArray("05") << "-B-A1-E:DR-";
+    QTest::newRow("key fob arm") << QByteArray("016") << QByteArray("01") << "B Arm-";
+    QTest::newRow("key fob unknown buttons") << QByteArray("010") << QByteArray("01") << " 1 -";
+    QTest::newRow("key fob star keeps P1") << QByteArray("10F") << QByteArray("01") << " 1 B Star-";
+    QTest::newRow("key fob code in lower case not found") << QByteArray("01a") << QByteArray("01") << " 1 -";
+    QTest::newRow("all ok") << QByteArray("000") << QByteArray("05") << " --OK-- ";
+    QTest::newRow("one character") << QByteArray("9") << QByteArray("05") << " 8  1 -";
+    QTest::newRow("lowest bit of c2 with c1") << QByteArray("11") << QByteArray("05") << " 1  1 -";
+    QTest::newRow("letters in c1 and c2 set nothing") << QByteArray("AB0") << QByteArray("05") << " --OK-- ";
+    QTest::newRow("F in c3 sets all four inputs") << QByteArray("00F") << QByteArray("05") << "-A1-A2-E:DR-E:S/O-";
+    QTest::newRow("supervision and tamper") << QByteArray("060") << QByteArray("05") << "-S-T-";
+    QTest::newRow("temperature 15.56") << QByteArray("1006400") << QByteArray("09") << "-OK- T:15.56 C";
+    QTest::newRow("temperature exactly 15") << QByteArray("1006300") << QByteArray("09") << "-OK- T:15 C";
+    QTest::newRow("temperature 0") << QByteArray("1004800") << QByteArray("09") << "-OK- T:0 C";
+    QTest::newRow("temperature with hex letters") << QByteArray("0026C00") << QByteArray("09") << "-OK- T:20 C";
+    QTest::newRow("temperature button pressed") << QByteArray("0106400") << QByteArray("09") << "-SB- T:15.56 C";
+    QTest::newRow("temperature head unknown") << QByteArray("0906300") << QByteArray("09") << " T:15 C";
+    QTest::newRow("temperature not hex") << QByteArray("100ZZ00") << QByteArray("09") << "-OK- T:?";
+}
+
+void TestView::decodeStatus()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QByteArray, type);
+    QFETCH(QString, text);
+    QCOMPARE(DecodeStatus(code, type, QLocale(QLocale::English)), text);
+}
+
+void TestView::averageLevel_data()
+{
+    QTest::addColumn<QByteArrayList>("cells"); // low1, low2, high1, high2
+    QTest::addColumn<int>("average");
+    QTest::newRow("mean of lows, half to even down") << QByteArrayList{"-65", "-70", "0", ""} << -68;
+    QTest::newRow("mean of lows, half to even up") << QByteArrayList{"-64", "-65", "", ""} << -64;
+    QTest::newRow("mean of path means") << QByteArrayList{"40", "50", "44", "51"} << 46;
+    QTest::newRow("garbage reads as 0") << QByteArrayList{"abc", "-20", "", ""} << -10;
+}
+
+void TestView::averageLevel()
+{
+    QFETCH(QByteArrayList, cells);
+    QFETCH(int, average);
+    DeviceTable table;
+    const int row = table.allocateRow("ABCDE");
+    table.row(row)[Rssi1Low] = cells[0];
+    table.row(row)[Rssi2Low] = cells[1];
+    table.row(row)[Rssi1High] = cells[2];
+    table.row(row)[Rssi2High] = cells[3];
+    QCOMPARE(int(AverageLevel(table, row)), average);
+}
+
+void TestView::refreshShowsRowsWithIdAndStatus()
+{
+    ModSniffer s;
+    QCOMPARE(RefreshTick(s, {}).summary, QStringList());
+    device(s, "1A2B3", "08A", "-60");
+    feed(s, {SnifferLine("LEARN", "l").line()}); // no status code: not shown
+    device(s, "00001", "000", "-40");
+    const RefreshResult r = RefreshTick(s, {}, QLocale(QLocale::English));
+    QCOMPARE(r.summary, QStringList({"1A2B3-08A--B-A1-E:DR-", "00001-000- --OK-- "}));
+    QCOMPARE(r.shown.size(), 2);
+    QCOMPARE(r.shown[1].average, qint16(-40));
+    QVERIFY(r.discovered.isEmpty());
+}
+
+void TestView::discoveryFeed_data()
+{
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<bool>("shortRange");
+    QTest::addColumn<QByteArrayList>("discovered");
+    QTest::newRow("short range: above -18 only") << true << true << QByteArrayList{"STRNG"};
+    QTest::newRow("any range") << true << false << QByteArrayList{"EDGE1", "STRNG", "WEAK1"};
+    QTest::newRow("disabled") << false << true << QByteArrayList{};
+}
+
+void TestView::discoveryFeed()
+{
+    QFETCH(bool, enable);
+    QFETCH(bool, shortRange);
+    QFETCH(QByteArrayList, discovered);
+    ModSniffer s;
+    device(s, "EDGE1", "000", "-18");
+    device(s, "STRNG", "000", "-17");
+    device(s, "WEAK1", "000", "-90");
+    QCOMPARE(RefreshTick(s, {enable, shortRange}).discovered, discovered);
+}
+
+void TestView::removeDuplicatesKeepsFirstAndSelection()
+{
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    list.addItems({"A", "B"});
+    list.item(1)->setSelected(true);
+    AddDiscovered(&list, {"B", "C", "A", "C"});
+    QStringList entries;
+    for (int i = 0; i < list.count(); ++i)
+        entries << list.item(i)->text();
+    QCOMPARE(entries, QStringList({"A", "B", "C"}));
+    QVERIFY(list.item(1)->isSelected());
+
+    list.addItems({"A", "C", "D", "A"});
+    RemoveListBoxDuplicates(&list);
+    entries.clear();
+    for (int i = 0; i < list.count(); ++i)
+        entries << list.item(i)->text();
+    QCOMPARE(entries, QStringList({"A", "B", "C", "D"}));
+}
+
+void TestView::colourClasses_data()
+{
+    QTest::addColumn<int>("average");
+    QTest::addColumn<int>("cls");
+    QTest::newRow("70 ideal") << -70 << int(ColourClass::Ideal);
+    QTest::newRow("71 good") << -71 << int(ColourClass::Good);
+    QTest::newRow("80 good") << -80 << int(ColourClass::Good);
+    QTest::newRow("81 bad") << -81 << int(ColourClass::Bad);
+    QTest::newRow("positive 75 like -75") << 75 << int(ColourClass::Good);
+}
+
+void TestView::colourClasses()
+{
+    QFETCH(int, average);
+    QFETCH(int, cls);
+    QCOMPARE(int(colourClassOf(average)), cls);
+}
+
+void TestView::packetCountText_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<QString>("text");
+    for (auto [c, t] : {std::pair{"1", "0"}, {"2", "1"}, {"3", "2"}, {"5", "2"}, {"7", "4"}})
+        QTest::newRow(c) << QByteArray(c) << QString::fromLatin1(t);
+}
+
+void TestView::packetCountText()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(QString, text);
+    QCOMPARE(PacketCountText(count), text);
+}
+
+void TestView::sequentialFill()
+{
+    QWidget frame;
+    ZoneDashboard d(&frame);
+    d.InitZonePanels();
+    ModSniffer s;
+    device(s, "AAAAA", "000", "-65");
+    device(s, "BBBBB", "000", "-85");
+    auto tick = [&] {
+        const RefreshResult r = RefreshTick(s, {}, QLocale(QLocale::English));
+        d.startTick();
+        for (const ShownRow &row : r.shown)
+            d.UpdateZonePanels(s, row.row, row.statusText, row.average);
+    };
+    tick();
+    ZonePanel *p0 = d.panel(0), *p1 = d.panel(1);
+    QCOMPARE(p0->txtID->text(), QStringLiteral("AAAAA"));
+    QCOMPARE(p0->txtRSSI->text(), QStringLiteral("-65"));
+    QCOMPARE(p0->lumoProgressBar1->level(), 35);
+    QCOMPARE(p0->lumoProgressBar1->caption(), QStringLiteral("-65"));
+    QCOMPARE(p0->lumoProgressBar1->barColour(), Colour::Green);
+    QCOMPARE(p0->lumoProgressBar1->secondColour(), Colour::White);
+    QCOMPARE(p1->lumoProgressBar1->secondColour(), Colour::Red);
+    QCOMPARE(p1->rssiBackground(), Colour::Red);
+    QCOMPARE(p0->title(), QStringLiteral("Sensor 1"));
+    QCOMPARE(p0->txtPktCnt->text(), QStringLiteral("0"));
+
+    // Fewer rows in a later tick: the panels beyond keep what they showed.
+    s.Devices.ClearDeviceTable();
+    device(s, "CCCCC", "000", "-50");
+    tick();
+    QCOMPARE(p0->txtID->text(), QStringLiteral("CCCCC"));
+    QCOMPARE(p1->txtID->text(), QStringLiteral("BBBBB"));
+    QCOMPARE(d.NextPanel(), 2);
+}
+
+void TestView::zoneModeFill()
+{
+    QWidget frame;
+    ZoneDashboard d(&frame);
+    d.InitZonePanels();
+    ModSniffer s;
+    s.Zones.ZoneID[3] = "AAAAA";
+    s.Zones.ZoneLabel[3] = "Kitchen";
+    s.Zones.ZoneID[7] = "AAAAA";
+    s.Zones.ZoneLabel[7] = "Hall";
+    s.SensorListLoaded = True;
+    s.ZoneClearPending = True;
+    d.ClearZonePanels(s.Zones);
+    QCOMPARE(d.panel(3)->title(), QStringLiteral("ID: AAAAA"));
+    QCOMPARE(d.panel(3)->lumoProgressBar1->barColour(), Colour::WindowBackground);
+    device(s, "AAAAA", "000", "-85");
+    const RefreshResult r = RefreshTick(s, {});
+    d.UpdateZonePanels(s, r.shown[0].row, r.shown[0].statusText, r.shown[0].average);
+    QCOMPARE(s.ZoneClearPending, False);
+    QCOMPARE(d.panel(3)->title(), QStringLiteral("Kitchen"));
+    QCOMPARE(d.panel(7)->title(), QStringLiteral("Hall"));
+    QCOMPARE(d.panel(0)->title(), QString()); // blanked by the pending clear, device never heard
+    QCOMPARE(d.panel(3)->lumoProgressBar1->secondColour(), Colour::Red);
+
+    // Once "Bad", the second colour stays red in zone mode.
+    s.Devices.ResetDeviceTable();
+    device(s, "AAAAA", "000", "-40");
+    const RefreshResult better = RefreshTick(s, {});
+    d.UpdateZonePanels(s, better.shown[0].row, better.shown[0].statusText, better.shown[0].average);
+    QCOMPARE(d.panel(3)->lumoProgressBar1->barColour(), Colour::Green);
+    QCOMPARE(d.panel(3)->lumoProgressBar1->secondColour(), Colour::Red);
+}
+
+QTEST_MAIN(TestView)
+#include "tst_view.moc"
