@@ -168,7 +168,7 @@ void Workflows::Command12_Click()
 
 void Workflows::Command5_Click()
 {
-    if (m_ui.frameZoneOverview->isVisible()) {
+    if (!m_ui.frameZoneOverview->isHidden()) {
         m_ui.frameZoneOverview->hide();
         m_ui.Command5->setText(QStringLiteral("Show Dashboard"));
         return;
@@ -318,7 +318,7 @@ void Workflows::Command13_Click()
     m_ui.List5->clear();
     m_ui.dashboard->ClearZonePanels(m_state.Zones);
     m_ui.dashboard->captionZoneIds(m_state.Zones);
-    if (m_ui.frameZoneOverview->isVisible()) {
+    if (!m_ui.frameZoneOverview->isHidden()) {
         m_ui.frameZoneOverview->hide();
         m_ui.Command5->setText(QStringLiteral("Show Dashboard"));
     }

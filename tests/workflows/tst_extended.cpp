@@ -1,0 +1,94 @@
+// Extended functions.
+
+#include "WorkflowFixture.h"
+#include "Workflows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+using namespace tavik;
+using namespace tavik::test;
+using Frames = QList<QByteArray>;
+
+class TestExtended : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void panelOpensAndCloses();
+    void commands();
+    void setRepeaterId_data();
+    void setRepeaterId();
+    void closedPortIsTold();
+};
+
+void TestExtended::panelOpensAndCloses()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    QVERIFY(!w.window->btnExtendedMode->isHidden());
+    w.window->btnExtendedMode->click();
+    QVERIFY(!w.window->FrameExtendedMode->isHidden());
+    w.window->Command23->click();
+    QVERIFY(w.window->FrameExtendedMode->isHidden());
+    QVERIFY(w.takeFrames().isEmpty());
+}
+
+void TestExtended::commands()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Command21->click();
+    w.window->Command24->click();
+    w.window->Check1->click();
+    w.window->Check1->click();
+    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 02 0F 08 FF FF"), w.Empty(),
+                                     fromHex("C0 11 2A 02 0F 06 FF FF"), w.Empty(),
+                                     fromHex("C0 11 2A 03 06 00 80 FF FF"), w.Empty(),
+                                     fromHex("C0 11 2A 03 06 00 FF FF FF")}));
+}
+
+void TestExtended::setRepeaterId_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("idByte"); // empty: refused with a message
+    QTest::newRow("entry 9") << "9" << QByteArray("\x09");
+    QTest::newRow("entry 10 travels as 0x10") << "10" << QByteArray("\x10");
+    QTest::newRow("entry 15") << "15" << QByteArray("\x15");
+    QTest::newRow("typed 1F") << "1F" << QByteArray("\x1F");
+    QTest::newRow("typed text") << "x" << QByteArray("\x00", 1);
+    QTest::newRow("typed 100 has no byte") << "100" << QByteArray();
+}
+
+void TestExtended::setRepeaterId()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, idByte);
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Combo3->setEditText(text);
+    w.window->Command22->click();
+    if (idByte.isEmpty()) {
+        QVERIFY(w.takeFrames().isEmpty());
+        QCOMPARE(w.messenger.told.size(), 1);
+        QVERIFY(w.messenger.told[0].contains(QStringLiteral("does not fit")));
+        return;
+    }
+    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 03 0F 02") + idByte + "\xFF\xFF"}));
+}
+
+void TestExtended::closedPortIsTold()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->btnExtendedMode->click();
+    w.window->Command2->click(); // the panel stays open after a disconnect
+    QVERIFY(!w.window->FrameExtendedMode->isHidden());
+    w.window->Command21->click();
+    w.window->Check1->click();
+    QVERIFY(w.takeFrames().isEmpty());
+    QCOMPARE(w.messenger.told, QStringList({NotConnectedText, NotConnectedText}));
+}
+
+QTEST_MAIN(TestExtended)
+#include "tst_extended.moc"

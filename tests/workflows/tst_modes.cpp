@@ -1,0 +1,145 @@
+// Mode controller: the four toggles and the dashboard button.
+
+#include "WorkflowFixture.h"
+
+#include <QListWidget>
+
+using namespace tavik;
+using Frames = QList<QByteArray>;
+
+class TestModes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void transitions_data();
+    void transitions();
+    void deleteModeListsZones();
+    void learnLeavesDeleteMode();
+    void dashboard();
+};
+
+void TestModes::transitions_data()
+{
+    // Clicks before the measured one; then the measured click, its frames and the flags after it.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<QList<int>>("flags"); // sniffer, survey, learn, delete
+    QTest::addColumn<QStringList>("captions"); // Command10, Command9, Command11, Command12
+
+    QTest::newRow("sniffer on") << QStringList{} << "Command10" << QStringList{"Empty", "SnifferOn", "SurveyOff"}
+                                << QList<int>{-1, 0, 0, 0}
+                                << QStringList{"Sniffer active", "Site Survey", "LearnMode", "Delete Mode"};
+    QTest::newRow("sniffer off") << QStringList{"Command10"} << "Command10" << QStringList{"Empty", "SnifferOff"}
+                                 << QList<int>{0, 0, 0, 0}
+                                 << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
+    QTest::newRow("survey while sniffing")
+        << QStringList{"Command10"} << "Command9" << QStringList{"Empty", "SnifferOff", "Empty", "SnifferOff", "SurveyOn"}
+        << QList<int>{0, -1, 0, 0} << QStringList{"Sniffer Mode", "Survey active", "LearnMode", "Delete Mode"};
+    QTest::newRow("sniffer while surveying")
+        << QStringList{"Command9"} << "Command10" << QStringList{"Empty", "SnifferOn", "SurveyOff", "Empty", "SurveyOff"}
+        << QList<int>{-1, 0, 0, 0} << QStringList{"Sniffer active", "Survey Mode", "LearnMode", "Delete Mode"};
+    QTest::newRow("survey off") << QStringList{"Command9"} << "Command9" << QStringList{"Empty", "SurveyOff"}
+                                << QList<int>{0, 0, 0, 0}
+                                << QStringList{"Sniffer Mode", "Survey Mode", "LearnMode", "Delete Mode"};
+    QTest::newRow("learn on") << QStringList{} << "Command11" << QStringList{"Empty", "LearnOn"} << QList<int>{0, 0, -1, 0}
+                              << QStringList{"Sniffer Mode", "Site Survey", "Learn active", "Delete Mode"};
+    QTest::newRow("learn off") << QStringList{"Command11"} << "Command11" << QStringList{"Empty", "LearnOff"}
+                               << QList<int>{0, 0, 0, 0}
+                               << QStringList{"Sniffer Mode", "Site Survey", "Learn Mode", "Delete Mode"};
+    QTest::newRow("delete on from rest")
+        << QStringList{} << "Command12" << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff"}
+        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"};
+    QTest::newRow("delete on with survey, sniffer off, learn")
+        << QStringList{"Command9", "Command11"} << "Command12"
+        << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff", "Empty", "SurveyOff", "Empty", "LearnOff"}
+        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Survey Mode", "Learn Mode", "Delete active"};
+    QTest::newRow("delete on while sniffing")
+        << QStringList{"Command10"} << "Command12"
+        << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff", "Empty", "SnifferOff"}
+        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"};
+    QTest::newRow("delete off sends nothing") << QStringList{"Command12"} << "Command12" << QStringList{}
+                                              << QList<int>{0, 0, 0, 0}
+                                              << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
+}
+
+void TestModes::transitions()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, click);
+    QFETCH(QStringList, frames);
+    QFETCH(QList<int>, flags);
+    QFETCH(QStringList, captions);
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    for (const QString &name : before)
+        w.window->findChild<QPushButton *>(name)->click();
+    w.takeFrames();
+    w.window->findChild<QPushButton *>(click)->click();
+
+    const QHash<QString, QByteArray> byName = {{"Empty", w.Empty()},         {"SnifferOn", w.SnifferOn()},
+                                               {"SnifferOff", w.SnifferOff()}, {"SurveyOn", w.SurveyOn()},
+                                               {"SurveyOff", w.SurveyOff()},   {"LearnOn", w.LearnOn()},
+                                               {"LearnOff", w.LearnOff()}};
+    Frames expected;
+    for (const QString &f : frames)
+        expected << byName.value(f);
+    QCOMPARE(w.takeFrames(), expected);
+    QCOMPARE((QList<int>{w.state.SnifferActive, w.state.SurveyActive, w.state.LearnActive, w.state.DeleteActive}), flags);
+    QCOMPARE((QStringList{w.window->Command10->text(), w.window->Command9->text(), w.window->Command11->text(),
+                          w.window->Command12->text()}),
+             captions);
+    QCOMPARE(w.window->frameDelete->isHidden(), flags[3] == 0);
+}
+
+void TestModes::deleteModeListsZones()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.state.Zones.ZoneID[0] = "AAAAA";
+    w.state.Zones.ZoneID[5] = "BBBBB";
+    w.state.Zones.ZoneID[48] = "NOTME";
+    w.window->List5->addItem("stale");
+    w.window->Command12->click();
+    QCOMPARE(w.window->List5->count(), 2);
+    QCOMPARE(w.window->List5->item(0)->text(), QStringLiteral("AAAAA"));
+    QCOMPARE(w.window->List5->item(1)->text(), QStringLiteral("BBBBB"));
+}
+
+void TestModes::learnLeavesDeleteMode()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Command12->click();
+    w.takeFrames();
+    w.window->Command11->click();
+    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), w.LearnOn()}));
+    QVERIFY(w.window->frameDelete->isHidden());
+    QCOMPARE(w.window->Command12->text(), QStringLiteral("Delete Mode"));
+    QCOMPARE(w.window->Command11->text(), QStringLiteral("Learn active"));
+    QCOMPARE(w.state.DeleteActive, qint16(0));
+}
+
+void TestModes::dashboard()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Command5->click();
+    QVERIFY(!w.window->frameZoneOverview->isHidden());
+    QCOMPARE(w.window->Command5->text(), QStringLiteral("Close Dashboard"));
+    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), w.SnifferOn(), w.SurveyOff()}));
+    QCOMPARE(w.window->Command10->text(), QStringLiteral("Sniffer active"));
+
+    w.window->Command5->click();
+    QVERIFY(w.window->frameZoneOverview->isHidden());
+    QCOMPARE(w.window->Command5->text(), QStringLiteral("Show Dashboard"));
+    QVERIFY(w.takeFrames().isEmpty());
+    QCOMPARE(w.state.SnifferActive, qint16(-1));
+
+    w.window->Command5->click(); // sniffer already on: nothing sent
+    QVERIFY(w.takeFrames().isEmpty());
+}
+
+QTEST_MAIN(TestModes)
+#include "tst_modes.moc"

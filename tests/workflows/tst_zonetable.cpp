@@ -1,0 +1,173 @@
+// Zone table commands: Load Rep.dev., Load / Unload Sensorlist, Save Sensorlist.
+
+#include "WorkflowFixture.h"
+#include "SensorListFile.h"
+#include "ZoneDashboard.h"
+#include "../data/SnifferLine.h"
+#include "SnifferParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+
+using namespace tavik;
+using namespace tavik::test;
+using Frames = QList<QByteArray>;
+
+class TestZoneTable : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loadRepeaterDevices_data();
+    void loadRepeaterDevices();
+    void deviceListArrivesThroughThePort();
+    void unloadRestoresSequentialMode();
+    void loadSensorList();
+    void loadMissingSensorListIsTold();
+    void saveSensorList();
+};
+
+void TestZoneTable::loadRepeaterDevices_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("frames");
+    QTest::newRow("no mode on") << "" << QStringList{"Empty", "SnifferOff", "SurveyOff", "ReadDevices"};
+    QTest::newRow("survey on") << "Command9"
+                               << QStringList{"Empty", "SnifferOff", "SurveyOff", "Empty", "SurveyOff", "ReadDevices"};
+    QTest::newRow("sniffer on") << "Command10"
+                                << QStringList{"Empty", "SnifferOff", "SurveyOff", "Empty", "SnifferOff", "ReadDevices"};
+}
+
+void TestZoneTable::loadRepeaterDevices()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, frames);
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    if (!before.isEmpty())
+        w.window->findChild<QPushButton *>(before)->click();
+    w.state.Zones.ZoneID[2] = "OLD02";
+    w.window->Command12->click(); // delete mode on: List5 filled
+    w.window->frameZoneOverview->show(); // dashboard open
+    w.window->Command5->setText(QStringLiteral("Close Dashboard"));
+    w.takeFrames();
+    w.window->Command13->click();
+    const QHash<QString, QByteArray> byName = {{"Empty", w.Empty()},
+                                               {"SnifferOff", w.SnifferOff()},
+                                               {"SurveyOff", w.SurveyOff()},
+                                               {"ReadDevices", w.ReadDevices()}};
+    Frames expected;
+    for (const QString &f : frames)
+        expected << byName.value(f);
+    QCOMPARE(w.takeFrames(), expected);
+    QCOMPARE(w.state.SensorListLoaded, qint16(-1));
+    QCOMPARE(w.state.DeviceDisplayMode, qint16(-1));
+    QVERIFY(w.window->Timer5.isActive());
+    QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
+    QCOMPARE(w.window->List5->count(), 0);
+    QVERIFY(w.window->frameZoneOverview->isHidden());
+    QCOMPARE(w.window->Command5->text(), QStringLiteral("Show Dashboard"));
+    QCOMPARE(w.window->dashboard().panel(2)->title(), QStringLiteral("ID: OLD02"));
+    QCOMPARE(w.window->dashboard().panel(3)->title(), QStringLiteral("ID: "));
+}
+
+void TestZoneTable::deviceListArrivesThroughThePort()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Command13->click();
+    QByteArray record(80, ' ');
+    record.replace(0, 2, "id").replace(4, 5, "AB12C").replace(14, 2, "07").replace(24, 5, "1A2B3");
+    QVERIFY(w.pty.write(record + "\r\n" + "none\r\n" + SnifferLine("AB12C", "s", "0000", "000", "-60").line()));
+    QTRY_COMPARE(w.window->List4->ListCount(), 3);
+    QCOMPARE(w.state.Zones.ZoneID[0], QByteArray("AB12C"));
+    QCOMPARE(w.state.Zones.ZoneID[1], QByteArray("1A2B3"));
+    QCOMPARE(w.state.DeviceDisplayMode, qint16(0));
+    QVERIFY(w.state.Devices.FindDeviceRow("AB12C") > 0); // after "none" lines are sniffer lines again
+    w.window->Timer4_Timer();
+    QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("AB12C"));
+    QCOMPARE(w.window->dashboard().panel(0)->txtRSSI->text(), QStringLiteral("-60"));
+    w.window->Timer5_Timer();
+    QVERIFY(!w.window->Timer5.isActive());
+    QCOMPARE(w.state.ZoneLineCount, qint16(0));
+}
+
+void TestZoneTable::unloadRestoresSequentialMode()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Command13->click();
+    w.state.Zones.ZoneID[0] = "KEEP0";
+    ParseRepeaterLine(w.state, "none\r\n");
+    ParseRepeaterLine(w.state, SnifferLine("AAAAA").line());
+    w.window->Command8->click(); // unload
+    QCOMPARE(w.state.SensorListLoaded, qint16(0));
+    QCOMPARE(w.window->Command8->text(), QStringLiteral("Load Sensorlist"));
+    QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("Sensor 1"));
+    QCOMPARE(w.window->dashboard().panel(47)->title(), QStringLiteral("Sensor 48"));
+    QCOMPARE(w.state.Devices.NextRow(), 0);
+    QCOMPARE(w.state.Devices.FindDeviceRow("AAAAA"), 0);
+    QCOMPARE(w.state.Zones.ZoneID[0], QByteArray("KEEP0"));
+    QVERIFY(w.messenger.told.isEmpty());
+}
+
+void TestZoneTable::loadSensorList()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    ZoneTable zones;
+    zones.ZoneID[4] = "AAAAA";
+    zones.ZoneLabel[4] = "Back door";
+    QVERIFY(SaveSensorList(w.dir.path(), zones));
+    w.window->Command8->click();
+    QCOMPARE(w.messenger.told, QStringList{"Successfull Loaded"});
+    QCOMPARE(w.state.Zones.ZoneLabel[4], QByteArray("Back door"));
+    QCOMPARE(w.state.SensorListLoaded, qint16(-1));
+    QCOMPARE(w.state.ZoneClearPending, qint16(-1));
+    QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
+    ParseRepeaterLine(w.state, SnifferLine("AAAAA", "s", "0000", "000", "-72").line());
+    w.window->Timer4_Timer();
+    QCOMPARE(w.window->dashboard().panel(4)->title(), QStringLiteral("Back door"));
+    QCOMPARE(w.window->dashboard().panel(4)->txtRSSI->text(), QStringLiteral("-72"));
+    QCOMPARE(w.window->dashboard().panel(0)->title(), QString());
+}
+
+void TestZoneTable::loadMissingSensorListIsTold()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Command8->click();
+    QCOMPARE(w.messenger.told.size(), 1);
+    QVERIFY(w.messenger.told[0].contains(QStringLiteral("could not be loaded")));
+    QVERIFY(w.messenger.told[0].contains(QStringLiteral("does not exist")));
+    QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
+}
+
+void TestZoneTable::saveSensorList()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->Command20->click();
+    QCOMPARE(w.messenger.told, QStringList{"Successfull saved"});
+    QFile file(QDir(w.dir.path()).filePath(QStringLiteral("Sensorlist.app")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray().fill(' ', 0) + [] {
+        QByteArray empty;
+        for (int i = 0; i < 98; ++i)
+            empty += "\"\"\r\n";
+        return empty;
+    }());
+
+    // A folder in the way: the failure is told, not reported as success.
+    file.close();
+    QVERIFY(QFile::remove(file.fileName()));
+    QVERIFY(QDir(w.dir.path()).mkdir(QStringLiteral("Sensorlist.app")));
+    w.window->Command20->click();
+    QCOMPARE(w.messenger.told.size(), 2);
+    QVERIFY(w.messenger.told[1].contains(QStringLiteral("could not be saved")));
+}
+
+QTEST_MAIN(TestZoneTable)
+#include "tst_zonetable.moc"
