@@ -49,7 +49,7 @@ void TestZoneTable::loadRepeaterDevices()
     if (!before.isEmpty())
         w.window->findChild<QPushButton *>(before)->click();
     w.state.Zones.ZoneID[2] = "OLD02";
-    w.window->Command12->click(); // delete mode on: List5 filled
+    w.window->List5->addItem(QStringLiteral("OLD02")); // as delete mode leaves it
     w.window->frameZoneOverview->show(); // dashboard open
     w.window->Command5->setText(QStringLiteral("Close Dashboard"));
     w.takeFrames();
