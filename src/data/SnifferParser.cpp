@@ -2,6 +2,7 @@
 
 #include "Basic.h"
 #include "DeviceListReader.h"
+#include "SnifferFormat.h"
 
 namespace tavik {
 
@@ -17,30 +18,31 @@ struct SnifferRecord
 SnifferRecord cutRecord(QByteArrayView line)
 {
     SnifferRecord r;
-    auto col = [&](int start, int length) { return Mid(line, start, length); };
-    r.fields[Col4Text] = col(4, 10);
-    r.fields[Col12Text] = col(12, 2);
-    r.fields[Col16Text] = col(16, 2);
-    r.fields[JamFlag] = col(23, 1);
-    r.fields[AttenFlag] = col(24, 1);
-    r.fields[MsgKind] = col(25, 1);
-    r.fields[DeviceId] = col(30, 5);
-    r.fields[DeviceType] = col(40, 2);
-    r.fields[Col47Text] = col(47, 4);
-    r.fields[Col52Text] = col(52, 7);
-    r.level = col(65, 3);
-    r.fields[Col73Text] = col(73, 2);
-    r.path = col(80, 1);
+    using namespace SnifferColumn;
+    auto col = [&](Range range) { return Mid(line, range.start, range.length); };
+    r.fields[Col4Text] = col(Col4);
+    r.fields[Col12Text] = col(Col12);
+    r.fields[Col16Text] = col(Col16);
+    r.fields[JamFlag] = col(Jam);
+    r.fields[AttenFlag] = col(Atten);
+    r.fields[MsgKind] = col(Kind);
+    r.fields[DeviceId] = col(Id);
+    r.fields[DeviceType] = col(Type);
+    r.fields[Col47Text] = col(Col47);
+    r.fields[Col52Text] = col(Col52);
+    r.level = col(Level);
+    r.fields[Col73Text] = col(Col73);
+    r.path = col(Path);
 
     const QByteArray &kind = r.fields[MsgKind];
     if (kind == "e" || kind == "s") {
-        r.fields[Message] = col(87, 4);
-        r.fields[StatusCode] = col(97, 3);
+        r.fields[DeviceField::Message] = col(SnifferColumn::Message);
+        r.fields[StatusCode] = col(Status);
     } else if (kind == "l") {
-        r.fields[Message] = QByteArrayLiteral("learn");
+        r.fields[DeviceField::Message] = QByteArrayLiteral("learn");
     } else if (kind == "u") {
-        r.fields[Message] = col(87, 4);
-        r.fields[StatusCode] = col(94, 7);
+        r.fields[DeviceField::Message] = col(SnifferColumn::Message);
+        r.fields[StatusCode] = col(LongStatus);
     }
     return r;
 }

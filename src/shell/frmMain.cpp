@@ -209,7 +209,8 @@ void frmMain::startUp()
     FillPortList();
     if (m_state.ExtendedSetting == QLatin1String("ON"))
         btnExtendedMode->show();
-    if (Val(QStringView(m_state.ComPort)) != 0)
+    // A settings file may also name the device itself (a simulator's link, /dev/ttyUSB0).
+    if (Val(QStringView(m_state.ComPort)) != 0 || looksLikeDevicePath(m_state.ComPort))
         Combo2->setEditText(m_state.ComPort);
     ApplySerialSettings();
     // Row numbering starts afresh with the table.

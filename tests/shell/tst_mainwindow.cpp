@@ -266,6 +266,8 @@ void TestMainWindow::startUpSettings_data()
     QTest::newRow("ON in lower case") << QByteArray("1,Y,on") << true << QList<int>{1} << "1" << false;
     QTest::newRow("no port and no file") << QByteArray() << false << QList<int>{} << "" << false;
     QTest::newRow("no port, file names one") << QByteArray("7") << true << QList<int>{} << "7" << false;
+    QTest::newRow("file names a device") << QByteArray("/tmp/tavik-sim,N,OFF") << true << QList<int>{1} << "/tmp/tavik-sim"
+                                         << false;
 }
 
 void TestMainWindow::startUpSettings()

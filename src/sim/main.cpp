@@ -1,0 +1,306 @@
+// tavik-repeater-sim: a simulated radio repeater on a pseudo-terminal or a serial port.
+
+#include "RepeaterModel.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+using namespace tavik::sim;
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// The line to the tool: the master side of a pseudo-terminal, or a serial port.
+class Link : public QObject
+{
+public:
+    std::function<void(const QByteArray &)> onReceived;
+
+    ~Link() override
+    {
+#ifdef Q_OS_UNIX
+        if (m_master >= 0)
+            ::close(m_master);
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (!m_symlink.isEmpty())
+            QFile::remove(m_symlink);
+#endif
+    }
+
+    bool openPty(const QString &symlink, QString *path)
+    {
+#ifdef Q_OS_UNIX
+        char name[256] = {};
+        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+            return false;
+        // Raw line: no echo, no CR/LF translation, bytes pass unchanged.
+        termios t{};
+        tcgetattr(m_slave, &t);
+        cfmakeraw(&t);
+        cfsetispeed(&t, B57600);
+        cfsetospeed(&t, B57600);
+        tcsetattr(m_slave, TCSANOW, &t);
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // Holding our own slave descriptor keeps the line up while the tool
+        // closes and opens it again.
+        *path = QString::fromLocal8Bit(name);
+        if (!symlink.isEmpty()) {
+            QFile::remove(symlink);
+            if (!QFile::link(*path, symlink)) {
+                err() << "cannot create the link " << symlink << Qt::endl;
+                return false;
+            }
+            m_symlink = symlink;
+        }
+        m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+        connect(m_readNotifier, &QSocketNotifier::activated, this, [this] {
+            char buf[4096];
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n > 0 && onReceived)
+                onReceived(QByteArray(buf, n));
+        });
+        return true;
+#else
+        Q_UNUSED(symlink);
+        Q_UNUSED(path);
+        err() << "pseudo-terminals need a POSIX system; use --device" << Qt::endl;
+        return false;
+#endif
+    }
+
+    bool openDevice(const QString &device)
+    {
+        m_port = new QSerialPort(device, this);
+        m_port->setBaudRate(57600);
+        m_port->setDataBits(QSerialPort::Data8);
+        m_port->setParity(QSerialPort::NoParity);
+        m_port->setStopBits(QSerialPort::OneStop);
+        m_port->setFlowControl(QSerialPort::NoFlowControl);
+        if (!m_port->open(QIODevice::ReadWrite)) {
+            err() << "cannot open " << device << ": " << m_port->errorString() << Qt::endl;
+            return false;
+        }
+        connect(m_port, &QSerialPort::readyRead, this, [this] {
+            if (onReceived)
+                onReceived(m_port->readAll());
+        });
+        return true;
+    }
+
+    // Writes what the line takes now; returns the number of bytes taken.
+    qint64 write(const QByteArray &bytes)
+    {
+        if (m_port)
+            return m_port->write(bytes);
+#ifdef Q_OS_UNIX
+        const ssize_t n = ::write(m_master, bytes.constData(), size_t(bytes.size()));
+        if (n < 0)
+            return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+        return n;
+#else
+        return -1;
+#endif
+    }
+
+    // Bytes queued in the serial layer and not yet on the wire.
+    qint64 queued() const { return m_port ? m_port->bytesToWrite() : 0; }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_symlink;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSerialPort *m_port = nullptr;
+};
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavik-repeater-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.4"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "Simulated radio repeater: emits sniffer lines for an installation of wireless sensors at 57600 baud and "
+        "obeys the tool's command frames. Without --device it opens a pseudo-terminal and prints its path."));
+    cli.addHelpOption();
+    cli.addVersionOption();
+    const QCommandLineOption linkOpt(QStringLiteral("link"), QStringLiteral("Also reach the pseudo-terminal at <path> (a symlink)."), QStringLiteral("path"));
+    const QCommandLineOption deviceOpt(QStringLiteral("device"), QStringLiteral("Use the serial port <device> instead of a pseudo-terminal."), QStringLiteral("device"));
+    const QCommandLineOption installOpt(QStringLiteral("installation"), QStringLiteral("Read the sensors from <file> (see the README)."), QStringLiteral("file"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the random traffic, for reproducible runs."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption floodOpt(QStringLiteral("flood"), QStringLiteral("Send sniffer lines as fast as the line takes them, without pacing."));
+    const QCommandLineOption rateOpt(QStringLiteral("baud"), QStringLiteral("Pace the output to <baud> (default 57600; 10 bits a byte)."), QStringLiteral("baud"), QStringLiteral("57600"));
+    const QCommandLineOption fullOpt(QStringLiteral("full-rate"), QStringLiteral("Keep the line busy at the pacing rate (soak runs)."));
+    const QCommandLineOption countOpt(QStringLiteral("count"), QStringLiteral("Stop after <n> radio lines."), QStringLiteral("n"));
+    const QCommandLineOption durationOpt(QStringLiteral("duration"), QStringLiteral("Stop after <seconds>."), QStringLiteral("seconds"));
+    const QCommandLineOption recordOpt(QStringLiteral("record"), QStringLiteral("Append every line sent to <file>."), QStringLiteral("file"));
+    const QCommandLineOption quietOpt(QStringLiteral("sniffer-off"), QStringLiteral("Start with sniffer mode off, as after a power-up."));
+    const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"), QStringLiteral("Send nothing until the first command frame arrives."));
+    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &rateOpt, &fullOpt, &countOpt, &durationOpt,
+                          &recordOpt, &quietOpt, &waitOpt})
+        cli.addOption(*o);
+    cli.process(app);
+
+    QList<SimSensor> sensors = defaultInstallation();
+    if (cli.isSet(installOpt)) {
+        QFile file(cli.value(installOpt));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err() << "cannot read " << file.fileName() << ": " << file.errorString() << Qt::endl;
+            return 2;
+        }
+        QString error;
+        const auto read = readInstallation(file, &error);
+        if (!read) {
+            err() << file.fileName() << ": " << error << Qt::endl;
+            return 2;
+        }
+        sensors = *read;
+    }
+
+    RepeaterModel model(sensors, cli.value(seedOpt).toUInt());
+    model.snifferOn = !cli.isSet(quietOpt);
+    const bool flood = cli.isSet(floodOpt);
+    const bool fullRate = cli.isSet(fullOpt);
+    const double bytesPerMs = cli.value(rateOpt).toDouble() / 10.0 / 1000.0;
+    const qint64 maxLines = cli.isSet(countOpt) ? cli.value(countOpt).toLongLong() : -1;
+    bool waiting = cli.isSet(waitOpt);
+
+    QFile record;
+    if (cli.isSet(recordOpt)) {
+        record.setFileName(cli.value(recordOpt));
+        if (!record.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            err() << "cannot write " << record.fileName() << Qt::endl;
+            return 2;
+        }
+    }
+
+    Link link;
+    if (cli.isSet(deviceOpt)) {
+        if (!link.openDevice(cli.value(deviceOpt)))
+            return 1;
+        std::printf("%s\n", qPrintable(cli.value(deviceOpt)));
+    } else {
+        QString path;
+        if (!link.openPty(cli.value(linkOpt), &path)) {
+            err() << "cannot open a pseudo-terminal" << Qt::endl;
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    std::fflush(stdout);
+
+    QList<QByteArray> queue; // replies first, then radio lines
+    QByteArray partial;      // the rest of a line the line did not take at once
+    qint64 linesSent = 0;
+    double budget = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastMs = 0;
+
+    link.onReceived = [&](const QByteArray &bytes) {
+        waiting = false;
+        model.receive(bytes);
+        for (const QString &d : model.takeDiagnostics())
+            err() << "frame: " << d << Qt::endl;
+        // Answers go ahead of the radio traffic.
+        const QList<QByteArray> replies = model.takeReplies();
+        for (qsizetype i = replies.size() - 1; i >= 0; --i)
+            queue.prepend(replies.at(i));
+    };
+
+    auto finished = [&] { return maxLines >= 0 && linesSent >= maxLines; };
+
+    QTimer pump;
+    pump.setInterval(flood ? 0 : 5);
+    QObject::connect(&pump, &QTimer::timeout, &app, [&] {
+        if (stopRequested || finished()) {
+            if (partial.isEmpty() && link.queued() == 0)
+                app.quit();
+            if (stopRequested)
+                app.quit();
+        }
+        const qint64 now = clock.elapsed();
+        if (!waiting && !finished()) {
+            if (flood || fullRate) {
+                while (queue.size() < 64 && (model.snifferOn || model.surveyOn))
+                    queue << model.nextPacketNow();
+            } else {
+                queue << model.advance(now);
+            }
+        }
+        if (!flood) {
+            budget = std::min(budget + double(now - lastMs) * bytesPerMs, 512.0);
+            lastMs = now;
+        }
+        // Keep the line fed, never faster than the pacing allows.
+        for (;;) {
+            if (partial.isEmpty()) {
+                if (queue.isEmpty() || finished())
+                    break;
+                partial = queue.takeFirst();
+                if (record.isOpen())
+                    record.write(partial);
+                ++linesSent;
+            }
+            qint64 allowed = partial.size();
+            if (!flood)
+                allowed = std::min<qint64>(allowed, qint64(budget));
+            if (allowed <= 0)
+                break;
+            const qint64 n = link.write(partial.left(allowed));
+            if (n < 0) {
+                err() << "the line went away" << Qt::endl;
+                app.exit(1);
+                return;
+            }
+            if (n == 0)
+                break;
+            partial.remove(0, n);
+            if (!flood)
+                budget -= double(n);
+        }
+        // A tool that does not read must not make the queue grow without end.
+        if (queue.size() > 4096)
+            queue.remove(0, queue.size() - 4096);
+    });
+    pump.start();
+
+    if (cli.isSet(durationOpt))
+        QTimer::singleShot(int(cli.value(durationOpt).toDouble() * 1000), &app, [&] { stopRequested = 1; });
+    std::signal(SIGINT, [](int) { stopRequested = 1; });
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
+
+    const int rc = QCoreApplication::exec();
+    if (record.isOpen())
+        record.flush();
+    err() << "sent " << linesSent << " lines" << Qt::endl;
+    return rc;
+}
