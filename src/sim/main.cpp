@@ -159,13 +159,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption floodOpt(QStringLiteral("flood"), QStringLiteral("Send sniffer lines as fast as the line takes them, without pacing."));
     const QCommandLineOption rateOpt(QStringLiteral("baud"), QStringLiteral("Pace the output to <baud> (default 57600; 10 bits a byte)."), QStringLiteral("baud"), QStringLiteral("57600"));
     const QCommandLineOption fullOpt(QStringLiteral("full-rate"), QStringLiteral("Keep the line busy at the pacing rate (soak runs)."));
-    const QCommandLineOption countOpt(QStringLiteral("count"), QStringLiteral("Stop after <n> radio lines."), QStringLiteral("n"));
+    const QCommandLineOption countOpt(QStringLiteral("count"), QStringLiteral("Stop sending after <n> lines; the line stays open until the end."), QStringLiteral("n"));
     const QCommandLineOption durationOpt(QStringLiteral("duration"), QStringLiteral("Stop after <seconds>."), QStringLiteral("seconds"));
     const QCommandLineOption recordOpt(QStringLiteral("record"), QStringLiteral("Append every line sent to <file>."), QStringLiteral("file"));
     const QCommandLineOption quietOpt(QStringLiteral("sniffer-off"), QStringLiteral("Start with sniffer mode off, as after a power-up."));
+    const QCommandLineOption speedOpt(QStringLiteral("speed"), QStringLiteral("Run the installation's clock <factor> times faster (sensors report more often)."), QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"), QStringLiteral("Send nothing until the first command frame arrives."));
     for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &rateOpt, &fullOpt, &countOpt, &durationOpt,
-                          &recordOpt, &quietOpt, &waitOpt})
+                          &recordOpt, &quietOpt, &speedOpt, &waitOpt})
         cli.addOption(*o);
     cli.process(app);
 
@@ -192,6 +193,7 @@ int main(int argc, char *argv[])
     const double bytesPerMs = cli.value(rateOpt).toDouble() / 10.0 / 1000.0;
     const qint64 maxLines = cli.isSet(countOpt) ? cli.value(countOpt).toLongLong() : -1;
     bool waiting = cli.isSet(waitOpt);
+    const double speed = std::max(0.01, cli.value(speedOpt).toDouble());
 
     QFile record;
     if (cli.isSet(recordOpt)) {
@@ -241,19 +243,16 @@ int main(int argc, char *argv[])
     QTimer pump;
     pump.setInterval(flood ? 0 : 5);
     QObject::connect(&pump, &QTimer::timeout, &app, [&] {
-        if (stopRequested || finished()) {
-            if (partial.isEmpty() && link.queued() == 0)
-                app.quit();
-            if (stopRequested)
-                app.quit();
-        }
+        // After --count lines the line stays open, so the far end can read it all.
+        if (stopRequested)
+            app.quit();
         const qint64 now = clock.elapsed();
         if (!waiting && !finished()) {
             if (flood || fullRate) {
                 while (queue.size() < 64 && (model.snifferOn || model.surveyOn))
                     queue << model.nextPacketNow();
             } else {
-                queue << model.advance(now);
+                queue << model.advance(qint64(double(now) * speed));
             }
         }
         if (!flood) {
@@ -266,8 +265,10 @@ int main(int argc, char *argv[])
                 if (queue.isEmpty() || finished())
                     break;
                 partial = queue.takeFirst();
-                if (record.isOpen())
+                if (record.isOpen()) {
                     record.write(partial);
+                    record.flush(); // whole lines on disk even if we are killed
+                }
                 ++linesSent;
             }
             qint64 allowed = partial.size();

@@ -1,0 +1,206 @@
+// The real tool against the real simulated repeater, over a pseudo-terminal.
+
+#include "TestSupport.h"
+#include "ZoneDashboard.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+// One simulator process; stopped when the test ends.
+struct Simulator
+{
+    explicit Simulator(const QString &folder, const QStringList &extra = {})
+    {
+        link = QDir(folder).filePath(QStringLiteral("repeater-tty"));
+        record = QDir(folder).filePath(QStringLiteral("sent.txt"));
+        process.setProgram(QStringLiteral(TAVIK_SIM_PATH));
+        process.setArguments(QStringList{"--link", link, "--seed", "5", "--speed", "20", "--record", record} + extra);
+        process.start();
+        started = process.waitForStarted(5000) && process.waitForReadyRead(5000) && QFile::exists(link);
+    }
+    ~Simulator()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(3000))
+                process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    QProcess process;
+    QString link;
+    QString record;
+    bool started = false;
+};
+
+QByteArray settingsFor(const Simulator &sim, const char *log)
+{
+    return "\"" + sim.link.toLocal8Bit() + "\"," + log + ",ON\r\n";
+}
+
+bool connectWindow(WindowFixture &f, const Simulator &sim)
+{
+    f.window->Combo2->setEditText(sim.link);
+    f.window->Command1->click();
+    return QTest::qWaitFor([&] { return f.window->Command10->isEnabled(); }, 3000);
+}
+
+bool waitForList(frmMain &w)
+{
+    return QTest::qWaitFor([&] { return w.state().DeviceDisplayMode == 0 && w.List4->ListCount() > 0; }, 5000);
+}
+
+QList<QByteArray> zoneIds(const ModSniffer &s)
+{
+    return QList<QByteArray>(s.Zones.ZoneID.begin(), s.Zones.ZoneID.begin() + 48);
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void trafficFillsTableSummaryAndDashboard();
+    void learnAndDeleteASensor();
+    void everyLineLoggedOnceInOrder();
+    void simulatorKilledMidStream();
+};
+
+void TestEndToEnd::trafficFillsTableSummaryAndDashboard()
+{
+    WindowFixture f;
+    Simulator sim(f.dir.path());
+    QVERIFY(sim.started);
+    QVERIFY(connectWindow(f, sim));
+    QTRY_VERIFY_WITH_TIMEOUT(f.state.Devices.deviceCount() >= 20, 15000);
+    f.window->Command5->click(); // dashboard, sniffer on
+    f.window->Timer4_Timer();
+    QVERIFY(f.window->List3->ListCount() >= 20);
+    ZonePanel *p = f.window->dashboard().panel(1);
+    QVERIFY(!p->txtID->text().isEmpty());
+    QVERIFY(p->txtRSSI->text().startsWith(QLatin1Char('-')));
+    QVERIFY(!p->txtStatus->text().isEmpty());
+    // The low-battery door contact shows its battery flag.
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->List3->lines()->lines().join(QLatin1Char('\n')).contains(QStringLiteral("2B002-080--B-")), 15000);
+    QVERIFY(f.window->List1->ListCount() >= 20);
+}
+
+void TestEndToEnd::learnAndDeleteASensor()
+{
+    WindowFixture f;
+    Simulator sim(f.dir.path());
+    QVERIFY(sim.started);
+    QVERIFY(connectWindow(f, sim));
+    frmMain &w = *f.window;
+
+    w.Command13->click(); // Load Rep.dev.
+    QVERIFY(waitForList(w));
+    QList<QByteArray> ids = zoneIds(f.state);
+    QCOMPARE(ids.at(0), QByteArray("1A2B3"));
+    QCOMPARE(ids.at(24), QByteArray("70A03"));
+    QVERIFY(ids.at(25).isEmpty());
+    w.Timer5_Timer();
+
+    // Discover: the fitted, unlearned sensors are strong enough for short range.
+    w.chkEnableDiscovery->setChecked(true);
+    w.Command6->click();
+    QVERIFY(!w.frameDiscover->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT((w.Timer4_Timer(), !w.List2->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()),
+                             15000);
+    QVERIFY(w.List2->findItems(QStringLiteral("1A2B3"), Qt::MatchExactly).isEmpty()); // -52 dBm is not short range
+    w.List2->findItems(QStringLiteral("9A001"), Qt::MatchExactly).first()->setSelected(true);
+    w.Combo1->setCurrentIndex(0); // PIR
+    w.Command17->click();
+    QCOMPARE(w.List7->item(0)->text(), QStringLiteral("9A001-12"));
+    w.Command18->click();
+
+    w.Command13->click();
+    QVERIFY(waitForList(w));
+    QCOMPARE(f.state.Zones.ZoneID[25], QByteArray("9A001"));
+    w.Timer5_Timer();
+
+    // Delete it again.
+    w.Command12->click();
+    const auto items = w.List5->findItems(QStringLiteral("9A001"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    items.first()->setSelected(true);
+    w.Command14->click();
+    w.Command15->click();
+    w.Command13->click();
+    QVERIFY(waitForList(w));
+    QVERIFY(!zoneIds(f.state).contains("9A001"));
+    QCOMPARE(f.state.Zones.ZoneID[24], QByteArray("70A03"));
+}
+
+void TestEndToEnd::everyLineLoggedOnceInOrder()
+{
+    QTemporaryDir simDir;
+    Simulator sim(simDir.path(), {"--wait-for-command", "--full-rate", "--baud", "576000", "--count", "3000"});
+    QVERIFY(sim.started);
+    WindowFixture f(settingsFor(sim, "Y"), true);
+    QCOMPARE(f.window->Combo2->currentText(), sim.link);
+    QVERIFY(connectWindow(f, sim));
+    f.window->Command10->click(); // the first frame starts the stream
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->List4->ListCount() >= 3000, 30000);
+    QFile record(sim.record);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> sent = record.readAll().split('\n');
+    QCOMPARE(sent.size(), 3001);
+
+    QFile logFile(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt")));
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    QList<QByteArray> records = logFile.readAll().split('\n');
+    // Each record holds its line's CR LF: two pieces per record.
+    QCOMPARE(records.size(), 2 * 3000 + 1);
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray &rec = records.at(2 * i);
+        QVERIFY2(rec.startsWith('"') && rec.endsWith(":" + sent.at(i)), qPrintable(QString::number(i)));
+        QCOMPARE(records.at(2 * i + 1), QByteArray("\"\r"));
+    }
+}
+
+void TestEndToEnd::simulatorKilledMidStream()
+{
+    WindowFixture f;
+    auto sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});
+    QVERIFY(sim->started);
+    QVERIFY(connectWindow(f, *sim));
+    QTRY_VERIFY(f.window->List4->ListCount() > 50);
+    sim->process.kill();
+    QVERIFY(sim->process.waitForFinished(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->MSComm1.PortOpen(), 5000);
+    QVERIFY(f.window->Command1->isEnabled());
+    QVERIFY(!f.window->Command10->isEnabled());
+    QCOMPARE(f.messenger.told.size(), 1);
+
+    // Responsive: timers tick, and a new simulator can be connected.
+    const int before = f.window->List4->ListCount();
+    Q_UNUSED(before);
+    QSignalSpy ticks(&f.window->Timer4, &QTimer::timeout);
+    f.window->Timer4.setInterval(10);
+    QVERIFY(ticks.wait(1000));
+    sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});
+    QVERIFY(sim->started);
+    QVERIFY(connectWindow(f, *sim));
+    f.window->List4->Clear();
+    QTRY_VERIFY(f.window->List4->ListCount() > 10);
+    // After reconnecting, lines arrive whole.
+    for (const QString &line : f.window->List4->lines()->lines())
+        QCOMPARE(line.size(), 100);
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
