@@ -106,8 +106,12 @@ ZoneDashboard::ZoneDashboard(QWidget *frameZoneOverview)
 namespace {
 void setTextIfChanged(QLineEdit *box, const QString &text)
 {
-    if (box->text() != text)
-        box->setText(text);
+    if (box->text() == text)
+        return;
+    box->setText(text);
+    // A long status text shows its beginning; the whole text is in the tooltip.
+    box->setCursorPosition(0);
+    box->setToolTip(text);
 }
 void setTitleIfChanged(QGroupBox *frame, const QString &title)
 {
