@@ -136,6 +136,11 @@ qint64 CommControl::OutBufferCount() const
     return m_port.isOpen() ? m_port.bytesToWrite() : 0;
 }
 
+qint64 CommControl::InBufferCount() const
+{
+    return m_input.size() + (m_port.isOpen() ? m_port.bytesAvailable() : 0);
+}
+
 QByteArray CommControl::Input()
 {
     // Anything the port got since the last readyRead is taken too.

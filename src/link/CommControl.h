@@ -51,6 +51,8 @@ public:
     QString errorString() const { return m_port.errorString(); }
 
     qint64 OutBufferCount() const;
+    // Characters received and not yet taken by Input.
+    qint64 InBufferCount() const;
     // Every character waiting, consumed by the read.
     QByteArray Input();
     // Queues the bytes unchanged; false when the port is not open.

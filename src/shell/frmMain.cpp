@@ -299,6 +299,9 @@ void frmMain::endConnectPause()
     setFunctionButtonsEnabled(true);
     Combo2->hide();
     Label19->hide();
+    // What arrived during the pause waited in the port layer.
+    if (MSComm1.InBufferCount() > 0)
+        receive();
 }
 
 void frmMain::showDisconnected()
@@ -401,7 +404,9 @@ void frmMain::MSComm1_OnComm()
     Shape2->setFillColor(Colour::Yellow);
     switch (MSComm1.CommEvent()) {
     case CommControl::EvReceive:
-        receive();
+        // During the settling pause received characters wait in the port layer.
+        if (!m_connectPause.isActive())
+            receive();
         break;
     case CommControl::ErRxOver:
     case CommControl::ErRxFull:

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -280,11 +281,14 @@ void Workflows::Command24_Click()
 void Workflows::Command22_Click()
 {
     const QString text = m_ui.Combo3->currentText();
-    const double id = HexValue(latin1(text));
+    const QByteArray digits = latin1(text.trimmed());
+    const bool startsHex = !digits.isEmpty() && QByteArrayView("0123456789ABCDEFabcdef").contains(digits.front());
+    const double id = startsHex ? HexValue(digits) : -1;
     // The digits travel as hexadecimal digits; a value past FF has no byte.
     if (id < 0 || id > 255) {
         m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                         QStringLiteral("Repeater ID \"%1\" does not fit in one byte (0 to FF). Nothing was sent.")
+                         QStringLiteral("The repeater ID \"%1\" cannot be sent. Allowed are hexadecimal values from 0 to FF; "
+                                        "the entries 0 to 15 of the list are sent as 00 to 15. Nothing was sent.")
                              .arg(text));
         return;
     }
@@ -327,8 +331,17 @@ void Workflows::Command13_Click()
 void Workflows::Command8_Click()
 {
     if (m_state.SensorListLoaded == 0) {
+        ZoneTable zones = m_state.Zones;
+        const FileResult result = LoadSensorList(m_folder, zones);
+        if (!result.ok && result.valuesRead == 0) {
+            // Nothing could be read: the zone table and the dashboard stay as they are.
+            m_messenger.tell(m_ui.window, QMessageBox::Warning,
+                             QStringLiteral("The sensor list \"%1\" could not be loaded: %2")
+                                 .arg(QDir(m_folder).filePath(SensorListFileName), result.reason));
+            return;
+        }
         m_ui.dashboard->ClearZonePanels(m_state.Zones);
-        const FileResult result = LoadSensorList(m_folder, m_state.Zones);
+        m_state.Zones = zones;
         m_state.SensorListLoaded = True;
         m_state.ZoneClearPending = True;
         m_ui.Command8->setText(QStringLiteral("Unload Sensorlist"));
@@ -336,8 +349,8 @@ void Workflows::Command8_Click()
             m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull Loaded"));
         } else {
             m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                             QStringLiteral("The sensor list \"%1\" could not be loaded: %2")
-                                 .arg(SensorListFileName, result.reason));
+                             QStringLiteral("The sensor list \"%1\" was loaded only in part: %2")
+                                 .arg(QDir(m_folder).filePath(SensorListFileName), result.reason));
         }
         return;
     }
@@ -356,7 +369,7 @@ void Workflows::Command20_Click()
     } else {
         m_messenger.tell(m_ui.window, QMessageBox::Warning,
                          QStringLiteral("The sensor list \"%1\" could not be saved: %2")
-                             .arg(SensorListFileName, result.reason));
+                             .arg(QDir(m_folder).filePath(SensorListFileName), result.reason));
     }
 }
 

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void connectFailsSilently_data();
     void connectFailsSilently();
     void connectWhileConnectedChangesNothing();
+    void settlingPause();
     void receiveShowsLines();
     void messageLampFlashes();
     void trafficListEmptiedAtLimit();
@@ -112,6 +113,37 @@ void TestConnection::connectWhileConnectedChangesNothing()
     QVERIFY(f.window->MSComm1.PortOpen());
     QVERIFY(!f.window->Command1->isEnabled());
     QVERIFY(f.window->Command10->isEnabled());
+}
+
+void TestConnection::settlingPause()
+{
+    PtyPair pty;
+    // A stand-in for the five seconds, long enough to act inside it.
+    WindowFixture f(QByteArray(), false, {}, 300);
+    f.window->Combo2->setEditText(pty.slavePath());
+    f.window->Command1->click();
+    QVERIFY(f.window->connectPending());
+    QVERIFY(!f.window->Command1->isEnabled());
+    QVERIFY(f.window->Command2->isEnabled());
+    QVERIFY(!f.window->Command10->isEnabled());
+    QVERIFY(pty.write("early\r\n"));
+    QTest::qWait(100);
+    QCOMPARE(f.window->List4->ListCount(), 0); // waits in the port layer
+    QTRY_VERIFY(!f.window->connectPending());
+    QVERIFY(f.window->Command10->isEnabled());
+    QVERIFY(f.window->Combo2->isHidden());
+    QTRY_COMPARE(listLines(f.window->List4), QStringList{"early"});
+
+    // A Disconnect inside the pause is honoured at once; the pause leaves nothing behind.
+    f.window->Command2->click();
+    f.window->Command1->click();
+    QVERIFY(f.window->connectPending());
+    f.window->Command2->click();
+    QVERIFY(!f.window->connectPending());
+    QTest::qWait(400);
+    QVERIFY(!f.window->Command10->isEnabled());
+    QVERIFY(f.window->Command1->isEnabled());
+    QVERIFY(!f.window->Combo2->isHidden());
 }
 
 void TestConnection::receiveShowsLines()

@@ -122,7 +122,7 @@ QByteArray PtyPair::read(qsizetype minBytes, int timeoutMs)
     return got;
 }
 
-WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QList<PortEntry> ports)
+WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QList<PortEntry> ports, int connectPauseMs)
 {
     if (writeSettings) {
         QFile file(QDir(dir.path()).filePath(QStringLiteral("app.ini")));
@@ -136,7 +136,7 @@ WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QLi
     env.launcher = &launcher;
     env.listPorts = [ports] { return ports; };
     env.quit = [this] { ++quitCalls; };
-    env.connectPauseMs = 0;
+    env.connectPauseMs = connectPauseMs;
     env.unloadWaitSeconds = 0;
     window = std::make_unique<frmMain>(state, env);
     QObject::connect(window.get(), &frmMain::frameSent, window.get(),

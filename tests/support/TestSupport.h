@@ -80,7 +80,7 @@ private:
 struct WindowFixture
 {
     explicit WindowFixture(const QByteArray &settings = QByteArray(), bool writeSettings = false,
-                           QList<PortEntry> ports = {});
+                           QList<PortEntry> ports = {}, int connectPauseMs = 0);
     ~WindowFixture();
 
     // Connects to the pty and waits until the function buttons are enabled.

@@ -56,8 +56,9 @@ void TestExtended::setRepeaterId_data()
     QTest::newRow("entry 10 travels as 0x10") << "10" << QByteArray("\x10");
     QTest::newRow("entry 15") << "15" << QByteArray("\x15");
     QTest::newRow("typed 1F") << "1F" << QByteArray("\x1F");
-    QTest::newRow("typed text") << "x" << QByteArray("\x00", 1);
     QTest::newRow("typed 100 has no byte") << "100" << QByteArray();
+    QTest::newRow("no hexadecimal digit") << "x" << QByteArray();
+    QTest::newRow("empty") << "" << QByteArray();
 }
 
 void TestExtended::setRepeaterId()
@@ -71,7 +72,7 @@ void TestExtended::setRepeaterId()
     if (idByte.isEmpty()) {
         QVERIFY(w.takeFrames().isEmpty());
         QCOMPARE(w.messenger.told.size(), 1);
-        QVERIFY(w.messenger.told[0].contains(QStringLiteral("does not fit")));
+        QVERIFY(w.messenger.told[0].contains(QStringLiteral("from 0 to FF")));
         return;
     }
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 03 0F 02") + idByte + "\xFF\xFF"}));

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void unloadRestoresSequentialMode();
     void loadSensorList();
     void loadMissingSensorListIsTold();
+    void loadShortSensorListIsTold();
     void saveSensorList();
 };
 
@@ -142,7 +143,25 @@ void TestZoneTable::loadMissingSensorListIsTold()
     QCOMPARE(w.messenger.told.size(), 1);
     QVERIFY(w.messenger.told[0].contains(QStringLiteral("could not be loaded")));
     QVERIFY(w.messenger.told[0].contains(QStringLiteral("does not exist")));
-    QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
+    // Nothing could be read, so nothing changed.
+    QCOMPARE(w.window->Command8->text(), QStringLiteral("Load Sensorlist"));
+    QCOMPARE(w.state.SensorListLoaded, qint16(0));
+    QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("Sensor 1"));
+}
+
+void TestZoneTable::loadShortSensorListIsTold()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    QFile file(QDir(w.dir.path()).filePath(QStringLiteral("Sensorlist.app")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\"AAAAA\"\r\n\"Porch\"\r\n");
+    file.close();
+    w.window->Command8->click();
+    QCOMPARE(w.messenger.told.size(), 1);
+    QVERIFY(w.messenger.told[0].contains(QStringLiteral("only in part")));
+    QCOMPARE(w.state.Zones.ZoneLabel[0], QByteArray("Porch"));
+    QCOMPARE(w.state.SensorListLoaded, qint16(-1));
 }
 
 void TestZoneTable::saveSensorList()
