@@ -1,5 +1,8 @@
 #include "TextListView.h"
 
+#include <QEvent>
+#include <QHeaderView>
+
 namespace tavik {
 
 int LineListModel::rowCount(const QModelIndex &parent) const
@@ -71,27 +74,68 @@ void LineListModel::clear()
 }
 
 TextListView::TextListView(QWidget *parent)
-    : QListView(parent)
+    : QTableView(parent)
     , m_model(new LineListModel(this))
 {
     setModel(m_model);
-    setUniformItemSizes(true);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTabKeyNavigation(false);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    connect(&m_flushTimer, &QTimer::timeout, this, &TextListView::flush);
+    fitColumn();
+}
+
+QString TextListView::List(int i) const
+{
+    if (i < m_model->count())
+        return m_model->line(i);
+    return m_pending.value(i - m_model->count());
 }
 
 void TextListView::addItem(const QString &line)
 {
-    m_model->append(line);
-    selectLast();
+    addItems(QStringList{line});
 }
 
 void TextListView::addItems(const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
-    m_model->append(lines);
+    if (m_flushTimer.interval() <= 0) {
+        m_model->append(lines);
+        selectLast();
+        return;
+    }
+    m_pending.append(lines);
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void TextListView::flush()
+{
+    m_flushTimer.stop();
+    if (m_pending.isEmpty())
+        return;
+    m_model->append(std::exchange(m_pending, {}));
     selectLast();
+}
+
+void TextListView::Clear()
+{
+    m_pending.clear();
+    m_flushTimer.stop();
+    m_model->clear();
 }
 
 int TextListView::ListIndex() const
@@ -105,6 +149,30 @@ void TextListView::selectLast()
     const QModelIndex last = m_model->index(m_model->count() - 1);
     setCurrentIndex(last);
     scrollTo(last, QAbstractItemView::PositionAtBottom);
+}
+
+void TextListView::fitColumn()
+{
+    // Rows as high as the font needs; one column wide enough for the longest
+    // repeater line, so long lines scroll sideways instead of being cut.
+    const QFontMetrics metrics(font());
+    verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
+    horizontalHeader()->setDefaultSectionSize(qMax(viewport()->width(), metrics.horizontalAdvance(QLatin1Char('0')) * 132));
+    if (horizontalHeader()->count() > 0)
+        horizontalHeader()->resizeSection(0, horizontalHeader()->defaultSectionSize());
+}
+
+void TextListView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitColumn();
+}
+
+void TextListView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitColumn();
 }
 
 } // namespace tavik

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QStringList>
+#include <QTableView>
+#include <QTimer>
 
 namespace tavik {
 
@@ -32,8 +33,12 @@ private:
     QStringList m_lines;
 };
 
-// The list box of the main window: a view with its own line model.
-class TextListView : public QListView
+// The list box of the main window: one column of text lines, newest last and
+// selected. A table view underneath, because its cost per appended line does
+// not grow with the number of lines (a list view lays out every row again).
+// With an update interval set, lines added in a burst reach the screen
+// together, at most once per interval; counting and reading see them at once.
+class TextListView : public QTableView
 {
     Q_OBJECT
 
@@ -41,20 +46,31 @@ public:
     explicit TextListView(QWidget *parent = nullptr);
 
     LineListModel *lines() const { return m_model; }
-    int ListCount() const { return m_model->count(); }
-    QString List(int i) const { return m_model->line(i); }
-
+    int ListCount() const { return m_model->count() + int(m_pending.size()); }
+    QString List(int i) const;
     // Appends and makes the newest line the selected one, scrolled into view.
     void addItem(const QString &line);
     void addItems(const QStringList &lines);
-    void Clear() { m_model->clear(); }
+    void Clear();
     // Index of the selected line, -1 when none.
     int ListIndex() const;
 
+    // 0 (the default): every addition is shown at once.
+    void setUpdateInterval(int ms) { m_flushTimer.setInterval(ms); }
+    // Shows lines held back by the update interval.
+    void flush();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     void selectLast();
+    void fitColumn();
 
     LineListModel *m_model;
+    QStringList m_pending;
+    QTimer m_flushTimer;
 };
 
 } // namespace tavik

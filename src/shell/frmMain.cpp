@@ -102,6 +102,9 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     eventFont.setPointSizeF(9.75);
     eventFont.setBold(true);
     List1->setFont(eventFont);
+    // Bursts of received lines reach the screen together, at most 20 times a second.
+    List4->setUpdateInterval(50);
+    List1->setUpdateInterval(50);
 
     Label10->setText(StatusLegendText());
     setBackground(Label12, Colour::Green);

@@ -107,6 +107,12 @@ void TestLink::assembler_data()
     QTest::newRow("CR alone is data") << L{"A\rB"} << L{} << QByteArray("A\rB");
     QTest::newRow("LF CR endings") << L{"ABC\n\rDEF\n\r"} << L{"ABC\r\n", "\rDEF\r\n"} << QByteArray("\r");
     QTest::newRow("one byte at a time") << L{"X", "Y", "\r", "\n", "Z"} << L{"XY\r\n"} << QByteArray("Z");
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\n')
+            everyByte.append(char(b));
+    }
+    QTest::newRow("every byte but LF inside a line") << L{everyByte + "\r\n"} << L{everyByte + "\r\n"} << QByteArray();
     QTest::newRow("bytes above 127 pass unchanged") << L{QByteArray("\xB0\xFF\r\n")} << L{QByteArray("\xB0\xFF\r\n")}
                                                     << QByteArray();
 }

@@ -151,7 +151,7 @@ void TestMainWindow::controls()
              qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
     QCOMPARE(w->isHidden(), hidden);
     QCOMPARE(w->isEnabled(), enabled);
-    QVERIFY(!w->accessibleName().isEmpty() || !captionOf(w).isEmpty() || qobject_cast<QListView *>(w)
+    QVERIFY(!w->accessibleName().isEmpty() || !captionOf(w).isEmpty() || qobject_cast<QAbstractItemView *>(w)
             || qobject_cast<QComboBox *>(w));
 }
 

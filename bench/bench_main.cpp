@@ -1,0 +1,173 @@
+// Benchmarks of the receive path, the parser, the decoder and the refresh tick.
+// Run: bash scripts/bench.sh
+
+#include "LineAssembler.h"
+#include "ListBoxes.h"
+#include "ModSniffer.h"
+#include "RefreshCycle.h"
+#include "SnifferFormat.h"
+#include "SnifferParser.h"
+#include "StatusDecoder.h"
+#include "TextListView.h"
+#include "ZoneDashboard.h"
+
+#include <QApplication>
+#include <QListWidget>
+
+#include <benchmark/benchmark.h>
+
+using namespace tavik;
+
+namespace {
+
+QByteArray sniffer(int device, int n = 0)
+{
+    SnifferRecordText r;
+    r.id = QByteArray::number(0x10000 + device, 16).toUpper();
+    r.type = "12";
+    r.level = -40 - (device % 50);
+    r.path = (n % 2) ? '2' : '1';
+    r.message = "5A5A";
+    r.status = "000";
+    r.col4 = QByteArray::number(n).rightJustified(10, '0');
+    return FormatSnifferLine(r);
+}
+
+QByteArray stream(int lines)
+{
+    QByteArray s;
+    for (int i = 0; i < lines; ++i)
+        s += sniffer(i % 30, i);
+    return s;
+}
+
+void BM_Assembler(benchmark::State &state)
+{
+    const QByteArray data = stream(1000);
+    const qsizetype chunk = state.range(0);
+    QByteArray buffer;
+    LineAssembler assembler(buffer);
+    QList<QByteArray> lines;
+    lines.reserve(1100);
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < data.size(); at += chunk) {
+            lines.clear();
+            assembler.append(QByteArrayView(data).sliced(at, std::min(chunk, data.size() - at)), lines);
+            benchmark::DoNotOptimize(lines.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetLabel("lines");
+}
+BENCHMARK(BM_Assembler)->Arg(64)->Arg(4096);
+
+// Assembler plus the traffic list, as the receive handler does it, with the
+// list empty or near its bound at the start. The list shows every chunk at once.
+void BM_AssemblerAndTrafficList(benchmark::State &state)
+{
+    const QByteArray data = stream(1000);
+    TextListView list;
+    list.resize(900, 500);
+    QStringList fill;
+    for (int i = 0; i < state.range(0); ++i)
+        fill << QStringLiteral("x");
+    list.addItems(fill);
+    QByteArray buffer;
+    LineAssembler assembler(buffer);
+    QList<QByteArray> lines;
+    for (auto _ : state) {
+        for (qsizetype at = 0; at < data.size(); at += 4096) {
+            lines.clear();
+            assembler.append(QByteArrayView(data).sliced(at, std::min<qsizetype>(4096, data.size() - at)), lines);
+            QStringList shown;
+            for (const QByteArray &line : lines)
+                shown << QString::fromLatin1(line.first(line.size() - 2));
+            list.addItems(shown);
+        }
+        state.PauseTiming();
+        if (list.ListCount() > state.range(0) + 20000) {
+            list.Clear();
+            list.addItems(fill);
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_AssemblerAndTrafficList)->Arg(0)->Arg(31000);
+
+void BM_ParseSnifferLine(benchmark::State &state)
+{
+    const int devices = int(state.range(0));
+    ModSniffer s;
+    QList<QByteArray> lines;
+    for (int i = 0; i < devices; ++i)
+        lines << sniffer(i, i);
+    for (const QByteArray &line : lines)
+        ParseRepeaterLine(s, line);
+    qsizetype i = 0;
+    for (auto _ : state) {
+        ParseOutcome o;
+        ParseSnifferLine(s, lines.at(i), o);
+        benchmark::DoNotOptimize(o);
+        if (++i == lines.size())
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseSnifferLine)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_DecodeStatus(benchmark::State &state)
+{
+    const QList<QPair<QByteArray, QByteArray>> cases = {
+        {"08A", "05"}, {"016", "01"}, {"000", "12"}, {"1006400", "09"}, {"9", "05"}};
+    const QLocale locale;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DecodeStatus(cases[i].first, cases[i].second, locale));
+        if (++i == cases.size())
+            i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeStatus);
+
+// One refresh tick with 1000 shown devices: summary rebuilt, discovery fed, 48 panels filled.
+void BM_RefreshTick(benchmark::State &state)
+{
+    ModSniffer s;
+    for (int i = 0; i < 1000; ++i)
+        ParseRepeaterLine(s, sniffer(i, i));
+    QWidget frame;
+    ZoneDashboard dashboard(&frame);
+    dashboard.InitZonePanels();
+    TextListView summary;
+    QListWidget discovered;
+    int tick = 0;
+    for (auto _ : state) {
+        // Levels move a little between ticks, as on a live site.
+        state.PauseTiming();
+        for (int i = 0; i < 50; ++i)
+            ParseRepeaterLine(s, sniffer((tick * 50 + i) % 1000, tick + i + 1));
+        ++tick;
+        state.ResumeTiming();
+        const RefreshResult r = RefreshTick(s, {true, false});
+        summary.lines()->setLines(r.summary);
+        AddDiscovered(&discovered, r.discovered);
+        dashboard.startTick();
+        for (const ShownRow &row : r.shown)
+            dashboard.UpdateZonePanels(s, row.row, row.statusText, row.average);
+    }
+}
+BENCHMARK(BM_RefreshTick)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
