@@ -9,6 +9,12 @@ if(TAVIK_WERROR)
         $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>
         $<$<CXX_COMPILER_ID:MSVC>:/WX>)
 endif()
+option(TAVIK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TAVIK_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 add_library(tavik_options INTERFACE)
 target_link_libraries(tavik_options INTERFACE tavik_warnings)
 target_compile_definitions(tavik_options INTERFACE
