@@ -15,6 +15,12 @@ if(TAVIK_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(TAVIK_FUZZ "Build the libFuzzer targets (clang)" OFF)
+if(TAVIK_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 add_library(tavik_options INTERFACE)
 target_link_libraries(tavik_options INTERFACE tavik_warnings)
 target_compile_definitions(tavik_options INTERFACE

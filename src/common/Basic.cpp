@@ -46,8 +46,11 @@ double valImpl(const Text &text)
     };
 
     skipBlanks();
-    if (i + 1 < n && at(i) == u'&' && (at(i + 1) == u'H' || at(i + 1) == u'h')) {
-        i += 2;
+    qsizetype h = i + 1;
+    while (h < n && ignoredByVal(at(h)))
+        ++h;
+    if (i < n && at(i) == u'&' && h < n && (at(h) == u'H' || at(h) == u'h')) {
+        i = h + 1;
         double value = 0;
         bool any = false;
         for (; i < n; ++i) {

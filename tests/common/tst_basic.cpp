@@ -37,6 +37,7 @@ void TestBasic::val_data()
     QTest::newRow("hex") << QByteArray("&H1F") << 31.0;
     QTest::newRow("hex lower case marker") << QByteArray("&h0a") << 10.0;
     QTest::newRow("hex stops at non-digit") << QByteArray("&H1G") << 1.0;
+    QTest::newRow("blank inside the hex marker") << QByteArray("& h 1 1 s h") << 17.0;
     QTest::newRow("hex without digits") << QByteArray("&HZZ") << 0.0;
     QTest::newRow("exponent") << QByteArray("1e2") << 100.0;
     QTest::newRow("exponent without digits") << QByteArray("1e") << 1.0;
