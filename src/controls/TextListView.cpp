@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
 
 namespace tavik {
 
@@ -73,11 +74,46 @@ void LineListModel::clear()
     endResetModel();
 }
 
+void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+    if (option.font != m_font) {
+        m_cache.clear();
+        m_font = option.font;
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    auto it = m_cache.find(text);
+    if (it == m_cache.end()) {
+        if (m_cache.size() > 4096)
+            m_cache.clear();
+        QStaticText layout(text);
+        layout.setTextFormat(Qt::PlainText);
+        layout.setPerformanceHint(QStaticText::AggressiveCaching);
+        layout.prepare(QTransform(), option.font);
+        it = m_cache.insert(text, layout);
+    }
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const qreal top = option.rect.top() + (option.rect.height() - it->size().height()) / 2.0;
+    painter->drawStaticText(QPointF(option.rect.left() + 3, top), *it);
+    painter->restore();
+}
+
+QSize CachedLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QFontMetrics metrics(option.font);
+    return QSize(metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 6, metrics.height() + 2);
+}
+
 TextListView::TextListView(QWidget *parent)
     : QTableView(parent)
     , m_model(new LineListModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new CachedLineDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

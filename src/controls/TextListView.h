@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
@@ -31,6 +34,23 @@ public:
 
 private:
     QStringList m_lines;
+};
+
+// Draws each line from a cached layout: the traffic list repaints the same
+// few dozen visible lines many times a second, and laying out text is what
+// costs there.
+class CachedLineDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    mutable QHash<QString, QStaticText> m_cache;
+    mutable QFont m_font;
 };
 
 // The list box of the main window: one column of text lines, newest last and

@@ -102,9 +102,9 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     eventFont.setPointSizeF(9.75);
     eventFont.setBold(true);
     List1->setFont(eventFont);
-    // Bursts of received lines reach the screen together, at most 20 times a second.
-    List4->setUpdateInterval(50);
-    List1->setUpdateInterval(50);
+    // Bursts of received lines reach the screen together, at most ten times a second.
+    List4->setUpdateInterval(100);
+    List1->setUpdateInterval(100);
 
     Label10->setText(StatusLegendText());
     setBackground(Label12, Colour::Green);
@@ -480,7 +480,13 @@ void frmMain::receive()
 
 void frmMain::logLine(const QByteArray &line)
 {
-    const QByteArray text = LogText(LogTimeText(QDateTime::currentDateTime(), m_env.locale), line);
+    // The time text changes once a second; building it costs more than the rest of a line.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != m_logSecond) {
+        m_logSecond = second;
+        m_logTimeText = LogTimeText(QDateTime::fromSecsSinceEpoch(second), m_env.locale);
+    }
+    const QByteArray text = LogText(m_logTimeText, line);
     if (m_log.AppendLogLine(text)) {
         m_logFailing = false;
         return;

@@ -109,6 +109,8 @@ private:
     QList<QByteArray> m_lines;
     QPointer<QWidget> m_overrunBox;
     bool m_logFailing = false;
+    qint64 m_logSecond = -1;
+    QString m_logTimeText;
     bool m_closing = false;
 };
 

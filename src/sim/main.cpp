@@ -160,12 +160,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption rateOpt(QStringLiteral("baud"), QStringLiteral("Pace the output to <baud> (default 57600; 10 bits a byte)."), QStringLiteral("baud"), QStringLiteral("57600"));
     const QCommandLineOption fullOpt(QStringLiteral("full-rate"), QStringLiteral("Keep the line busy at the pacing rate (soak runs)."));
     const QCommandLineOption countOpt(QStringLiteral("count"), QStringLiteral("Stop sending after <n> lines; the line stays open until the end."), QStringLiteral("n"));
+    const QCommandLineOption sendForOpt(QStringLiteral("send-for"), QStringLiteral("Stop sending after <seconds>; the line stays open until the end."), QStringLiteral("seconds"));
     const QCommandLineOption durationOpt(QStringLiteral("duration"), QStringLiteral("Stop after <seconds>."), QStringLiteral("seconds"));
     const QCommandLineOption recordOpt(QStringLiteral("record"), QStringLiteral("Append every line sent to <file>."), QStringLiteral("file"));
     const QCommandLineOption quietOpt(QStringLiteral("sniffer-off"), QStringLiteral("Start with sniffer mode off, as after a power-up."));
     const QCommandLineOption speedOpt(QStringLiteral("speed"), QStringLiteral("Run the installation's clock <factor> times faster (sensors report more often)."), QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"), QStringLiteral("Send nothing until the first command frame arrives."));
-    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &rateOpt, &fullOpt, &countOpt, &durationOpt,
+    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &rateOpt, &fullOpt, &countOpt, &sendForOpt, &durationOpt,
                           &recordOpt, &quietOpt, &speedOpt, &waitOpt})
         cli.addOption(*o);
     cli.process(app);
@@ -238,7 +239,10 @@ int main(int argc, char *argv[])
             queue.prepend(replies.at(i));
     };
 
-    auto finished = [&] { return maxLines >= 0 && linesSent >= maxLines; };
+    const qint64 sendForMs = cli.isSet(sendForOpt) ? qint64(cli.value(sendForOpt).toDouble() * 1000) : -1;
+    auto finished = [&] {
+        return (maxLines >= 0 && linesSent >= maxLines) || (sendForMs >= 0 && clock.elapsed() >= sendForMs);
+    };
 
     QTimer pump;
     pump.setInterval(flood ? 0 : 5);

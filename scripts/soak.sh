@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Line-rate soak and flood runs of the real tool against the simulated repeater.
+#   bash scripts/soak.sh [MINUTES] [FLOOD_LINES]      (defaults: 10 minutes, 300000 lines)
+# 1. Soak: the simulator at full 57600-baud pacing into the tool (offscreen, log on)
+#    and, at the same time and rate, into picocom in a tmux pane; reports lines sent and
+#    logged (equal, in order), CPU per 1000 lines of the tool and of picocom (+ tmux),
+#    and the tool's peak and final memory.
+# 2. Flood: no pacing, no log; reports the line rate the tool sustained and lines lost.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+minutes="${1:-10}"
+flood_lines="${2:-300000}"
+bash "$root/scripts/setup.sh"
+if ! command -v picocom >/dev/null || ! command -v tmux >/dev/null; then
+    sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q picocom tmux
+fi
+build="${TAVIK_BUILD_DIR:-$root/build-release}"
+TAVIK_BUILD_DIR="$build" TAVIK_BUILD_TYPE=Release bash "$root/scripts/build.sh" -DTAVIK_BUILD_TESTS=ON >/dev/null
+sim="$build/src/sim/tavik-repeater-sim"
+soak="$build/tests/tavik-soak"
+work="$(mktemp -d /tmp/tavik-soak.XXXXXX)"
+echo "work folder: $work"
+export QT_QPA_PLATFORM=offscreen
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# --- soak, side by side -------------------------------------------------------
+# The simulator stops sending three seconds before the tool stops reading.
+send_for="$(awk "BEGIN{print $minutes * 60 - 3}")"
+"$sim" --link "$work/tty-tool" --full-rate --record "$work/sent-tool.txt" --wait-for-command --seed 11 --send-for "$send_for" \
+    > /dev/null 2> "$work/sim-tool.log" &
+sim_tool=$!
+"$sim" --link "$work/tty-term" --full-rate --record "$work/sent-term.txt" --seed 11 \
+    > /dev/null 2> "$work/sim-term.log" &
+sim_term=$!
+for _ in $(seq 50); do [ -e "$work/tty-tool" ] && [ -e "$work/tty-term" ] && break; sleep 0.1; done
+
+tmux -L tavik-soak new-session -d -x 200 -y 50 "picocom -q -b 57600 $work/tty-term"
+sleep 0.5
+tmux_pid="$(tmux -L tavik-soak display-message -p '#{pid}')"
+pico_pid="$(pgrep -n -f "picocom -q -b 57600 $work/tty-term")"
+pico0=$(cpu_ticks "$pico_pid"); tmux0=$(cpu_ticks "$tmux_pid")
+lines_term0=$(wc -l < "$work/sent-term.txt")
+
+"$soak" "$work/tty-tool" "$work/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$work/soak.txt" 2> "$work/soak.log"
+
+pico1=$(cpu_ticks "$pico_pid"); tmux1=$(cpu_ticks "$tmux_pid")
+lines_term1=$(wc -l < "$work/sent-term.txt")
+tmux -L tavik-soak kill-server || true
+kill "$sim_tool" "$sim_term" 2>/dev/null || true
+wait 2>/dev/null || true
+
+hz=$(getconf CLK_TCK)
+python3 - "$work" "$hz" "$pico0" "$pico1" "$tmux0" "$tmux1" "$lines_term0" "$lines_term1" <<'PY'
+import sys, pathlib
+work = pathlib.Path(sys.argv[1]); hz = float(sys.argv[2])
+pico = (int(sys.argv[4]) - int(sys.argv[3])) / hz
+tmux = (int(sys.argv[6]) - int(sys.argv[5])) / hz
+term_lines = int(sys.argv[8]) - int(sys.argv[7])
+report = dict(l.split() for l in (work / "soak.txt").read_text().splitlines())
+sent = (work / "sent-tool.txt").read_bytes().split(b"\r\n")[:-1]
+log = (work / "tool" / "RepeaterLog.txt").read_bytes()
+records = log.split(b"\"\r\n")[:-1]
+ok = len(records) == len(sent) and all(r.endswith(b":" + s + b"\r\n") or r.endswith(b":" + s) for r, s in zip(records, sent))
+print(f"soak: {float(report['seconds']):.0f} s at 57600 baud")
+print(f"  lines sent {len(sent)}, lines logged {len(records)}, equal and in order: {ok}")
+print(f"  tool: {report['cpu_ms_per_1000_lines']} ms CPU per 1000 lines; RSS peak {report['rss_peak_kb']} kB, final {report['rss_final_kb']} kB")
+if term_lines:
+    print(f"  picocom: {pico * 1e6 / term_lines:.2f} ms CPU per 1000 lines; with its tmux terminal: {(pico + tmux) * 1e6 / term_lines:.2f} ms ({term_lines} lines)")
+PY
+echo "  memory samples: $work/soak.log"
+
+# --- flood ----------------------------------------------------------------------
+"$sim" --link "$work/tty-flood" --flood --count "$flood_lines" --wait-for-command --seed 12 \
+    > /dev/null 2> "$work/sim-flood.log" &
+sim_flood=$!
+for _ in $(seq 50); do [ -e "$work/tty-flood" ] && break; sleep 0.1; done
+"$soak" "$work/tty-flood" "$work/flood" 120 nolog "$flood_lines" > "$work/flood.txt" 2> "$work/flood.log"
+kill "$sim_flood" 2>/dev/null || true
+wait 2>/dev/null || true
+python3 - "$work" "$flood_lines" <<'PY'
+import sys, pathlib
+work = pathlib.Path(sys.argv[1]); n = int(sys.argv[2])
+r = dict(l.split() for l in (work / "flood.txt").read_text().splitlines())
+print(f"flood: {r['lines_in_table']} of {n} lines in {r['seconds']} s = {r['lines_per_second']} lines/s, lost {n - int(r['lines_in_table'])}, overrun messages {r['messages']}")
+PY

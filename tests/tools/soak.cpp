@@ -1,0 +1,149 @@
+// Runs the real main window offscreen against a repeater line for a while and
+// reports what it cost: CPU per 1000 lines, peak and final memory, and how many
+// lines reached the device table. Used by scripts/soak.sh.
+// Usage: tavik-soak <device> <folder> <seconds> [log|nolog] [expected-lines]
+
+#include "Messenger.h"
+#include "ModSniffer.h"
+#include "SysInfo.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace tavik;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Every sniffer line of the simulator raises one packet count by one.
+qint64 linesInTable(const ModSniffer &s)
+{
+    qint64 n = 0;
+    for (int row = DeviceTable::FirstRow; row <= s.Devices.NextRow(); ++row)
+        n += s.Devices.cell(row, PacketCount).toLongLong();
+    return n;
+}
+
+class QuietMessenger : public Messenger
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *, QMessageBox::Icon, const QString &text,
+                                    QMessageBox::StandardButtons) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return QMessageBox::Ok;
+    }
+    QWidget *tell(QWidget *, QMessageBox::Icon, const QString &text) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        ++told;
+        return nullptr;
+    }
+    int told = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: tavik-soak <device> <folder> <seconds> [log|nolog] [expected-lines]\n");
+        return 2;
+    }
+    const QString device = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const double seconds = QByteArray(argv[3]).toDouble();
+    const bool log = argc < 5 || QByteArray(argv[4]) != "nolog";
+    const qint64 expected = argc > 5 ? QByteArray(argv[5]).toLongLong() : -1;
+
+    QDir().mkpath(folder);
+    QFile ini(QDir(folder).filePath(QStringLiteral("app.ini")));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    ini.write("\"" + device.toLocal8Bit() + "\"," + (log ? "Y" : "N") + ",OFF\r\n");
+    ini.close();
+
+    ModSniffer state;
+    QuietMessenger messenger;
+    RegistryReader registry;
+    ProgramLauncher launcher;
+    ShellEnvironment env;
+    env.folder = folder;
+    env.messenger = &messenger;
+    env.registry = &registry;
+    env.launcher = &launcher;
+    env.connectPauseMs = 0;
+    frmMain window(state, env);
+    if (qEnvironmentVariableIsEmpty("SOAK_HIDDEN"))
+        window.show();
+    window.Command1->click();
+    if (!window.MSComm1.PortOpen()) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
+        return 1;
+    }
+    // The first frame starts a simulator that waits for one.
+    window.SendFrame(state.Frames.CmdEmpty);
+
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    long peakRss = 0;
+    qint64 firstFullMs = -1;
+    QTimer sampler;
+    sampler.setInterval(250);
+    QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
+        const long rss = statusKb("VmRSS:");
+        peakRss = std::max(peakRss, rss);
+        const qint64 lines = linesInTable(state);
+        if ((clock.elapsed() / 250) % 20 == 0)
+            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n", (long long)(clock.elapsed() / 1000),
+                     (long long)lines, rss, window.List4->ListCount());
+        if (expected > 0 && lines >= expected && firstFullMs < 0) {
+            firstFullMs = clock.elapsed();
+            app.quit();
+        }
+    });
+    sampler.start();
+    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    QApplication::exec();
+
+    // In a flood run, time to the last line from the samples (1 s resolution).
+    const double elapsed = (firstFullMs > 0 ? firstFullMs : clock.elapsed()) / 1000.0;
+    const double cpu = cpuSeconds() - cpuStart;
+    const qint64 lines = linesInTable(state);
+    std::printf("lines_in_table %lld\n", (long long)lines);
+    std::printf("seconds %.1f\n", elapsed);
+    std::printf("lines_per_second %.0f\n", lines / elapsed);
+    std::printf("cpu_seconds %.2f\n", cpu);
+    std::printf("cpu_ms_per_1000_lines %.2f\n", lines ? cpu * 1e6 / double(lines) : 0.0);
+    std::printf("rss_peak_kb %ld\n", std::max(peakRss, statusKb("VmRSS:")));
+    std::printf("rss_final_kb %ld\n", statusKb("VmRSS:"));
+    std::printf("messages %d\n", messenger.told);
+    return 0;
+}
