@@ -195,11 +195,13 @@ void TestEndToEnd::simulatorKilledMidStream()
     sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});
     QVERIFY(sim->started);
     QVERIFY(connectWindow(f, *sim));
-    f.window->List4->Clear();
     QTRY_VERIFY(f.window->List4->ListCount() > 10);
-    // After reconnecting, lines arrive whole.
-    for (const QString &line : f.window->List4->lines()->lines())
-        QCOMPARE(line.size(), 100);
+    f.window->List4->flush();
+    // After reconnecting, lines arrive whole. The very first may be the tail of
+    // a line the simulator was sending while the port opened.
+    const QStringList lines = f.window->List4->lines()->lines();
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i).size(), 100);
 }
 
 QTEST_MAIN(TestEndToEnd)
