@@ -8,16 +8,6 @@
 
 namespace tavik {
 
-namespace {
-void setBackground(QWidget *w, quint32 bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, toQColor(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-} // namespace
-
 frmAbout::frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenger &messenger, QWidget *parent)
     : QDialog(parent)
     , m_registry(registry)
@@ -41,9 +31,9 @@ frmAbout::frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenge
                                            "EX:DR = external input Dual Resistor\n"
                                            "SB = Sensor Button pressed(Smoke)\n"
                                            "T:xx C = Temperatur at Sensor"));
-    setBackground(Label12, Colour::Green);
-    setBackground(Label13, Colour::Orange);
-    setBackground(Label14, Colour::Red);
+    setBackgroundColour(Label12, Colour::Green);
+    setBackgroundColour(Label13, Colour::Orange);
+    setBackgroundColour(Label14, Colour::Red);
     Image2->setPixmap(DrawLogo(QSize(89, 111)));
     Image1->setPixmap(DrawDipSwitch(QSize(238, 200)));
 

@@ -43,18 +43,6 @@ QString StatusLegendText()
     return text;
 }
 
-namespace {
-
-void setBackground(QWidget *w, quint32 bgr)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, toQColor(bgr));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-} // namespace
-
 frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     : QMainWindow(parent)
     , m_state(state)
@@ -107,9 +95,9 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     List1->setUpdateInterval(100);
 
     Label10->setText(StatusLegendText());
-    setBackground(Label12, Colour::Green);
-    setBackground(Label13, Colour::Orange);
-    setBackground(Label14, Colour::Red);
+    setBackgroundColour(Label12, Colour::Green);
+    setBackgroundColour(Label13, Colour::Orange);
+    setBackgroundColour(Label14, Colour::Red);
     Shape3->setFillColor(Colour::Grey);
     Shape4->setFillColor(Colour::Grey);
     Shape1->setFillColor(Colour::Red);
