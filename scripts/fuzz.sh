@@ -19,6 +19,13 @@ for t in "${targets[@]}"; do
     corpus="$build/corpus/$t"
     mkdir -p "$corpus"
     cp -n "$root"/fuzz/seeds/"$t"/* "$corpus"/ 2>/dev/null || true
+    # Inputs that once failed are run first.
+    shopt -s nullglob
+    regressions=("$root"/fuzz/regressions/"$t"-*)
+    shopt -u nullglob
+    if [ ${#regressions[@]} -gt 0 ]; then
+        "$build/fuzz/fuzz_$t" "${regressions[@]}" > /dev/null 2>&1 || { echo "fuzz_$t fails on a regression input"; exit 1; }
+    fi
     echo "== fuzz_$t for ${seconds}s"
     extra=()
     # The parser target keeps its table across inputs on purpose; leaks are the
