@@ -31,7 +31,8 @@ for t in "${targets[@]}"; do
     # The parser target keeps its table across inputs on purpose; leaks are the
     # sanitizer test run's job.
     [ "$t" = parser ] && extra=(-detect_leaks=0)
-    "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -artifact_prefix="$build/crashes/$t-" "${extra[@]}" \
+    # libFuzzer does not always stop at -max_total_time: an interrupt after a grace minute ends it with its statistics.
+    timeout --signal=INT $((seconds + 60)) "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -artifact_prefix="$build/crashes/$t-" "${extra[@]}" \
         -print_final_stats=1 2>&1 | grep -E "stat::number_of_executed_units|stat::peak_rss_mb|ERROR|SUMMARY|Done" || true
 done
 echo "crashing inputs:"; ls "$build/crashes"
