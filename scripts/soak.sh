@@ -21,7 +21,8 @@ sim="$build/src/sim/tavik-repeater-sim"
 soak="$build/tests/tavik-soak"
 work="$(mktemp -d /tmp/tavik-soak.XXXXXX)"
 echo "work folder: $work"
-export QT_QPA_PLATFORM=offscreen
+draw=(xvfb-run -a -s "-screen 0 1280x1024x24")
+command -v xvfb-run >/dev/null || { draw=(env); export QT_QPA_PLATFORM=offscreen; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
@@ -43,7 +44,8 @@ pico_pid="$(pgrep -n -f "picocom -q -b 57600 $work/tty-term")"
 pico0=$(cpu_ticks "$pico_pid"); tmux0=$(cpu_ticks "$tmux_pid")
 lines_term0=$(wc -l < "$work/sent-term.txt")
 
-"$soak" "$work/tty-tool" "$work/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$work/soak.txt" 2> "$work/soak.log"
+# Under Xvfb the window is drawn as on a desktop (the offscreen platform redraws more).
+"${draw[@]}" "$soak" "$work/tty-tool" "$work/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$work/soak.txt" 2> "$work/soak.log"
 
 pico1=$(cpu_ticks "$pico_pid"); tmux1=$(cpu_ticks "$tmux_pid")
 lines_term1=$(wc -l < "$work/sent-term.txt")

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace tavik {
 
@@ -126,6 +127,11 @@ TextListView::TextListView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(false);
+    // A table view repaints its whole viewport whenever the row count changes.
+    // Appending lines changes it all the time: take that over and repaint only
+    // what the new rows expose.
+    disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TextListView::rowCountChanged);
+    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TextListView::rowsCountChanged);
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
     connect(&m_flushTimer, &QTimer::timeout, this, &TextListView::flush);
@@ -178,6 +184,44 @@ int TextListView::ListIndex() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
+}
+
+void TextListView::rowsCountChanged(int oldCount, int newCount)
+{
+    updateGeometries();
+    verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+    if (newCount < oldCount) {
+        viewport()->update();
+        return;
+    }
+    // New rows below the old last one; anything above them is unchanged.
+    const int top = oldCount > 0 ? rowViewportPosition(oldCount - 1) : 0;
+    viewport()->update(QRect(0, qMax(0, top), viewport()->width(), viewport()->height()));
+}
+
+void TextListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    if (start == m_model->count() - (end - start + 1))
+        m_appendedOnly = true;
+    QTableView::rowsInserted(parent, start, end);
+}
+
+void TextListView::reset()
+{
+    m_appendedOnly = false;
+    QTableView::reset();
+}
+
+void TextListView::doItemsLayout()
+{
+    // After appends the rows above are where they were: the scroll and the
+    // repaint of the new rows are enough, the whole viewport need not be redrawn.
+    if (m_appendedOnly) {
+        m_appendedOnly = false;
+        updateGeometries();
+        return;
+    }
+    QTableView::doItemsLayout();
 }
 
 void TextListView::selectLast()

@@ -81,16 +81,21 @@ public:
     void flush();
 
 protected:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void doItemsLayout() override;
+    void reset() override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void selectLast();
     void fitColumn();
+    void rowsCountChanged(int oldCount, int newCount);
 
     LineListModel *m_model;
     QStringList m_pending;
     QTimer m_flushTimer;
+    bool m_appendedOnly = false; // since the last layout only rows at the end were added
 };
 
 } // namespace tavik

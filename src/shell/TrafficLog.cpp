@@ -1,6 +1,13 @@
 #include "TrafficLog.h"
 
 #include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <QRegularExpression>
 
 namespace tavik {
@@ -27,24 +34,51 @@ QByteArray LogText(const QString &timeText, QByteArrayView line)
 
 TrafficLog::TrafficLog(QString path)
     : m_path(std::move(path))
+    , m_nativePath(QFile::encodeName(m_path))
 {
 }
 
 bool TrafficLog::AppendLogLine(QByteArrayView text)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        m_error = file.errorString();
-        return false;
-    }
     QByteArray record;
     record.reserve(text.size() + 4);
     record.append('"').append(text).append('"').append("\r\n", 2);
-    const bool written = file.write(record) == record.size() && file.flush();
+#ifdef Q_OS_UNIX
+    // Opened and closed for every record; the plain system calls keep that cheap.
+    const int fd = ::open(m_nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < record.size()) {
+        const ssize_t n = ::write(fd, record.constData() + done, size_t(record.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+#else
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_error = file.errorString();
+        return false;
+    }
+    const bool written = file.write(record) == record.size();
     if (!written)
         m_error = file.errorString();
     file.close();
     return written;
+#endif
 }
 
 } // namespace tavik

@@ -31,6 +31,7 @@ public:
 
 private:
     QString m_path;
+    QByteArray m_nativePath;
     QString m_error;
 };
 

@@ -2,6 +2,7 @@
 // reports what it cost: CPU per 1000 lines, peak and final memory, and how many
 // lines reached the device table. Used by scripts/soak.sh.
 // Usage: tavik-soak <device> <folder> <seconds> [log|nolog] [expected-lines]
+// SOAK_HIDDEN=1 keeps the window hidden, to measure the receive path without painting.
 
 #include "Messenger.h"
 #include "ModSniffer.h"
@@ -101,6 +102,7 @@ int main(int argc, char *argv[])
     env.connectPauseMs = 0;
     frmMain window(state, env);
     if (qEnvironmentVariableIsEmpty("SOAK_HIDDEN"))
+        if (qEnvironmentVariableIsEmpty("SOAK_HIDDEN"))
         window.show();
     window.Command1->click();
     if (!window.MSComm1.PortOpen()) {
