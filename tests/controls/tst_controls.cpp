@@ -1,0 +1,95 @@
+// Our own controls: the text list, the level bar and the lamp.
+
+#include "Lamp.h"
+#include "LevelBar.h"
+#include "TextListView.h"
+
+#include <QAccessible>
+#include <QTest>
+
+using namespace tavik;
+
+class TestControls : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listShowsNewestLineAfterAppends();
+    void listHoldsBackBurstsButCountsThem();
+    void levelBarClampsAndSpeaks();
+    void lampSpeaksItsColour();
+};
+
+void TestControls::listShowsNewestLineAfterAppends()
+{
+    TextListView list;
+    list.resize(300, 120);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    for (int batch = 0; batch < 20; ++batch) {
+        list.addItems({QStringLiteral("line %1a").arg(batch), QStringLiteral("line %1b").arg(batch)});
+        QTest::qWait(5);
+    }
+    QCOMPARE(list.ListCount(), 40);
+    QCOMPARE(list.ListIndex(), 39);
+    const QRect last = list.visualRect(list.lines()->index(39));
+    // The column is wider than the view (long lines scroll sideways): look at rows only.
+    QVERIFY(last.top() >= 0 && last.bottom() <= list.viewport()->height());
+    QCOMPARE(list.indexAt(last.center()).row(), 39);
+    // The rows above keep their places: the row just above the last is right above it.
+    QCOMPARE(list.indexAt(last.center() - QPoint(0, last.height())).row(), 38);
+
+    list.Clear();
+    QCOMPARE(list.ListCount(), 0);
+    list.addItem(QStringLiteral("again"));
+    QCOMPARE(list.indexAt(list.visualRect(list.lines()->index(0)).center()).row(), 0);
+}
+
+void TestControls::listHoldsBackBurstsButCountsThem()
+{
+    TextListView list;
+    list.setUpdateInterval(50);
+    list.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    list.addItem(QStringLiteral("c"));
+    QCOMPARE(list.ListCount(), 3);
+    QCOMPARE(list.List(2), QStringLiteral("c"));
+    QCOMPARE(list.lines()->count(), 0); // not on screen yet
+    QTRY_COMPARE(list.lines()->count(), 3);
+    QCOMPARE(list.ListIndex(), 2);
+    list.addItem(QStringLiteral("d"));
+    list.Clear(); // drops what was held back too
+    QTest::qWait(80);
+    QCOMPARE(list.ListCount(), 0);
+}
+
+void TestControls::levelBarClampsAndSpeaks()
+{
+    LevelBar bar;
+    bar.setAccessibleName(QStringLiteral("Level 1"));
+    bar.setLevel(150);
+    QCOMPARE(bar.level(), 150);
+    QCOMPARE(bar.value(), 100);
+    bar.setLevel(-20);
+    QCOMPARE(bar.value(), 0);
+    bar.setLevel(35);
+    bar.setCaption(QStringLiteral("-65"));
+    QCOMPARE(bar.text(), QStringLiteral("-65"));
+    bar.resize(65, 17);
+    QVERIFY(!bar.grab().isNull());
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&bar);
+    QVERIFY(a && a->valueInterface());
+    QCOMPARE(a->valueInterface()->currentValue().toInt(), 35);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Level 1"));
+}
+
+void TestControls::lampSpeaksItsColour()
+{
+    Lamp lamp;
+    lamp.setFillColor(0x00FF00);
+    QCOMPARE(lamp.accessibleDescription(), QStringLiteral("green"));
+    lamp.setFillColor(0x0000FF);
+    QCOMPARE(lamp.accessibleDescription(), QStringLiteral("red"));
+}
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"
