@@ -290,6 +290,9 @@ void TestData::sensorListFailures_data()
     QTest::newRow("missing file") << QByteArray("-") << "The file does not exist." << QByteArray("OLD");
     QTest::newRow("short file") << QByteArray("\"NEW01\"\r\n\"Hall\"\r\n") << "The file holds 2 of the 98 values expected."
                                 << QByteArray("NEW01");
+    QTest::newRow("50 MB without a separator") << QByteArray(50 * 1024 * 1024, 'A') << "The file holds 1 of the 98 values expected."
+                                               << QByteArray(4096, 'A');
+    QTest::newRow("empty file") << QByteArray() << "The file holds 0 of the 98 values expected." << QByteArray("OLD");
     QTest::newRow("binary junk") << QByteArray("\x00\x01\x02", 3) << "The file holds 1 of the 98 values expected."
                                  << QByteArray("\x00\x01\x02", 3);
 }

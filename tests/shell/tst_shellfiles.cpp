@@ -58,7 +58,7 @@ void TestShellFiles::readSettings_data()
     QTest::newRow("empty file") << QByteArray() << false << "" << "" << "";
     QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe,\x80", 6) << false << QString::fromLatin1("\x00\x01\xff\xfe", 4)
                             << QString::fromLatin1("\x80") << "";
-    QTest::newRow("huge without line ends") << QByteArray(5 * 1024 * 1024, '7') << false << QString(1024, QLatin1Char('7'))
+    QTest::newRow("50 MB without line ends") << QByteArray(50 * 1024 * 1024, '7') << false << QString(1024, QLatin1Char('7'))
                                             << "" << "";
 }
 
