@@ -78,7 +78,7 @@ echo "  memory samples: $work/soak.log"
     > /dev/null 2> "$work/sim-flood.log" &
 sim_flood=$!
 for _ in $(seq 50); do [ -e "$work/tty-flood" ] && break; sleep 0.1; done
-"$soak" "$work/tty-flood" "$work/flood" 120 nolog "$flood_lines" > "$work/flood.txt" 2> "$work/flood.log"
+QT_QPA_PLATFORM=offscreen "$soak" "$work/tty-flood" "$work/flood" 120 nolog "$flood_lines" > "$work/flood.txt" 2> "$work/flood.log"
 kill "$sim_flood" 2>/dev/null || true
 wait 2>/dev/null || true
 python3 - "$work" "$flood_lines" <<'PY'
