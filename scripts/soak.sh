@@ -21,6 +21,8 @@ sim="$build/src/sim/tavik-repeater-sim"
 soak="$build/tests/tavik-soak"
 work="$(mktemp -d /tmp/tavik-soak.XXXXXX)"
 echo "work folder: $work"
+# Whatever happens, no simulator or terminal is left behind.
+trap 'kill $(jobs -p) 2>/dev/null || true; tmux -L tavik-soak kill-server 2>/dev/null || true' EXIT
 draw=(xvfb-run -a -s "-screen 0 1280x1024x24")
 command -v xvfb-run >/dev/null || { draw=(env); export QT_QPA_PLATFORM=offscreen; }
 
