@@ -90,16 +90,22 @@ void Workflows::snifferOn()
     m_ui.Command10->setText(QStringLiteral("Sniffer active"));
 }
 
+// The off branch of the sniffer, survey and learn toggles.
+void Workflows::switchOff(qint16 &flag, const QByteArray &offFrame, QPushButton *button, const QString &caption)
+{
+    flag = False;
+    send(m_state.Frames.CmdEmpty);
+    send(offFrame);
+    button->setText(caption);
+}
+
 void Workflows::Command10_Click()
 {
     if (m_state.SnifferActive == 0) {
         snifferOn();
         return;
     }
-    m_state.SnifferActive = False;
-    send(m_state.Frames.CmdEmpty);
-    send(m_state.Frames.CmdSnifferOff);
-    m_ui.Command10->setText(QStringLiteral("Sniffer Mode"));
+    switchOff(m_state.SnifferActive, m_state.Frames.CmdSnifferOff, m_ui.Command10, QStringLiteral("Sniffer Mode"));
 }
 
 void Workflows::Command9_Click()
@@ -114,10 +120,7 @@ void Workflows::Command9_Click()
         m_ui.Command9->setText(QStringLiteral("Survey active"));
         return;
     }
-    m_state.SurveyActive = False;
-    send(m_state.Frames.CmdEmpty);
-    send(m_state.Frames.CmdSurveyOff);
-    m_ui.Command9->setText(QStringLiteral("Survey Mode"));
+    switchOff(m_state.SurveyActive, m_state.Frames.CmdSurveyOff, m_ui.Command9, QStringLiteral("Survey Mode"));
 }
 
 void Workflows::Command11_Click()
@@ -131,10 +134,7 @@ void Workflows::Command11_Click()
         m_ui.Command11->setText(QStringLiteral("Learn active"));
         return;
     }
-    m_state.LearnActive = False;
-    send(m_state.Frames.CmdEmpty);
-    send(m_state.Frames.CmdLearnOff);
-    m_ui.Command11->setText(QStringLiteral("Learn Mode"));
+    switchOff(m_state.LearnActive, m_state.Frames.CmdLearnOff, m_ui.Command11, QStringLiteral("Learn Mode"));
 }
 
 void Workflows::Command12_Click()

@@ -107,6 +107,7 @@ private:
     // disconnect: true when the port can take frames, else the user is told.
     bool connectedOrTell();
     void snifferOn();
+    void switchOff(qint16 &flag, const QByteArray &offFrame, QPushButton *button, const QString &caption);
 
     ModSniffer &m_state;
     WorkflowControls m_ui;
