@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace tavik {
 
@@ -109,6 +111,21 @@ QSize CachedLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     return QSize(metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 6, metrics.height() + 2);
 }
 
+void QuietScrollBar::sliderChange(SliderChange change)
+{
+    if (change == SliderValueChange || change == SliderRangeChange) {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+        const int ends = (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) | (minimum() == maximum() ? 4 : 0);
+        if (handle == m_handle && ends == m_ends)
+            return;
+        m_handle = handle;
+        m_ends = ends;
+    }
+    QScrollBar::sliderChange(change);
+}
+
 TextListView::TextListView(QWidget *parent)
     : QTableView(parent)
     , m_model(new LineListModel(this))
@@ -127,13 +144,16 @@ TextListView::TextListView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(false);
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    // The newest line is scrolled into view below; the view need not do it again.
+    setAutoScroll(false);
     // A table view repaints its whole viewport whenever the row count changes.
     // Appending lines changes it all the time: take that over and repaint only
     // what the new rows expose.
     disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TextListView::rowCountChanged);
     connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TextListView::rowsCountChanged);
+    m_flushTimer.setObjectName(QStringLiteral("listUpdate"));
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(0);
     connect(&m_flushTimer, &QTimer::timeout, this, &TextListView::flush);
     fitColumn();
 }
@@ -154,14 +174,24 @@ void TextListView::addItems(const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
-    if (m_flushTimer.interval() <= 0) {
+    if (m_updateInterval <= 0) {
         m_model->append(lines);
         selectLast();
         return;
     }
     m_pending.append(lines);
-    if (!m_flushTimer.isActive())
-        m_flushTimer.start();
+    if (m_flushTimer.isActive())
+        return;
+    // A list that has not been updated for an interval shows the lines now; a
+    // second timer would only wake the program again.
+    // Bursts that come about once an interval are shown as they come, even when
+    // one is a little early.
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_updateInterval;
+    if (since >= m_updateInterval * 3 / 4) {
+        flush();
+        return;
+    }
+    m_flushTimer.start(int(m_updateInterval - since));
 }
 
 void TextListView::flush()
@@ -169,6 +199,7 @@ void TextListView::flush()
     m_flushTimer.stop();
     if (m_pending.isEmpty())
         return;
+    m_sinceFlush.start();
     m_model->append(std::exchange(m_pending, {}));
     selectLast();
 }
@@ -228,7 +259,8 @@ void TextListView::selectLast()
 {
     const QModelIndex last = m_model->index(m_model->count() - 1);
     setCurrentIndex(last);
-    scrollTo(last, QAbstractItemView::PositionAtBottom);
+    // Down to the newest line; a reader who scrolled sideways stays where he is.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TextListView::fitColumn()

@@ -5,6 +5,8 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QStringList>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -53,6 +55,24 @@ private:
     mutable QFont m_font;
 };
 
+// A scroll bar that is redrawn only when what it shows changes. A long list
+// that grows by a few lines moves the handle by less than a pixel; redrawing
+// the bar for that costs more than drawing the new lines.
+class QuietScrollBar : public QScrollBar
+{
+    Q_OBJECT
+
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override;
+
+private:
+    QRect m_handle;
+    int m_ends = -1; // at the top, at the bottom, no range: the arrows show it
+};
+
 // The list box of the main window: one column of text lines, newest last and
 // selected. A table view underneath, because its cost per appended line does
 // not grow with the number of lines (a list view lays out every row again).
@@ -76,7 +96,7 @@ public:
     int ListIndex() const;
 
     // 0 (the default): every addition is shown at once.
-    void setUpdateInterval(int ms) { m_flushTimer.setInterval(ms); }
+    void setUpdateInterval(int ms) { m_updateInterval = ms; }
     // Shows lines held back by the update interval.
     void flush();
 
@@ -95,6 +115,8 @@ private:
     LineListModel *m_model;
     QStringList m_pending;
     QTimer m_flushTimer;
+    QElapsedTimer m_sinceFlush;
+    int m_updateInterval = 0;
     bool m_appendedOnly = false; // since the last layout only rows at the end were added
 };
 

@@ -14,6 +14,9 @@ CommControl::CommControl(QObject *parent)
     connect(&m_port, &QSerialPort::readyRead, this, &CommControl::port_readyRead);
     connect(&m_port, &QSerialPort::bytesWritten, this, &CommControl::port_bytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CommControl::port_errorOccurred);
+    m_drainTimer.setObjectName(QStringLiteral("receiveBatch"));
+    m_drainTimer.setSingleShot(true);
+    connect(&m_drainTimer, &QTimer::timeout, this, &CommControl::drain);
 }
 
 CommControl::~CommControl()
@@ -89,8 +92,10 @@ QString CommControl::deviceForPort(int n)
 bool CommControl::setPortOpen(bool open)
 {
     if (!open) {
+        m_drainTimer.stop();
         if (m_port.isOpen())
             m_port.close();
+        m_port.setReadBufferSize(0);
         m_input.clear();
         return true;
     }
@@ -123,6 +128,7 @@ bool CommControl::setPortOpen(bool open)
         return false;
     // Bytes that sat in the system's buffer from before the open belong to no one.
     m_port.clear(QSerialPort::Input);
+    armBatching();
     return true;
 }
 
@@ -162,9 +168,75 @@ void CommControl::raise(int event)
     Q_EMIT OnComm();
 }
 
+void CommControl::setReceiveBatching(int ms)
+{
+    m_batchMs = qMax(0, ms);
+    if (!batching()) {
+        m_drainTimer.stop();
+        m_port.setReadBufferSize(0);
+        if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+            take(m_port.readAll());
+        return;
+    }
+    armBatching();
+}
+
+bool CommControl::batching() const
+{
+#ifdef Q_OS_UNIX
+    return m_batchMs > 0;
+#else
+    return false;
+#endif
+}
+
+// Waiting for a burst: the port buffers one byte and then stops reading, so the
+// rest stays with the system (which holds kilobytes) until the drain. Nothing
+// wakes the control for each small chunk the line hands over.
+void CommControl::armBatching()
+{
+    if (batching() && m_port.isOpen())
+        m_port.setReadBufferSize(1);
+}
+
+void CommControl::drain()
+{
+    if (!m_port.isOpen())
+        return;
+    m_draining = true;
+    m_port.setReadBufferSize(0);
+    QByteArray got = m_port.readAll();
+    while (got.size() < BatchLimit && m_port.isOpen() && m_port.waitForReadyRead(0))
+        got.append(m_port.readAll());
+    m_draining = false;
+    if (!m_port.isOpen())
+        return; // the device went away while we read; deviceLost has told
+    // An empty poll reports a timeout; that is no error of the line.
+    if (m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError();
+    armBatching();
+    if (got.size() >= BusyBatch)
+        m_drainTimer.start(0);
+    if (!got.isEmpty())
+        take(got);
+}
+
 void CommControl::port_readyRead()
 {
-    m_input.append(m_port.readAll());
+    if (m_draining)
+        return; // the drain takes it
+    if (batching()) {
+        // The first byte of a burst: take the burst in a moment, in one piece.
+        if (!m_drainTimer.isActive())
+            m_drainTimer.start(m_batchMs);
+        return;
+    }
+    take(m_port.readAll());
+}
+
+void CommControl::take(const QByteArray &bytes)
+{
+    m_input.append(bytes);
     if (m_input.size() > m_inputLimit) {
         // Keep the newest bytes; the reader hears of the loss.
         m_input.remove(0, m_input.size() - m_inputLimit);
@@ -191,7 +263,9 @@ void CommControl::port_errorOccurred(QSerialPort::SerialPortError error)
         if (m_port.isOpen()) {
             // A vanished device reports errors in a loop until the port is closed.
             const QString reason = m_port.errorString();
+            m_drainTimer.stop();
             m_port.close();
+            m_port.setReadBufferSize(0);
             m_input.clear();
             Q_EMIT deviceLost(reason);
         }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 namespace tavik {
 
@@ -62,6 +63,19 @@ public:
 
     void setInputLimit(qsizetype bytes) { m_inputLimit = bytes; }
 
+    // Receive batching: the first byte of a burst wakes the control, and what the
+    // line brought in the next `ms` milliseconds is delivered with it in one
+    // EvReceive. A line that keeps the port busy is read back to back. 0 (the
+    // default) delivers every chunk as the system hands it over. Takes effect on
+    // POSIX systems; elsewhere chunks are always delivered as they come.
+    void setReceiveBatching(int ms);
+    int receiveBatching() const { return m_batchMs; }
+    // What one batch takes at most before the rest waits for the next pass.
+    static constexpr qsizetype BatchLimit = 256 * 1024;
+    // A batch this large means the system's buffer may have filled: the next one
+    // is read at once instead of after the batching time.
+    static constexpr qsizetype BusyBatch = 4096;
+
     // Maps port numbers to devices; "" when there is no such port.
     static QString deviceForPort(int n);
 
@@ -76,6 +90,10 @@ private:
     void port_bytesWritten(qint64 bytes);
     void port_errorOccurred(QSerialPort::SerialPortError error);
     void raise(int event);
+    void take(const QByteArray &bytes);
+    bool batching() const;
+    void armBatching();
+    void drain();
 
     QSerialPort m_port;
     int m_commPort = 1;
@@ -86,6 +104,9 @@ private:
     int m_commEvent = 0;
     QByteArray m_input;
     qsizetype m_inputLimit = DefaultInputLimit;
+    int m_batchMs = 0;
+    QTimer m_drainTimer;
+    bool m_draining = false;
 };
 
 } // namespace tavik

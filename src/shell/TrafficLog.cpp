@@ -38,13 +38,39 @@ TrafficLog::TrafficLog(QString path)
 {
 }
 
+namespace {
+void appendRecord(QByteArray &to, QByteArrayView text)
+{
+    to.append('"').append(text).append('"').append("\r\n", 2);
+}
+} // namespace
+
 bool TrafficLog::AppendLogLine(QByteArrayView text)
 {
     QByteArray record;
     record.reserve(text.size() + 4);
-    record.append('"').append(text).append('"').append("\r\n", 2);
+    appendRecord(record, text);
+    return appendRecords(record);
+}
+
+bool TrafficLog::AppendLogLines(const QList<QByteArray> &texts)
+{
+    if (texts.isEmpty())
+        return true;
+    qsizetype size = 0;
+    for (const QByteArray &text : texts)
+        size += text.size() + 4;
+    QByteArray records;
+    records.reserve(size);
+    for (const QByteArray &text : texts)
+        appendRecord(records, text);
+    return appendRecords(records);
+}
+
+bool TrafficLog::appendRecords(const QByteArray &record)
+{
 #ifdef Q_OS_UNIX
-    // Opened and closed for every record; the plain system calls keep that cheap.
+    // Opened and closed for every write; the plain system calls keep that cheap.
     const int fd = ::open(m_nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QList>
 #include <QLocale>
 #include <QString>
 
@@ -17,7 +18,7 @@ inline const QString TrafficLogFileName = QStringLiteral("RepeaterLog.txt");
 QString LogTimeText(const QDateTime &moment, const QLocale &locale = QLocale());
 
 // Appends one record per line to the traffic log: a double quote, the text, a
-// double quote, CR LF. The file is opened and closed for every record, so it
+// double quote, CR LF. The file is opened and closed for every write, so it
 // can be copied or deleted between lines; a deleted file is made again.
 class TrafficLog
 {
@@ -26,10 +27,15 @@ public:
 
     // False when the record could not be written (read-only folder, locked file).
     bool AppendLogLine(QByteArrayView text);
+    // The records of several lines in one write, in order; the same bytes as
+    // appending them one by one.
+    bool AppendLogLines(const QList<QByteArray> &texts);
     QString errorString() const { return m_error; }
     QString path() const { return m_path; }
 
 private:
+    bool appendRecords(const QByteArray &records);
+
     QString m_path;
     QByteArray m_nativePath;
     QString m_error;

@@ -93,6 +93,8 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     // Bursts of received lines reach the screen together, at most ten times a second.
     List4->setUpdateInterval(100);
     List1->setUpdateInterval(100);
+    // The screen shows bursts ten times a second; the port needs to wake no more often.
+    MSComm1.setReceiveBatching(m_env.receiveBatchMs);
 
     Label10->setText(StatusLegendText());
     setBackgroundColour(Label12, Colour::Green);
@@ -430,6 +432,7 @@ void frmMain::receive()
     quint32 jamming = Shape3->FillColor();
     quint32 attenuation = Shape4->FillColor();
     const bool logging = m_state.LogSetting == QLatin1String("Y");
+    QList<QByteArray> logTexts;
 
     for (const QByteArray &line : std::as_const(m_lines)) {
         ParseOutcome outcome = ParseRepeaterLine(m_state, line);
@@ -456,8 +459,11 @@ void frmMain::receive()
             ++trafficCount;
         }
         if (logging)
-            logLine(line);
+            logTexts.append(logText(line));
     }
+    // One write for the burst: the same records, one open and close of the file.
+    if (!logTexts.isEmpty())
+        writeLog(logTexts);
     if (!events.isEmpty())
         List1->addItems(events);
     if (!shown.isEmpty())
@@ -466,7 +472,7 @@ void frmMain::receive()
     Shape4->setFillColor(attenuation);
 }
 
-void frmMain::logLine(const QByteArray &line)
+QByteArray frmMain::logText(const QByteArray &line)
 {
     // The time text changes once a second; building it costs more than the rest of a line.
     const qint64 second = QDateTime::currentSecsSinceEpoch();
@@ -474,8 +480,12 @@ void frmMain::logLine(const QByteArray &line)
         m_logSecond = second;
         m_logTimeText = LogTimeText(QDateTime::fromSecsSinceEpoch(second), m_env.locale);
     }
-    const QByteArray text = LogText(m_logTimeText, line);
-    if (m_log.AppendLogLine(text)) {
+    return LogText(m_logTimeText, line);
+}
+
+void frmMain::writeLog(const QList<QByteArray> &texts)
+{
+    if (m_log.AppendLogLines(texts)) {
         m_logFailing = false;
         return;
     }

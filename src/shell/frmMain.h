@@ -37,6 +37,7 @@ struct ShellEnvironment
     std::function<void()> quit;                    // ends the tool; default: leave the event loop
     int connectPauseMs = 5000;                     // the repeater's settling time after the port opens
     int unloadWaitSeconds = 10;                    // how long a close waits for unsent output
+    int receiveBatchMs = 100;                      // how long a burst on the line is gathered before it is read
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
@@ -94,7 +95,8 @@ private:
     void endConnectPause();
     void showDisconnected();
     void receive();
-    void logLine(const QByteArray &line);
+    QByteArray logText(const QByteArray &line);
+    void writeLog(const QList<QByteArray> &texts);
     void reportOverrun();
     void MSComm1_deviceLost(const QString &reason);
     void wireHandlers();

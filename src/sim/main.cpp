@@ -157,6 +157,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption installOpt(QStringLiteral("installation"), QStringLiteral("Read the sensors from <file> (see the README)."), QStringLiteral("file"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the random traffic, for reproducible runs."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption floodOpt(QStringLiteral("flood"), QStringLiteral("Send sniffer lines as fast as the line takes them, without pacing."));
+    const QCommandLineOption chunkOpt(QStringLiteral("write-every"),
+        QStringLiteral("Hand paced output to the line every <ms> milliseconds (default 5; a USB adapter delivers about every 16)."),
+        QStringLiteral("ms"), QStringLiteral("5"));
     const QCommandLineOption rateOpt(QStringLiteral("baud"), QStringLiteral("Pace the output to <baud> (default 57600; 10 bits a byte)."), QStringLiteral("baud"), QStringLiteral("57600"));
     const QCommandLineOption fullOpt(QStringLiteral("full-rate"), QStringLiteral("Keep the line busy at the pacing rate (soak runs)."));
     const QCommandLineOption countOpt(QStringLiteral("count"), QStringLiteral("Stop sending after <n> lines; the line stays open until the end."), QStringLiteral("n"));
@@ -166,7 +169,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption quietOpt(QStringLiteral("sniffer-off"), QStringLiteral("Start with sniffer mode off, as after a power-up."));
     const QCommandLineOption speedOpt(QStringLiteral("speed"), QStringLiteral("Run the installation's clock <factor> times faster (sensors report more often)."), QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"), QStringLiteral("Send nothing until the first command frame arrives."));
-    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &rateOpt, &fullOpt, &countOpt, &sendForOpt, &durationOpt,
+    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &chunkOpt, &rateOpt, &fullOpt, &countOpt, &sendForOpt, &durationOpt,
                           &recordOpt, &quietOpt, &speedOpt, &waitOpt})
         cli.addOption(*o);
     cli.process(app);
@@ -245,7 +248,7 @@ int main(int argc, char *argv[])
     };
 
     QTimer pump;
-    pump.setInterval(flood ? 0 : 5);
+    pump.setInterval(flood ? 0 : std::max(1, cli.value(chunkOpt).toInt()));
     QObject::connect(&pump, &QTimer::timeout, &app, [&] {
         // After --count lines the line stays open, so the far end can read it all.
         if (stopRequested)

@@ -48,17 +48,21 @@ void TestControls::listShowsNewestLineAfterAppends()
 void TestControls::listHoldsBackBurstsButCountsThem()
 {
     TextListView list;
-    list.setUpdateInterval(50);
+    list.setUpdateInterval(200);
+    // After a quiet spell a burst is shown at once.
     list.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(list.lines()->count(), 2);
+    // Within the interval it waits, but counting and reading see it.
     list.addItem(QStringLiteral("c"));
     QCOMPARE(list.ListCount(), 3);
     QCOMPARE(list.List(2), QStringLiteral("c"));
-    QCOMPARE(list.lines()->count(), 0); // not on screen yet
+    QCOMPARE(list.lines()->count(), 2);
     QTRY_COMPARE(list.lines()->count(), 3);
     QCOMPARE(list.ListIndex(), 2);
     list.addItem(QStringLiteral("d"));
+    QCOMPARE(list.lines()->count(), 3);
     list.Clear(); // drops what was held back too
-    QTest::qWait(80);
+    QTest::qWait(250);
     QCOMPARE(list.ListCount(), 0);
 }
 

@@ -3,6 +3,8 @@
 // lines reached the device table. Used by scripts/soak.sh.
 // Usage: tavik-soak <device> <folder> <seconds> [log|nolog] [expected-lines]
 // SOAK_HIDDEN=1 keeps the window hidden, to measure the receive path without painting.
+// SOAK_PAINTS=1 reports, at the end, which widgets were painted how often and how much,
+// and how much time the event loop spent on each kind of event.
 
 #include "Messenger.h"
 #include "ModSniffer.h"
@@ -10,12 +12,16 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
 #include <sys/resource.h>
 
 using namespace tavik;
@@ -68,11 +74,84 @@ public:
     int told = 0;
 };
 
+// Counts paint events by widget: how often, and how many pixels they covered.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QString name = QString::fromLatin1(watched->metaObject()->className());
+            for (QObject *o = watched; o; o = o->parent()) {
+                if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_"))) {
+                    name += QLatin1Char(' ') + o->objectName();
+                    break;
+                }
+            }
+            if (qEnvironmentVariable("SOAK_PAINTS") == QLatin1String("2") && name == QLatin1String("QWidget List4"))
+                std::fprintf(stderr, "paint %lld %s\n", QDateTime::currentMSecsSinceEpoch() % 100000,
+                             qPrintable(QDebug::toString(static_cast<QPaintEvent *>(event)->region())));
+            auto &entry = counts[name];
+            ++entry.first;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                entry.second += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+    void report(double seconds) const
+    {
+        for (const auto &[name, entry] : counts)
+            std::fprintf(stderr, "paints %-40s %7.1f/s %9.0f px/s\n", qPrintable(name), entry.first / seconds,
+                         double(entry.second) / seconds);
+    }
+    std::map<QString, std::pair<qint64, qint64>> counts;
+};
+
+// Times every event the loop delivers (outermost only), by receiver class and type.
+class TimingApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!timing || depth > 0) {
+            ++depth;
+            const bool r = QApplication::notify(receiver, event);
+            --depth;
+            return r;
+        }
+        // Taken first: the event may delete its receiver.
+        const QString name = QStringLiteral("%1 %2 %3")
+                                 .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName())
+                                 .arg(int(event->type()));
+        ++depth;
+        QElapsedTimer t;
+        t.start();
+        const bool r = QApplication::notify(receiver, event);
+        const qint64 ns = t.nsecsElapsed();
+        --depth;
+        auto &entry = times[name];
+        ++entry.first;
+        entry.second += ns;
+        return r;
+    }
+    void report(double seconds) const
+    {
+        for (const auto &[name, entry] : times)
+            if (entry.second / seconds > 20000)
+                std::fprintf(stderr, "events %-40s %7.1f/s %8.1f us each %7.2f ms/s\n", qPrintable(name), entry.first / seconds,
+                             entry.second / 1000.0 / double(entry.first), entry.second / 1e6 / seconds);
+    }
+    bool timing = false;
+    int depth = 0;
+    std::map<QString, std::pair<qint64, qint64>> times;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: tavik-soak <device> <folder> <seconds> [log|nolog] [expected-lines]\n");
         return 2;
@@ -102,8 +181,12 @@ int main(int argc, char *argv[])
     env.connectPauseMs = 0;
     frmMain window(state, env);
     if (qEnvironmentVariableIsEmpty("SOAK_HIDDEN"))
-        if (qEnvironmentVariableIsEmpty("SOAK_HIDDEN"))
         window.show();
+    PaintCounter paints;
+    if (!qEnvironmentVariableIsEmpty("SOAK_PAINTS")) {
+        app.installEventFilter(&paints);
+        app.timing = true;
+    }
     window.Command1->click();
     if (!window.MSComm1.PortOpen()) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
@@ -118,6 +201,7 @@ int main(int argc, char *argv[])
     long peakRss = 0;
     qint64 firstFullMs = -1;
     QTimer sampler;
+    sampler.setObjectName(QStringLiteral("sampler"));
     sampler.setInterval(250);
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
         const long rss = statusKb("VmRSS:");
@@ -147,5 +231,7 @@ int main(int argc, char *argv[])
     std::printf("rss_peak_kb %ld\n", std::max(peakRss, statusKb("VmRSS:")));
     std::printf("rss_final_kb %ld\n", statusKb("VmRSS:"));
     std::printf("messages %d\n", messenger.told);
+    paints.report(elapsed);
+    app.report(elapsed);
     return 0;
 }
