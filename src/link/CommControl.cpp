@@ -128,6 +128,9 @@ bool CommControl::setPortOpen(bool open)
         return false;
     // Bytes that sat in the system's buffer from before the open belong to no one.
     m_port.clear(QSerialPort::Input);
+    m_busy = false;
+    m_window.invalidate();
+    m_windowBytes = 0;
     armBatching();
     return true;
 }
@@ -214,9 +217,15 @@ void CommControl::drain()
     // An empty poll reports a timeout; that is no error of the line.
     if (m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError();
+    // Judged once per batching time: a busy line is read as soon as it brings
+    // something, so the system's buffer never fills while we wait.
+    m_windowBytes += got.size();
+    if (!m_window.isValid() || m_window.elapsed() >= m_batchMs) {
+        m_busy = m_windowBytes >= BusyBatch;
+        m_windowBytes = 0;
+        m_window.start();
+    }
     armBatching();
-    if (got.size() >= BusyBatch)
-        m_drainTimer.start(0);
     if (!got.isEmpty())
         take(got);
 }
@@ -228,7 +237,7 @@ void CommControl::port_readyRead()
     if (batching()) {
         // The first byte of a burst: take the burst in a moment, in one piece.
         if (!m_drainTimer.isActive())
-            m_drainTimer.start(m_batchMs);
+            m_drainTimer.start(m_busy ? 0 : m_batchMs);
         return;
     }
     take(m_port.readAll());

@@ -4,6 +4,7 @@
 // one character per byte, and one event signal for everything on the link.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -72,9 +73,10 @@ public:
     int receiveBatching() const { return m_batchMs; }
     // What one batch takes at most before the rest waits for the next pass.
     static constexpr qsizetype BatchLimit = 256 * 1024;
-    // A batch this large means the system's buffer may have filled: the next one
-    // is read at once instead of after the batching time.
-    static constexpr qsizetype BusyBatch = 4096;
+    // A line that brings this much in a batching time is busy: it is read as
+    // soon as it brings something, until it calms down. Half of what a POSIX
+    // terminal buffers; at 57600 baud 100 ms bring under 600 bytes.
+    static constexpr qsizetype BusyBatch = 2048;
 
     // Maps port numbers to devices; "" when there is no such port.
     static QString deviceForPort(int n);
@@ -107,6 +109,9 @@ private:
     int m_batchMs = 0;
     QTimer m_drainTimer;
     bool m_draining = false;
+    bool m_busy = false;
+    QElapsedTimer m_window;
+    qsizetype m_windowBytes = 0;
 };
 
 } // namespace tavik

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void framesReachTheWire();
     void disconnectKeepsModes();
     void deviceLoss();
+    void portGathersBursts();
     void overrunToldOnceWhileOpen();
     void closeWaitsForOutput();
     void quitNeverAsks();
@@ -285,6 +286,56 @@ void TestConnection::deviceLoss()
     QVERIFY(!f.window->Command10->isEnabled());
     QCOMPARE(f.messenger.told.size(), 1);
     QVERIFY(f.messenger.told[0].startsWith(QStringLiteral("The connection to the repeater was lost")));
+}
+
+void TestConnection::portGathersBursts()
+{
+    PtyPair pty;
+    CommControl port;
+    QVERIFY(port.setDevice(pty.slavePath()));
+    QVERIFY(port.setSettings(QStringLiteral("57600,N,8,1")));
+    port.setReceiveBatching(1000);
+    QByteArray got;
+    int deliveries = 0;
+    QObject::connect(&port, &CommControl::OnComm, [&] {
+        if (port.CommEvent() == CommControl::EvReceive) {
+            ++deliveries;
+            got += port.Input();
+        }
+    });
+    QSignalSpy lost(&port, &CommControl::deviceLost);
+    QVERIFY(port.setPortOpen(true));
+
+    // A line handed over in small pieces arrives in one piece.
+    for (const char *piece : {"   000001 ", "..s 2B001", " -57\r\n"}) {
+        QVERIFY(pty.write(piece));
+        QTest::qWait(10);
+    }
+    QTRY_COMPARE(got, QByteArray("   000001 ..s 2B001 -57\r\n"));
+    QCOMPARE(deliveries, 1);
+
+    // A busy line is read back to back, not once a batching time: a megabyte
+    // passes the system's few kilobytes of buffer well within the wait.
+    QByteArray flood;
+    for (int i = 0; flood.size() < 1024 * 1024; ++i)
+        flood += QByteArray::number(i).rightJustified(8, '0') + "\r\n";
+    got.clear();
+    QVERIFY(pty.write(flood));
+    QTRY_COMPARE(got.size(), flood.size());
+    QCOMPARE(got, flood);
+
+    // A read taken between deliveries keeps the order.
+    QVERIFY(pty.write("ab"));
+    QTest::qWait(50);
+    got += port.Input();
+    QVERIFY(pty.write("cd"));
+    QTRY_VERIFY(got.endsWith("abcd"));
+
+    // Losing the device while a burst is awaited.
+    QVERIFY(pty.write("x"));
+    pty.closeMaster();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!port.PortOpen());
 }
 
 void TestConnection::overrunToldOnceWhileOpen()

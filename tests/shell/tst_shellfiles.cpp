@@ -127,9 +127,12 @@ void TestShellFiles::logCreatesFileAndAppends()
     QVERIFY(QFile::remove(path)); // deleted between two lines: made again
     QVERIFY(log.AppendLogLine("two"));
     QVERIFY(log.AppendLogLine("three"));
+    // A burst in one write: the same records as one by one.
+    QVERIFY(log.AppendLogLines({"four", "", "six"}));
+    QVERIFY(log.AppendLogLines({}));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("\"two\"\r\n\"three\"\r\n"));
+    QCOMPARE(file.readAll(), QByteArray("\"two\"\r\n\"three\"\r\n\"four\"\r\n\"\"\r\n\"six\"\r\n"));
 }
 
 void TestShellFiles::logReportsReadOnlyFolder()
