@@ -77,31 +77,70 @@ void LineListModel::clear()
     endResetModel();
 }
 
+CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
+{
+    Layout layout;
+    if (m_rawFont.isValid()) {
+        QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
+        if (glyphs.size() == text.size() && !glyphs.contains(0u)) {
+            const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
+            QList<QPointF> positions;
+            positions.reserve(glyphs.size());
+            QPointF at;
+            for (const QPointF &advance : advances) {
+                positions.append(at);
+                at += advance;
+            }
+            layout.glyphs.setRawFont(m_rawFont);
+            layout.glyphs.setGlyphIndexes(glyphs);
+            layout.glyphs.setPositions(positions);
+            return layout;
+        }
+    }
+    // Characters the font lacks: the text layout finds them in other fonts.
+    layout.text.setText(text);
+    layout.text.setTextFormat(Qt::PlainText);
+    layout.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.text.prepare(QTransform(), m_font);
+    return layout;
+}
+
+bool CachedLineDelegate::laidOutByLookup(const QString &text) const
+{
+    return !layout(text).glyphs.isEmpty();
+}
+
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
     if (selected)
         painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
-    if (option.font != m_font) {
+    if (option.font != m_font || !m_rawFont.isValid()) {
         m_cache.clear();
         m_font = option.font;
+        m_rawFont = QRawFont::fromFont(m_font);
+        const QFontMetricsF metrics(m_font);
+        m_ascent = metrics.ascent();
+        m_height = metrics.height();
     }
     const QString text = index.data(Qt::DisplayRole).toString();
     auto it = m_cache.find(text);
     if (it == m_cache.end()) {
         if (m_cache.size() > 4096)
             m_cache.clear();
-        QStaticText layout(text);
-        layout.setTextFormat(Qt::PlainText);
-        layout.setPerformanceHint(QStaticText::AggressiveCaching);
-        layout.prepare(QTransform(), option.font);
-        it = m_cache.insert(text, layout);
+        it = m_cache.insert(text, layout(text));
     }
     painter->save();
     painter->setFont(option.font);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const qreal top = option.rect.top() + (option.rect.height() - it->size().height()) / 2.0;
-    painter->drawStaticText(QPointF(option.rect.left() + 3, top), *it);
+    const qreal left = option.rect.left() + 3;
+    if (!it->glyphs.isEmpty()) {
+        const qreal baseline = option.rect.top() + (option.rect.height() - m_height) / 2.0 + m_ascent;
+        painter->drawGlyphRun(QPointF(left, baseline), it->glyphs);
+    } else {
+        const qreal top = option.rect.top() + (option.rect.height() - it->text.size().height()) / 2.0;
+        painter->drawStaticText(QPointF(left, top), it->text);
+    }
     painter->restore();
 }
 

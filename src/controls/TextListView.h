@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <QStringList>
 #include <QElapsedTimer>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -40,7 +42,9 @@ private:
 
 // Draws each line from a cached layout: the traffic list repaints the same
 // few dozen visible lines many times a second, and laying out text is what
-// costs there.
+// costs there. Lines are plain text in one font, so a line whose characters
+// the font has is laid out by looking its glyphs up, without shaping; other
+// lines get the full text layout.
 class CachedLineDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -50,9 +54,22 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // How the line was laid out: by glyph lookup, or by the full text layout.
+    bool laidOutByLookup(const QString &text) const;
+
 private:
-    mutable QHash<QString, QStaticText> m_cache;
+    struct Layout
+    {
+        QGlyphRun glyphs; // empty: the text layout below is used
+        QStaticText text;
+    };
+    Layout layout(const QString &text) const;
+
+    mutable QHash<QString, Layout> m_cache;
     mutable QFont m_font;
+    mutable QRawFont m_rawFont;
+    mutable qreal m_ascent = 0;
+    mutable qreal m_height = 0;
 };
 
 // A scroll bar that is redrawn only when what it shows changes. A long list

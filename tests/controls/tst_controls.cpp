@@ -16,6 +16,7 @@ class TestControls : public QObject
 private Q_SLOTS:
     void listShowsNewestLineAfterAppends();
     void listHoldsBackBurstsButCountsThem();
+    void listDrawsEveryLine();
     void levelBarClampsAndSpeaks();
     void lampSpeaksItsColour();
 };
@@ -64,6 +65,33 @@ void TestControls::listHoldsBackBurstsButCountsThem()
     list.Clear(); // drops what was held back too
     QTest::qWait(250);
     QCOMPARE(list.ListCount(), 0);
+}
+
+void TestControls::listDrawsEveryLine()
+{
+    TextListView list;
+    list.resize(300, 80);
+    // One line the font has every character of, one it lacks a character for.
+    const QString plain = QStringLiteral("   0000000517 01 ..s 1A2C0");
+    const QString foreign = QStringLiteral("\uE000\uE001 unknown");
+    list.addItems({plain, foreign, QString()});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QImage shot = list.viewport()->grab().toImage();
+    const auto *delegate = qobject_cast<CachedLineDelegate *>(list.itemDelegate());
+    QVERIFY(delegate);
+    QVERIFY(delegate->laidOutByLookup(plain));
+    QVERIFY(!delegate->laidOutByLookup(foreign));
+    // Both drawn: text-coloured pixels in each of the two rows.
+    const QColor text = list.palette().color(QPalette::Text);
+    for (int row : {0, 1}) {
+        const QRect rect = list.visualRect(list.lines()->index(row));
+        int inked = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x < qMin(rect.right(), shot.width()); ++x)
+                inked += qGray(shot.pixel(x, y)) < 128 && text.lightness() < 128;
+        QVERIFY2(inked > 20, qPrintable(QStringLiteral("row %1").arg(row)));
+    }
 }
 
 void TestControls::levelBarClampsAndSpeaks()

@@ -202,12 +202,15 @@ int main(int argc, char *argv[])
     qint64 firstFullMs = -1;
     QTimer sampler;
     sampler.setObjectName(QStringLiteral("sampler"));
-    sampler.setInterval(250);
+    // A flood run looks often for its last line; a soak run samples once a
+    // second, so measuring costs the tool little.
+    const int sampleMs = expected > 0 ? 250 : 1000;
+    sampler.setInterval(sampleMs);
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
         const long rss = statusKb("VmRSS:");
         peakRss = std::max(peakRss, rss);
         const qint64 lines = linesInTable(state);
-        if ((clock.elapsed() / 250) % 20 == 0)
+        if ((clock.elapsed() / sampleMs) % (5000 / sampleMs) == 0)
             std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n", (long long)(clock.elapsed() / 1000),
                      (long long)lines, rss, window.List4->ListCount());
         if (expected > 0 && lines >= expected && firstFullMs < 0) {
@@ -219,7 +222,7 @@ int main(int argc, char *argv[])
     QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
     QApplication::exec();
 
-    // In a flood run, time to the last line from the samples (1 s resolution).
+    // In a flood run, time to the last line from the samples (1/4 s resolution).
     const double elapsed = (firstFullMs > 0 ? firstFullMs : clock.elapsed()) / 1000.0;
     const double cpu = cpuSeconds() - cpuStart;
     const qint64 lines = linesInTable(state);
