@@ -12,6 +12,8 @@
 #include "ZoneDashboard.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
 #include <QListWidget>
 
 #include <benchmark/benchmark.h>
@@ -94,6 +96,31 @@ void BM_AssemblerAndTrafficList(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_AssemblerAndTrafficList)->Arg(0)->Arg(31000);
+
+// Drawing the traffic list: the whole viewport of the main window's list, as
+// after a resize, with the layouts of its lines already cached. Items are rows.
+void BM_TrafficListPaint(benchmark::State &state)
+{
+    TextListView list;
+    list.resize(969, 532);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9);
+    list.setFont(font);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QString::fromLatin1(sniffer(i % 30, i).chopped(2));
+    list.addItems(lines);
+    list.show();
+    QImage image(list.viewport()->size(), QImage::Format_RGB32);
+    const int rows = list.viewport()->height() / list.rowHeight(0) + 1;
+    for (auto _ : state) {
+        list.viewport()->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.SetLabel("rows");
+}
+BENCHMARK(BM_TrafficListPaint)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseSnifferLine(benchmark::State &state)
 {

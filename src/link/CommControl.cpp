@@ -129,8 +129,7 @@ bool CommControl::setPortOpen(bool open)
     // Bytes that sat in the system's buffer from before the open belong to no one.
     m_port.clear(QSerialPort::Input);
     m_busy = false;
-    m_window.invalidate();
-    m_windowBytes = 0;
+    m_lastDrain.invalidate();
     armBatching();
     return true;
 }
@@ -217,14 +216,13 @@ void CommControl::drain()
     // An empty poll reports a timeout; that is no error of the line.
     if (m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError();
-    // Judged once per batching time: a busy line is read as soon as it brings
-    // something, so the system's buffer never fills while we wait.
-    m_windowBytes += got.size();
-    if (!m_window.isValid() || m_window.elapsed() >= m_batchMs) {
-        m_busy = m_windowBytes >= BusyBatch;
-        m_windowBytes = 0;
-        m_window.start();
-    }
+    // A line that brings, for the time since the last read, more than a busy
+    // batch in a batching time is read as soon as it brings something, so the
+    // system's buffer never fills while we wait.
+    const qint64 since = m_lastDrain.isValid() ? qMax<qint64>(1, m_lastDrain.restart()) : m_batchMs;
+    if (!m_lastDrain.isValid())
+        m_lastDrain.start();
+    m_busy = qint64(got.size()) * m_batchMs >= qint64(BusyBatch) * since;
     armBatching();
     if (!got.isEmpty())
         take(got);

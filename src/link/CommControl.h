@@ -110,8 +110,7 @@ private:
     QTimer m_drainTimer;
     bool m_draining = false;
     bool m_busy = false;
-    QElapsedTimer m_window;
-    qsizetype m_windowBytes = 0;
+    QElapsedTimer m_lastDrain;
 };
 
 } // namespace tavik

@@ -90,10 +90,12 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     eventFont.setPointSizeF(9.75);
     eventFont.setBold(true);
     List1->setFont(eventFont);
-    // Bursts of received lines reach the screen together, at most ten times a second.
-    List4->setUpdateInterval(100);
-    List1->setUpdateInterval(100);
-    // The screen shows bursts ten times a second; the port needs to wake no more often.
+    // Under steady traffic the lists scroll four times a second: each update
+    // costs more than drawing its lines, and nobody reads faster than that. A
+    // line after a quiet spell is shown as soon as it is read.
+    List4->setUpdateInterval(m_env.listUpdateMs);
+    List1->setUpdateInterval(m_env.listUpdateMs);
+    // The port wakes once for a burst on the line, not for every few bytes of it.
     MSComm1.setReceiveBatching(m_env.receiveBatchMs);
 
     Label10->setText(StatusLegendText());

@@ -38,6 +38,7 @@ struct ShellEnvironment
     int connectPauseMs = 5000;                     // the repeater's settling time after the port opens
     int unloadWaitSeconds = 10;                    // how long a close waits for unsent output
     int receiveBatchMs = 100;                      // how long a burst on the line is gathered before it is read
+    int listUpdateMs = 250;                        // the traffic and event lists show new lines at most this often
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;

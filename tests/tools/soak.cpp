@@ -179,6 +179,11 @@ int main(int argc, char *argv[])
     env.registry = &registry;
     env.launcher = &launcher;
     env.connectPauseMs = 0;
+    // For trials of other rates.
+    if (qEnvironmentVariableIsSet("SOAK_BATCH_MS"))
+        env.receiveBatchMs = qEnvironmentVariableIntValue("SOAK_BATCH_MS");
+    if (qEnvironmentVariableIsSet("SOAK_LIST_MS"))
+        env.listUpdateMs = qEnvironmentVariableIntValue("SOAK_LIST_MS");
     frmMain window(state, env);
     if (qEnvironmentVariableIsEmpty("SOAK_HIDDEN"))
         window.show();
