@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -165,6 +166,55 @@ void QuietScrollBar::sliderChange(SliderChange change)
     QScrollBar::sliderChange(change);
 }
 
+namespace {
+
+// The painter hands fills taller than about a hundred pixel rows to worker
+// threads. For a bar redrawn several times a second the hand-over costs more
+// than the fill: drawn in bands, every fill stays on the painting thread.
+class BandedScrollBarStyle : public QProxyStyle
+{
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        if (control != CC_ScrollBar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // The groove spans the bar: drawn in bands. The rest (handle, arrows) once.
+        constexpr int Band = 64;
+        QStyleOptionSlider groove;
+        if (const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option))
+            groove = *slider;
+        else
+            return QProxyStyle::drawComplexControl(control, option, painter, widget);
+        groove.subControls = option->subControls & SC_ScrollBarGroove;
+        const QRect area = option->rect;
+        if (groove.subControls) {
+            for (int top = area.top(); top <= area.bottom(); top += Band) {
+                painter->save();
+                painter->setClipRect(QRect(area.left(), top, area.width(), qMin(Band, area.bottom() + 1 - top)),
+                                     Qt::IntersectClip);
+                QProxyStyle::drawComplexControl(control, &groove, painter, widget);
+                painter->restore();
+            }
+        }
+        QStyleOptionSlider rest = groove;
+        rest.subControls = option->subControls & ~SC_ScrollBarGroove;
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+    }
+};
+
+} // namespace
+
+QuietScrollBar::QuietScrollBar(Qt::Orientation orientation, QWidget *parent)
+    : QScrollBar(orientation, parent)
+{
+    auto *banded = new BandedScrollBarStyle;
+    banded->setParent(this);
+    setStyle(banded);
+}
+
 TextListView::TextListView(QWidget *parent)
     : QTableView(parent)
     , m_model(new LineListModel(this))
@@ -219,18 +269,19 @@ void TextListView::addItems(const QStringList &lines)
         return;
     }
     m_pending.append(lines);
-    if (m_flushTimer.isActive())
-        return;
     // A list that has not been updated for an interval shows the lines now; a
     // second timer would only wake the program again.
     // Bursts that come about once an interval are shown as they come, even when
-    // one is a little early.
+    // one is a little early. Lines held back are shown with a later burst, or
+    // an interval after they came when none follows: in steady traffic the
+    // timer never fires and the list is updated with the burst, in one repaint.
     const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_updateInterval;
     if (since >= m_updateInterval * 3 / 4) {
         flush();
         return;
     }
-    m_flushTimer.start(int(m_updateInterval - since));
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start(m_updateInterval);
 }
 
 void TextListView::flush()

@@ -82,6 +82,8 @@ class QuietScrollBar : public QScrollBar
 public:
     using QScrollBar::QScrollBar;
 
+    explicit QuietScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
+
 protected:
     void sliderChange(SliderChange change) override;
 

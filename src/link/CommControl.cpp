@@ -234,8 +234,12 @@ void CommControl::port_readyRead()
         return; // the drain takes it
     if (batching()) {
         // The first byte of a burst: take the burst in a moment, in one piece.
-        if (!m_drainTimer.isActive())
-            m_drainTimer.start(m_busy ? 0 : m_batchMs);
+        // After a quiet spell the moment is short, long enough for one line:
+        // a lone line is shown at once, steady traffic is gathered.
+        if (!m_drainTimer.isActive()) {
+            const bool quiet = !m_lastDrain.isValid() || m_lastDrain.elapsed() >= 2 * m_batchMs;
+            m_drainTimer.start(m_busy ? 0 : quiet ? qMin(m_batchMs, FirstBurstMs) : m_batchMs);
+        }
         return;
     }
     take(m_port.readAll());

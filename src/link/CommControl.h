@@ -66,11 +66,15 @@ public:
 
     // Receive batching: the first byte of a burst wakes the control, and what the
     // line brought in the next `ms` milliseconds is delivered with it in one
-    // EvReceive. A line that keeps the port busy is read back to back. 0 (the
-    // default) delivers every chunk as the system hands it over. Takes effect on
-    // POSIX systems; elsewhere chunks are always delivered as they come.
+    // EvReceive. After a quiet spell of twice that time the first burst is taken
+    // after FirstBurstMs, so a lone line is not held back. A line that keeps the
+    // port busy is read back to back. 0 (the default) delivers every chunk as
+    // the system hands it over. Takes effect on POSIX systems; elsewhere chunks
+    // are always delivered as they come.
     void setReceiveBatching(int ms);
     int receiveBatching() const { return m_batchMs; }
+    // Long enough for a repeater line of 100 characters at 57600 baud.
+    static constexpr int FirstBurstMs = 25;
     // What one batch takes at most before the rest waits for the next pass.
     static constexpr qsizetype BatchLimit = 256 * 1024;
     // A line that brings this much in a batching time is busy: it is read as

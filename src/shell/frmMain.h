@@ -37,7 +37,7 @@ struct ShellEnvironment
     std::function<void()> quit;                    // ends the tool; default: leave the event loop
     int connectPauseMs = 5000;                     // the repeater's settling time after the port opens
     int unloadWaitSeconds = 10;                    // how long a close waits for unsent output
-    int receiveBatchMs = 100;                      // how long a burst on the line is gathered before it is read
+    int receiveBatchMs = 250;                      // how long a burst on the line is gathered before it is read
     int listUpdateMs = 250;                        // the traffic and event lists show new lines at most this often
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;

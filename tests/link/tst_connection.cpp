@@ -306,13 +306,19 @@ void TestConnection::portGathersBursts()
     QSignalSpy lost(&port, &CommControl::deviceLost);
     QVERIFY(port.setPortOpen(true));
 
-    // A line handed over in small pieces arrives in one piece.
+    // A lone line after a quiet spell is not held for the batching time.
+    QVERIFY(pty.write("   000000 ..s 2B000 -60\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("   000000 ..s 2B000 -60\r\n"), 600);
+    QCOMPARE(deliveries, 1);
+
+    // Traffic that goes on, handed over in small pieces, arrives in one piece.
+    got.clear();
     for (const char *piece : {"   000001 ", "..s 2B001", " -57\r\n"}) {
         QVERIFY(pty.write(piece));
         QTest::qWait(10);
     }
     QTRY_COMPARE(got, QByteArray("   000001 ..s 2B001 -57\r\n"));
-    QCOMPARE(deliveries, 1);
+    QCOMPARE(deliveries, 2);
 
     // A busy line is read back to back, not once a batching time: a megabyte
     // passes the system's few kilobytes of buffer well within the wait.
