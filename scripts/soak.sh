@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Line-rate soak and flood runs of the real tool against the simulated repeater.
 #   bash scripts/soak.sh [MINUTES] [FLOOD_LINES]      (defaults: 10 minutes, 300000 lines)
-# 1. Soak: the simulator at full 57600-baud pacing into the tool (offscreen, log on)
+# 1. Soak: the simulator at full 57600-baud pacing into the tool (under Xvfb, log on)
 #    and, at the same time and rate, into picocom in a tmux pane; reports lines sent and
 #    logged (equal, in order), CPU per 1000 lines of the tool and of picocom (+ tmux),
 #    and the tool's peak and final memory.
