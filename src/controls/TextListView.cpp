@@ -269,8 +269,6 @@ void TextListView::addItems(const QStringList &lines)
         return;
     }
     m_pending.append(lines);
-    // A list that has not been updated for an interval shows the lines now; a
-    // second timer would only wake the program again.
     // Bursts that come about once an interval are shown as they come, even when
     // one is a little early. Lines held back are shown with a later burst, or
     // an interval after they came when none follows: in steady traffic the

@@ -95,8 +95,9 @@ private:
 // The list box of the main window: one column of text lines, newest last and
 // selected. A table view underneath, because its cost per appended line does
 // not grow with the number of lines (a list view lays out every row again).
-// With an update interval set, lines added in a burst reach the screen
-// together, at most once per interval; counting and reading see them at once.
+// With an update interval set, lines added in bursts reach the screen together,
+// about once per interval (a burst up to a quarter early is shown with it);
+// counting and reading see them at once.
 class TextListView : public QTableView
 {
     Q_OBJECT
