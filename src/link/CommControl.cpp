@@ -92,11 +92,7 @@ QString CommControl::deviceForPort(int n)
 bool CommControl::setPortOpen(bool open)
 {
     if (!open) {
-        m_drainTimer.stop();
-        if (m_port.isOpen())
-            m_port.close();
-        m_port.setReadBufferSize(0);
-        m_input.clear();
+        shut();
         return true;
     }
     if (m_port.isOpen())
@@ -168,6 +164,16 @@ void CommControl::raise(int event)
 {
     m_commEvent = event;
     Q_EMIT OnComm();
+}
+
+// Closes the port and forgets what it held, batching included.
+void CommControl::shut()
+{
+    m_drainTimer.stop();
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.setReadBufferSize(0);
+    m_input.clear();
 }
 
 void CommControl::setReceiveBatching(int ms)
@@ -274,10 +280,7 @@ void CommControl::port_errorOccurred(QSerialPort::SerialPortError error)
         if (m_port.isOpen()) {
             // A vanished device reports errors in a loop until the port is closed.
             const QString reason = m_port.errorString();
-            m_drainTimer.stop();
-            m_port.close();
-            m_port.setReadBufferSize(0);
-            m_input.clear();
+            shut();
             Q_EMIT deviceLost(reason);
         }
         return;

@@ -100,6 +100,7 @@ private:
     bool batching() const;
     void armBatching();
     void drain();
+    void shut();
 
     QSerialPort m_port;
     int m_commPort = 1;
