@@ -1,5 +1,6 @@
 // The line assembler under random chunkings: every complete line comes out
-// once, in order, byte for byte; the rest waits in the buffer.
+// once, in order, byte for byte (of an over-long line its newest bytes); the
+// rest waits in the buffer.
 
 #include "LineAssembler.h"
 
@@ -12,25 +13,27 @@ using tavik::LineAssembler;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    if (size < 2)
         return 0;
-    // The first byte seeds the chunk sizes; the rest is the stream.
+    // The first byte seeds the chunk sizes, the second says how often the rest
+    // repeats: a few kilobytes of input make streams well past the line bound.
     unsigned seed = data[0];
-    const QByteArray input(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    if (input.size() > LineAssembler::MaxPending)
-        return 0;
+    const int repeats = 1 + data[1] % 64;
+    const QByteArray piece(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
+    const QByteArray input = piece.repeated(repeats);
 
     QByteArray buffer;
     LineAssembler assembler(buffer);
     QList<QByteArray> lines;
     for (qsizetype at = 0; at < input.size();) {
         seed = seed * 1103515245u + 12345u;
-        const qsizetype n = std::min<qsizetype>(1 + (seed >> 16) % 64, input.size() - at);
+        const qsizetype n = std::min<qsizetype>(1 + (seed >> 16) % 4096, input.size() - at);
         assembler.append(QByteArrayView(input).sliced(at, n), lines);
         at += n;
     }
 
-    // Reference: split at LF, a CR right before it belongs to the line end.
+    // Reference: split at LF; a CR right before or right after it belongs to
+    // the line end; a line keeps its newest MaxLineText bytes.
     QList<QByteArray> expected;
     qsizetype start = 0;
     for (qsizetype i = 0; i < input.size(); ++i) {
@@ -39,12 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qsizetype end = i;
         if (end > start && input.at(end - 1) == '\r')
             --end;
-        expected.append(input.mid(start, end - start) + "\r\n");
+        const qsizetype first = std::max(start, end - LineAssembler::MaxLineText);
+        expected.append(input.mid(first, end - first) + "\r\n");
         start = i + 1;
+        if (start < input.size() && input.at(start) == '\r')
+            ++start;
+        i = start - 1;
     }
     if (lines != expected)
         std::abort();
-    if (buffer != input.mid(start))
+    for (const QByteArray &line : lines) {
+        if (line.size() > LineAssembler::MaxPending)
+            std::abort();
+    }
+    if (buffer != input.mid(start).right(LineAssembler::MaxPending))
         std::abort();
     return 0;
 }

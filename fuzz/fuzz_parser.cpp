@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (int(seen.size()) != t.deviceCount())
         std::abort();
     for (int i = 0; i < ZoneTable::Entries; ++i) {
-        if (state.Zones.ZoneLabel[i] != state.Zones.ZoneID[i] || state.Zones.ZoneID[i].size() > 5)
+        if (state.Zones.ZoneLabel[i] != QString::fromLatin1(state.Zones.ZoneID[i]) || state.Zones.ZoneID[i].size() > 5)
             std::abort();
     }
     return 0;

@@ -35,6 +35,15 @@ int ValueReader::get()
     return c;
 }
 
+bool ValueReader::atEnd()
+{
+    if (m_afterComma)
+        return false;
+    for (int c = peek(); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = peek())
+        get();
+    return peek() < 0;
+}
+
 std::optional<QByteArray> ValueReader::next()
 {
     while (peek() == ' ' || peek() == '\t')

@@ -25,6 +25,8 @@ public:
 
     // The next value, or nothing when the file ends before a value begins.
     std::optional<QByteArray> next();
+    // True when nothing but blanks and line ends is left.
+    bool atEnd();
 
 private:
     int peek();

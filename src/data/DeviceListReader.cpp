@@ -21,7 +21,7 @@ void ParseDeviceListLine(ModSniffer &state, QByteArrayView line)
             if (i >= ZoneTable::Entries)
                 break;
             state.Zones.ZoneID[i] = Mid(line, 5 + 20 * k, 5);
-            state.Zones.ZoneLabel[i] = state.Zones.ZoneID[i];
+            state.Zones.ZoneLabel[i] = QString::fromLatin1(state.Zones.ZoneID[i]);
             state.Zones.ZoneCode[i] = Mid(line, 15 + 20 * k, 2);
         }
         if (state.ZoneLineCount < 32767)

@@ -13,15 +13,23 @@ struct FileResult
 {
     bool ok = true;
     QString reason; // empty on success
-    int valuesRead = 0;
 
     explicit operator bool() const { return ok; }
 };
 
-// 98 lines: ID and label of zones 0 to 48, each in double quotes, CR LF.
+// 98 lines: ID and label of zones 0 to 48, each in double quotes, CR LF. The
+// format has no escape, so a value holding a double quote or a line break is
+// refused, and so is anything that would not read back as it was: nothing is
+// written then. The text is in code page 1252 when every character fits, as
+// the existing installations' files are, otherwise UTF-8 with a byte-order mark.
 FileResult SaveSensorList(const QString &folder, const ZoneTable &zones);
-// Reads 98 values into ID, label, ID, label ...; values read before a failure
-// stay in their entries, the later entries keep what they held.
+// Reads the 98 values into ID, label, ID, label ...; a file that does not hold
+// exactly 98 values changes nothing. UTF-8 (with or without a byte-order mark)
+// is read as UTF-8, anything else as code page 1252.
 FileResult LoadSensorList(const QString &folder, ZoneTable &zones);
+
+// The file's bytes for a zone table, and the zone table of a file's bytes.
+QByteArray SensorListBytes(const ZoneTable &zones);
+FileResult ParseSensorList(const QByteArray &bytes, ZoneTable &zones);
 
 } // namespace tavik

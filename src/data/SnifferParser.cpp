@@ -88,8 +88,26 @@ QByteArray DeviceTableFullEvent(QByteArrayView id)
     return QByteArrayLiteral("Device table full: ") + id.toByteArray() + QByteArrayLiteral(" not stored");
 }
 
+bool IsSnifferRecord(QByteArrayView line)
+{
+    if (line.endsWith(QByteArrayView("\r\n")))
+        line.chop(2);
+    const SnifferColumn::Range id = SnifferColumn::Id;
+    if (line.size() < id.start - 1 + id.length)
+        return false;
+    for (const char c : line.sliced(id.start - 1, id.length)) {
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f')
+            return false;
+    }
+    return true;
+}
+
 void ParseSnifferLine(ModSniffer &state, QByteArrayView line, ParseOutcome &outcome)
 {
+    // Replies, blank lines and the fragment of a line cut by Connect or an
+    // overrun hold no device: they would only use up rows.
+    if (!IsSnifferRecord(line))
+        return;
     DeviceTable &table = state.Devices;
     const SnifferRecord r = cutRecord(line);
     const QByteArray &id = r.fields[DeviceId];

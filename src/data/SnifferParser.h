@@ -25,6 +25,10 @@ struct ParseOutcome
 // otherwise the sniffer record parser.
 ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line);
 
+// True when the line reaches the end of the ID column and its ID holds no
+// blank or control character; anything else is listed and logged, not stored.
+bool IsSnifferRecord(QByteArrayView line);
+
 void ParseSnifferLine(ModSniffer &state, QByteArrayView line, ParseOutcome &outcome);
 
 // Fields 7, 14, 15, 16, 17, 6, 11, 18, 12, 19 joined by single blanks.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 
@@ -13,7 +14,8 @@ struct ZoneTable
     static constexpr int Entries = 49;
     static constexpr int Panels = 48;
     std::array<QByteArray, Entries> ZoneID;
-    std::array<QByteArray, Entries> ZoneLabel;
+    // The caption of the zone: its ID as received, or a name given in the sensor list file.
+    std::array<QString, Entries> ZoneLabel;
     std::array<QByteArray, Entries> ZoneCode;
 };
 

@@ -13,10 +13,16 @@ void LineAssembler::reset()
 {
     m_buffer.clear();
     m_scanned = 0;
+    m_afterLf = false;
 }
 
 void LineAssembler::append(QByteArrayView chunk, QList<QByteArray> &lines)
 {
+    if (chunk.isEmpty())
+        return;
+    if (m_afterLf && chunk.front() == '\r')
+        chunk = chunk.sliced(1);
+    m_afterLf = false;
     m_buffer.append(chunk);
     const char *data = m_buffer.constData();
     const qsizetype size = m_buffer.size();
@@ -30,11 +36,17 @@ void LineAssembler::append(QByteArrayView chunk, QList<QByteArray> &lines)
         qsizetype end = lf;
         if (end > start && data[end - 1] == '\r')
             --end;
+        // Of an over-long line the newest bytes are kept, as of unfinished text.
+        const qsizetype first = qMax(start, end - MaxLineText);
         QByteArray line;
-        line.reserve(end - start + 2);
-        line.append(data + start, end - start).append("\r\n", 2);
+        line.reserve(end - first + 2);
+        line.append(data + first, end - first).append("\r\n", 2);
         lines.append(std::move(line));
         start = lf + 1;
+        if (start == size)
+            m_afterLf = true;
+        else if (data[start] == '\r')
+            ++start;
         from = start;
     }
     if (start > 0)

@@ -6,17 +6,20 @@
 
 namespace tavik {
 
-// Cuts the received byte stream into lines. A line ends at CR LF or at LF
-// alone; a CR and its LF in different chunks count as one line end. Every line
-// is handed on with CR LF attached, whatever ended it, so that the parser's
-// fixed columns and the "last two characters" rules of the traffic list and
-// the log see what the repeater sends. A CR that is not followed by LF is
-// ordinary data. Unfinished text waits in the buffer; past MaxPending bytes
-// without a line end only the newest MaxPending bytes are kept.
+// Cuts the received byte stream into lines. A line ends at an LF; a CR right
+// before it (CR LF) or right after it (LF CR) belongs to the line end, also
+// when the two arrive in different chunks. Every line is handed on with CR LF
+// attached, whatever ended it, so that the parser's fixed columns and the
+// "last two characters" rules of the traffic list and the log see what the
+// repeater sends. A CR anywhere else is ordinary data. Unfinished text waits in
+// the buffer. No line handed on is longer than MaxPending bytes, CR LF
+// included: of a longer line only the newest bytes are kept, and so are only
+// the newest MaxPending bytes of unfinished text.
 class LineAssembler
 {
 public:
     static constexpr qsizetype MaxPending = 32767;
+    static constexpr qsizetype MaxLineText = MaxPending - 2;
 
     explicit LineAssembler(QByteArray &buffer);
 
@@ -30,6 +33,7 @@ public:
 private:
     QByteArray &m_buffer;
     qsizetype m_scanned = 0; // bytes of m_buffer already searched for LF
+    bool m_afterLf = false;  // the last line ended at the end of a chunk: a CR next is its line end
 };
 
 } // namespace tavik

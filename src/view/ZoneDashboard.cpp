@@ -221,7 +221,7 @@ void ZoneDashboard::FillZonePanel(int k, const ModSniffer &state, int row, const
         bar->setSecondColour(Colour::Red);
     setTextIfChanged(p->txtPktCnt, PacketCountText(state.Devices.cell(row, PacketCount)));
     if (mode == Mode::Zone)
-        setTitleIfChanged(p, QString::fromLatin1(state.Zones.ZoneLabel[k]));
+        setTitleIfChanged(p, state.Zones.ZoneLabel[k]);
     bar->setLevel(100 - std::abs(int(average)));
     bar->setCaption(averageText);
 }

@@ -333,11 +333,11 @@ void Workflows::Command8_Click()
     if (m_state.SensorListLoaded == 0) {
         ZoneTable zones = m_state.Zones;
         const FileResult result = LoadSensorList(m_folder, zones);
-        if (!result.ok && result.valuesRead == 0) {
-            // Nothing could be read: the zone table and the dashboard stay as they are.
+        if (!result.ok) {
+            // A damaged file is refused whole: the zone table and the dashboard stay as they are.
             m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                             QStringLiteral("The sensor list \"%1\" could not be loaded: %2")
-                                 .arg(QDir(m_folder).filePath(SensorListFileName), result.reason));
+                             QStringLiteral("The sensor list \"%1\" was not loaded. %2\nNothing was changed.")
+                                 .arg(sensorListPath(), result.reason));
             return;
         }
         m_ui.dashboard->ClearZonePanels(m_state.Zones);
@@ -345,13 +345,7 @@ void Workflows::Command8_Click()
         m_state.SensorListLoaded = True;
         m_state.ZoneClearPending = True;
         m_ui.Command8->setText(QStringLiteral("Unload Sensorlist"));
-        if (result.ok) {
-            m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull Loaded"));
-        } else {
-            m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                             QStringLiteral("The sensor list \"%1\" was loaded only in part: %2")
-                                 .arg(QDir(m_folder).filePath(SensorListFileName), result.reason));
-        }
+        m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull Loaded"));
         return;
     }
     m_state.SensorListLoaded = False;
@@ -368,9 +362,13 @@ void Workflows::Command20_Click()
         m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull saved"));
     } else {
         m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                         QStringLiteral("The sensor list \"%1\" could not be saved: %2")
-                             .arg(QDir(m_folder).filePath(SensorListFileName), result.reason));
+                         QStringLiteral("The sensor list \"%1\" was not saved. %2").arg(sensorListPath(), result.reason));
     }
+}
+
+QString Workflows::sensorListPath() const
+{
+    return QDir::toNativeSeparators(QDir(m_folder).filePath(SensorListFileName));
 }
 
 } // namespace tavik

@@ -103,6 +103,7 @@ public:
 
 private:
     void send(const QByteArray &frame);
+    QString sensorListPath() const;
     // For the commands of the extended panel, which stays open after a
     // disconnect: true when the port can take frames, else the user is told.
     bool connectedOrTell();

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace tavik;
 
 namespace {
@@ -42,14 +44,20 @@ private Q_SLOTS:
     void kinds_data();
     void kinds();
     void lamps();
-    void shortLineDoesNoHarm();
+    void notRecords_data();
+    void notRecords();
     void fullTableTurnsDevicesAway();
     void clearKeepsNumberingResetRestarts();
     void deviceList();
     void deviceListShortAndOverlongReceptions();
+    void sensorListRoundTrip_data();
     void sensorListRoundTrip();
-    void sensorListFailures_data();
-    void sensorListFailures();
+    void sensorListRefusedOnSave_data();
+    void sensorListRefusedOnSave();
+    void sensorListEncodings_data();
+    void sensorListEncodings();
+    void sensorListRefusedOnLoad_data();
+    void sensorListRefusedOnLoad();
 };
 
 void TestData::insertAndRepeat()
@@ -165,13 +173,34 @@ void TestData::lamps()
     QCOMPARE(o.lamps->jamming, Colour::Red);
 }
 
-void TestData::shortLineDoesNoHarm()
+void TestData::notRecords_data()
 {
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("blank line") << QByteArray("\r\n");
+    QTest::newRow("short reply") << QByteArray("OK\r\n");
+    QTest::newRow("NUL bytes") << QByteArray("\0\0\0\r\n", 5);
+    QTest::newRow("ends inside the ID column") << SnifferLine("ABCDE").text.left(32) + "\r\n";
+    QTest::newRow("blank ID field") << SnifferLine("     ").line();
+    QTest::newRow("ID with leading blanks") << SnifferLine("   05").line();
+    QTest::newRow("ID with a trailing blank") << SnifferLine("5A5A ").line();
+    QTest::newRow("ID with a tab") << SnifferLine("AB\tDE").line();
+    QTest::newRow("fragment of a cut line") << SnifferLine("ABCDE").text.mid(40) + "\r\n";
+}
+
+void TestData::notRecords()
+{
+    QFETCH(QByteArray, line);
     ModSniffer s;
-    const QList<QByteArray> junk = {"\r\n", "ok\r\n", QByteArray(200, '\xff'), QByteArray("\0\0\0", 3)};
-    feed(s, junk);
-    feed(s, {SnifferLine("ABCDE").line()});
-    QCOMPARE(s.Devices.cell(s.Devices.FindDeviceRow("ABCDE"), DeviceId), QByteArray("ABCDE"));
+    ParseOutcome o;
+    QVERIFY(feed(s, {line}, &o).isEmpty());
+    QVERIFY(!o.lamps);
+    QCOMPARE(s.Devices.deviceCount(), 0);
+    QCOMPARE(s.Devices.NextRow(), 0);
+    // The next record is stored as usual, in the first row.
+    QCOMPARE(feed(s, {SnifferLine("ABCDE").line()}).size(), 1);
+    QCOMPARE(s.Devices.FindDeviceRow("ABCDE"), 1);
+    // The 34 characters up to the end of the ID column are enough.
+    QCOMPARE(feed(s, {SnifferLine("FGHIJ").text.left(34)}).size(), 1);
 }
 
 void TestData::fullTableTurnsDevicesAway()
@@ -228,15 +257,15 @@ void TestData::deviceList()
     const QList<QByteArray> lines = {record(0), "C id none\r\n", record(4), "ID IGNORED\r\n", record(8),
                                      SnifferLine("SNIFF").line(), "end: none\r\n", record(100)};
     const QList<QByteArray> events = feed(s, lines);
-    QCOMPARE(events.size(), 1); // only the record after "none", read as a sniffer line
+    QVERIFY(events.isEmpty()); // the record after "none" has no ID where a sniffer line has it
     QCOMPARE(s.Zones.ZoneID[0], QByteArray("A0000"));
-    QCOMPARE(s.Zones.ZoneLabel[0], QByteArray("A0000"));
+    QCOMPARE(s.Zones.ZoneLabel[0], QStringLiteral("A0000"));
     QCOMPARE(s.Zones.ZoneCode[3], QByteArray("13"));
     QCOMPARE(s.Zones.ZoneID[11], QByteArray("A000B"));
     QCOMPARE(s.Zones.ZoneID[20], QByteArray("KEEP1"));
     QCOMPARE(s.DeviceDisplayMode, False);
     QCOMPARE(s.ZoneLineCount, qint16(3));
-    QCOMPARE(s.Devices.deviceCount(), 1); // the record after "none" is a sniffer line again
+    QCOMPARE(s.Devices.deviceCount(), 0);
     EndDeviceListReception(s);
     QCOMPARE(s.ZoneLineCount, qint16(0));
 }
@@ -259,63 +288,182 @@ void TestData::deviceListShortAndOverlongReceptions()
     QCOMPARE(s.DeviceDisplayMode, True);
 }
 
+namespace {
+QByteArray sensorFile(const QList<QByteArray> &values)
+{
+    QByteArray bytes;
+    for (const QByteArray &v : values)
+        bytes += '"' + v + "\"\r\n";
+    return bytes;
+}
+QList<QByteArray> values(int n, const QByteArray &prefix = "V")
+{
+    QList<QByteArray> list;
+    for (int i = 0; i < n; ++i)
+        list.append(prefix + QByteArray::number(i));
+    return list;
+}
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+} // namespace
+
+void TestData::sensorListRoundTrip_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QByteArray>("fileStart"); // the file's first bytes
+    QTest::newRow("empty table") << QString() << QByteArray() << QByteArray("\"\"\r\n\"\"\r\n");
+    QTest::newRow("comma in a label") << QStringLiteral("Kitchen, door") << QByteArray("AB12C")
+                                      << QByteArray("\"AB12C\"\r\n\"Kitchen, door\"\r\n");
+    QTest::newRow("comma in an ID from the repeater") << QStringLiteral("x") << QByteArray("AB,2C")
+                                                      << QByteArray("\"AB,2C\"\r\n\"x\"\r\n");
+    QTest::newRow("code page 1252 when it fits") << QStringLiteral("K\u00fcche \u20ac") << QByteArray("AB12C")
+                                                 << QByteArray("\"AB12C\"\r\n\"K\xfc" "che \x80\"\r\n");
+    QTest::newRow("UTF-8 with a mark otherwise") << QStringLiteral("\u0417\u0430\u043b") << QByteArray("AB12C")
+                                                 << QByteArray("\xEF\xBB\xBF\"AB12C\"\r\n\"\xD0\x97\xD0\xB0\xD0\xBB\"\r\n");
+    QTest::newRow("blanks inside the quotes") << QStringLiteral("  Hall  ") << QByteArray(" AB ")
+                                              << QByteArray("\" AB \"\r\n\"  Hall  \"\r\n");
+}
+
 void TestData::sensorListRoundTrip()
 {
+    QFETCH(QString, label);
+    QFETCH(QByteArray, id);
+    QFETCH(QByteArray, fileStart);
     QTemporaryDir dir;
     ZoneTable zones;
-    for (int i = 0; i < ZoneTable::Entries; ++i) {
-        zones.ZoneID[i] = i % 3 ? QByteArray::number(0x10000 + i, 16) : QByteArray();
-        zones.ZoneLabel[i] = "Zone, \"" + QByteArray::number(i);
-    }
-    zones.ZoneLabel[5] = "Kitchen, door";
-    QVERIFY(SaveSensorList(dir.path(), zones));
-    QFile file(QDir(dir.path()).filePath(SensorListFileName));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    zones.ZoneID[0] = id;
+    zones.ZoneLabel[0] = label;
+    zones.ZoneID[48] = "LAST1";
+    zones.ZoneLabel[48] = QStringLiteral("Last");
+    const FileResult saved = SaveSensorList(dir.path(), zones);
+    QVERIFY2(saved.ok, qPrintable(saved.reason));
+    const QByteArray bytes = readAll(QDir(dir.path()).filePath(SensorListFileName));
+    QVERIFY2(bytes.startsWith(fileStart), bytes.left(40).constData());
     QCOMPARE(bytes.count("\r\n"), 98);
-    QVERIFY(bytes.startsWith("\"\"\r\n\"Zone, "));
 
     ZoneTable loaded;
+    loaded.ZoneID[5] = "OTHER";
     const FileResult r = LoadSensorList(dir.path(), loaded);
     QVERIFY2(r.ok, qPrintable(r.reason));
     QCOMPARE(loaded.ZoneID, zones.ZoneID);
-    QCOMPARE(loaded.ZoneLabel[5], QByteArray("Kitchen, door"));
+    QCOMPARE(loaded.ZoneLabel, zones.ZoneLabel);
 }
 
-void TestData::sensorListFailures_data()
+void TestData::sensorListRefusedOnSave_data()
 {
-    QTest::addColumn<QByteArray>("content"); // "-": no file
+    QTest::addColumn<int>("zone");
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("reason");
-    QTest::addColumn<QByteArray>("zone0");
-    QTest::newRow("missing file") << QByteArray("-") << "The file does not exist." << QByteArray("OLD");
-    QTest::newRow("short file") << QByteArray("\"NEW01\"\r\n\"Hall\"\r\n") << "The file holds 2 of the 98 values expected."
-                                << QByteArray("NEW01");
-    QTest::newRow("50 MB without a separator") << QByteArray(50 * 1024 * 1024, 'A') << "The file holds 1 of the 98 values expected."
-                                               << QByteArray(4096, 'A');
-    QTest::newRow("empty file") << QByteArray() << "The file holds 0 of the 98 values expected." << QByteArray("OLD");
-    QTest::newRow("binary junk") << QByteArray("\x00\x01\x02", 3) << "The file holds 1 of the 98 values expected."
-                                 << QByteArray("\x00\x01\x02", 3);
+    QTest::newRow("double quote in an ID from the repeater") << 3 << QByteArray("AB\"2C") << QString()
+                                                             << "zone 4, ID (\"AB\"2C\") holds a double quote";
+    QTest::newRow("double quote in a label") << 0 << QByteArray("AB12C") << QStringLiteral("The \"big\" door")
+                                             << "zone 1, label (\"The \"big\" door\") holds a double quote";
+    QTest::newRow("line break in a label") << 48 << QByteArray() << QStringLiteral("a\r\nb") << "zone 49, label";
+    QTest::newRow("label too long to read back") << 7 << QByteArray() << QString(5000, QLatin1Char('x'))
+                                                 << "zone 8, label would not read back";
 }
 
-void TestData::sensorListFailures()
+void TestData::sensorListRefusedOnSave()
+{
+    QFETCH(int, zone);
+    QFETCH(QByteArray, id);
+    QFETCH(QString, label);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(SensorListFileName);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+    ZoneTable zones;
+    zones.ZoneID[zone] = id;
+    zones.ZoneLabel[zone] = label;
+    const FileResult r = SaveSensorList(dir.path(), zones);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
+    QCOMPARE(readAll(path), QByteArray("old content"));
+}
+
+void TestData::sensorListEncodings_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QByteArray("K\xC3\xBC" "che")
+                                                  << QStringLiteral("K\u00fcche");
+    QTest::newRow("UTF-8 without a mark") << QByteArray() << QByteArray("K\xC3\xBC" "che") << QStringLiteral("K\u00fcche");
+    QTest::newRow("code page 1252") << QByteArray() << QByteArray("K\xFC" "che \x80") << QStringLiteral("K\u00fcche \u20ac");
+    QTest::newRow("plain ASCII") << QByteArray() << QByteArray("Hall") << QStringLiteral("Hall");
+}
+
+void TestData::sensorListEncodings()
+{
+    QFETCH(QByteArray, prefix);
+    QFETCH(QByteArray, label);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QList<QByteArray> list = values(98);
+    list[0] = "1A2B3";
+    list[1] = label;
+    QFile file(QDir(dir.path()).filePath(SensorListFileName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(prefix + sensorFile(list));
+    file.close();
+    ZoneTable zones;
+    const FileResult r = LoadSensorList(dir.path(), zones);
+    QVERIFY2(r.ok, qPrintable(r.reason));
+    QCOMPARE(zones.ZoneID[0], QByteArray("1A2B3"));
+    QCOMPARE(zones.ZoneLabel[0], expected);
+    QCOMPARE(zones.ZoneLabel[48], QStringLiteral("V97"));
+}
+
+void TestData::sensorListRefusedOnLoad_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "-": no file, "fifo", "zero": a link to /dev/zero
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << QByteArray("-") << "The file does not exist.";
+    QTest::newRow("two values") << sensorFile({"NEW01", "Hall"}) << "It holds 2 of 98 values.";
+    QTest::newRow("97 values") << sensorFile(values(97)) << "It holds 97 of 98 values.";
+    QTest::newRow("a value missing in the middle") << sensorFile(values(98)).replace("\"V5\"\r\n", "") << "It holds 97 of 98 values.";
+    QTest::newRow("196 values") << sensorFile(values(196)) << "It holds 196 values, not 98.";
+    QTest::newRow("98 values and a comma") << sensorFile(values(98)) + "," << "It holds 100 values, not 98.";
+    QTest::newRow("empty file") << QByteArray() << "It holds 0 of 98 values.";
+    QTest::newRow("binary junk") << QByteArray("\x00\x01\x02", 3) << "It holds 1 of 98 values.";
+    QTest::newRow("50 MB without a separator") << QByteArray(50 * 1024 * 1024, 'A') << "It is larger than 1024 kB";
+    QTest::newRow("FIFO") << QByteArray("fifo") << "not a regular file";
+    QTest::newRow("link to /dev/zero") << QByteArray("zero") << "not a regular file";
+}
+
+void TestData::sensorListRefusedOnLoad()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
-    QFETCH(QByteArray, zone0);
     QTemporaryDir dir;
-    if (content != "-") {
-        QFile file(QDir(dir.path()).filePath(SensorListFileName));
+    const QString path = QDir(dir.path()).filePath(SensorListFileName);
+    if (content == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (content == "zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (content != "-") {
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
     ZoneTable zones;
     zones.ZoneID[0] = "OLD";
+    zones.ZoneLabel[0] = QStringLiteral("Old");
     zones.ZoneID[1] = "KEPT";
+    const ZoneTable before = zones;
     const FileResult r = LoadSensorList(dir.path(), zones);
     QVERIFY(!r.ok);
-    QCOMPARE(r.reason, reason);
-    QCOMPARE(zones.ZoneID[0], zone0);
-    QCOMPARE(zones.ZoneID[1], QByteArray("KEPT"));
+    QVERIFY2(r.reason.contains(reason), qPrintable(r.reason));
+    QCOMPARE(zones.ZoneID, before.ZoneID);
+    QCOMPARE(zones.ZoneLabel, before.ZoneLabel);
 }
 
 QTEST_APPLESS_MAIN(TestData)

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void assembler_data();
     void assembler();
     void assemblerBoundsPendingText();
+    void assemblerBoundsLines_data();
+    void assemblerBoundsLines();
     void portNumbering();
     void devicePathText_data();
     void devicePathText();
@@ -105,7 +107,11 @@ void TestLink::assembler_data()
     QTest::newRow("empty line") << L{"A\r\n\r\nB\r\n"} << L{"A\r\n", "\r\n", "B\r\n"} << QByteArray();
     QTest::newRow("LF alone ends a line") << L{"A\nB\n"} << L{"A\r\n", "B\r\n"} << QByteArray();
     QTest::newRow("CR alone is data") << L{"A\rB"} << L{} << QByteArray("A\rB");
-    QTest::newRow("LF CR endings") << L{"ABC\n\rDEF\n\r"} << L{"ABC\r\n", "\rDEF\r\n"} << QByteArray("\r");
+    QTest::newRow("LF CR endings") << L{"ABC\n\rDEF\n\r"} << L{"ABC\r\n", "DEF\r\n"} << QByteArray();
+    QTest::newRow("LF and CR in different chunks") << L{"ABC\n", "\rDEF\n", "\rG"} << L{"ABC\r\n", "DEF\r\n"}
+                                                   << QByteArray("G");
+    QTest::newRow("empty line between LF CR ends") << L{"A\n\r\n\rB\n\r"} << L{"A\r\n", "\r\n", "B\r\n"}
+                                                   << QByteArray();
     QTest::newRow("one byte at a time") << L{"X", "Y", "\r", "\n", "Z"} << L{"XY\r\n"} << QByteArray("Z");
     QByteArray everyByte;
     for (int b = 0; b < 256; ++b) {
@@ -146,6 +152,38 @@ void TestLink::assemblerBoundsPendingText()
     QCOMPARE(got[1], QByteArray("next\r\n"));
     assembler.append("half", got);
     assembler.reset();
+    QVERIFY(buffer.isEmpty());
+}
+
+void TestLink::assemblerBoundsLines_data()
+{
+    QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<QByteArray>("ending");
+    QTest::newRow("200 kB line in one chunk") << 0 << QByteArray("\r\n");
+    QTest::newRow("200 kB line in chunks of 4000") << 4000 << QByteArray("\r\n");
+    QTest::newRow("200 kB line in chunks of 7, LF alone") << 7 << QByteArray("\n");
+    QTest::newRow("200 kB line in chunks of 4096, LF CR") << 4096 << QByteArray("\n\r");
+}
+
+void TestLink::assemblerBoundsLines()
+{
+    QFETCH(int, chunkSize);
+    QFETCH(QByteArray, ending);
+    QByteArray text;
+    for (int i = 0; text.size() < 200 * 1024; ++i)
+        text.append(QByteArray::number(i)).append(' ');
+    const QByteArray stream = "A\r\n" + text + ending + "B\r\n";
+    QByteArray buffer;
+    LineAssembler assembler(buffer);
+    QList<QByteArray> got;
+    const qsizetype step = chunkSize > 0 ? chunkSize : stream.size();
+    for (qsizetype at = 0; at < stream.size(); at += step)
+        assembler.append(QByteArrayView(stream).sliced(at, qMin(step, stream.size() - at)), got);
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[0], QByteArray("A\r\n"));
+    QCOMPARE(got[1].size(), LineAssembler::MaxPending);
+    QCOMPARE(got[1], text.right(LineAssembler::MaxPending - 2) + "\r\n");
+    QCOMPARE(got[2], QByteArray("B\r\n"));
     QVERIFY(buffer.isEmpty());
 }
 

@@ -240,9 +240,9 @@ void TestView::zoneModeFill()
     d.InitZonePanels();
     ModSniffer s;
     s.Zones.ZoneID[3] = "AAAAA";
-    s.Zones.ZoneLabel[3] = "Kitchen";
+    s.Zones.ZoneLabel[3] = QStringLiteral("Kitchen");
     s.Zones.ZoneID[7] = "AAAAA";
-    s.Zones.ZoneLabel[7] = "Hall";
+    s.Zones.ZoneLabel[7] = QStringLiteral("Hall");
     s.SensorListLoaded = True;
     s.ZoneClearPending = True;
     d.ClearZonePanels(s.Zones);

@@ -120,11 +120,11 @@ void TestZoneTable::loadSensorList()
     QVERIFY(w.connected);
     ZoneTable zones;
     zones.ZoneID[4] = "AAAAA";
-    zones.ZoneLabel[4] = "Back door";
+    zones.ZoneLabel[4] = QStringLiteral("Back door");
     QVERIFY(SaveSensorList(w.dir.path(), zones));
     w.window->Command8->click();
     QCOMPARE(w.messenger.told, QStringList{"Successfull Loaded"});
-    QCOMPARE(w.state.Zones.ZoneLabel[4], QByteArray("Back door"));
+    QCOMPARE(w.state.Zones.ZoneLabel[4], QStringLiteral("Back door"));
     QCOMPARE(w.state.SensorListLoaded, qint16(-1));
     QCOMPARE(w.state.ZoneClearPending, qint16(-1));
     QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
@@ -141,7 +141,7 @@ void TestZoneTable::loadMissingSensorListIsTold()
     QVERIFY(w.connected);
     w.window->Command8->click();
     QCOMPARE(w.messenger.told.size(), 1);
-    QVERIFY(w.messenger.told[0].contains(QStringLiteral("could not be loaded")));
+    QVERIFY(w.messenger.told[0].contains(QStringLiteral("was not loaded")));
     QVERIFY(w.messenger.told[0].contains(QStringLiteral("does not exist")));
     // Nothing could be read, so nothing changed.
     QCOMPARE(w.window->Command8->text(), QStringLiteral("Load Sensorlist"));
@@ -159,9 +159,12 @@ void TestZoneTable::loadShortSensorListIsTold()
     file.close();
     w.window->Command8->click();
     QCOMPARE(w.messenger.told.size(), 1);
-    QVERIFY(w.messenger.told[0].contains(QStringLiteral("only in part")));
-    QCOMPARE(w.state.Zones.ZoneLabel[0], QByteArray("Porch"));
-    QCOMPARE(w.state.SensorListLoaded, qint16(-1));
+    // A damaged file is refused whole, naming the file and what is wrong with it.
+    QVERIFY(w.messenger.told[0].contains(QDir::toNativeSeparators(file.fileName())));
+    QVERIFY(w.messenger.told[0].contains(QStringLiteral("holds 2 of 98 values")));
+    QVERIFY(w.state.Zones.ZoneLabel[0].isEmpty());
+    QCOMPARE(w.state.SensorListLoaded, qint16(0));
+    QCOMPARE(w.window->Command8->text(), QStringLiteral("Load Sensorlist"));
 }
 
 void TestZoneTable::saveSensorList()
@@ -185,7 +188,7 @@ void TestZoneTable::saveSensorList()
     QVERIFY(QDir(w.dir.path()).mkdir(QStringLiteral("Sensorlist.app")));
     w.window->Command20->click();
     QCOMPARE(w.messenger.told.size(), 2);
-    QVERIFY(w.messenger.told[1].contains(QStringLiteral("could not be saved")));
+    QVERIFY(w.messenger.told[1].contains(QStringLiteral("was not saved")));
 }
 
 QTEST_MAIN(TestZoneTable)

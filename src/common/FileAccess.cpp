@@ -1,0 +1,145 @@
+#include "FileAccess.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tavik {
+
+namespace {
+
+const QString NotRegularText = QStringLiteral("It is not a regular file (a pipe, a device or a folder is in its place).");
+
+#ifdef Q_OS_UNIX
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+#endif
+
+} // namespace
+
+FileRead readRegularFile(const QString &path, qint64 maxBytes)
+{
+    FileRead result;
+#ifdef Q_OS_UNIX
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.status = errno == ENOENT ? FileRead::Missing : FileRead::Failed;
+        result.error = errno == ENOENT ? QStringLiteral("The file does not exist.")
+                                       : QStringLiteral("The file cannot be read: %1").arg(systemError(errno));
+        return result;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result.status = FileRead::NotRegular;
+        result.error = NotRegularText;
+        return result;
+    }
+    result.data.resize(qsizetype(qMin<qint64>(maxBytes + 1, qMax<qint64>(info.st_size + 1, 4096))));
+    qsizetype got = 0;
+    for (;;) {
+        if (got == result.data.size()) {
+            if (got > maxBytes)
+                break;
+            result.data.resize(qsizetype(qMin<qint64>(maxBytes + 1, 2 * qint64(got))));
+        }
+        const ssize_t n = ::read(fd, result.data.data() + got, size_t(result.data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            result.data.clear();
+            result.error = QStringLiteral("The file cannot be read: %1").arg(systemError(error));
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    result.data.truncate(got);
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.status = FileRead::Missing;
+        result.error = QStringLiteral("The file does not exist.");
+        return result;
+    }
+    if (!info.isFile()) {
+        result.status = FileRead::NotRegular;
+        result.error = NotRegularText;
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+        return result;
+    }
+    result.data = file.read(maxBytes + 1);
+#endif
+    if (result.data.size() > maxBytes) {
+        result.data.truncate(qsizetype(maxBytes));
+        result.truncated = true;
+    }
+    result.status = FileRead::Ok;
+    return result;
+}
+
+bool isRegularOrMissing(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() ? !info.isSymLink() : info.isFile();
+}
+
+namespace {
+// Bytes 80 to 9F of code page 1252; the rest is Latin-1.
+constexpr std::array<char16_t, 32> Cp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+} // namespace
+
+QString fromCp1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
+    }
+    return text;
+}
+
+std::optional<QByteArray> toCp1252(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes.append(char(u));
+            continue;
+        }
+        const auto *hit = std::find(Cp1252High.begin(), Cp1252High.end(), u);
+        if (hit == Cp1252High.end())
+            return std::nullopt;
+        bytes.append(char(0x80 + (hit - Cp1252High.begin())));
+    }
+    return bytes;
+}
+
+} // namespace tavik
