@@ -1,17 +1,22 @@
 #include "Settings.h"
 
+#include "FileAccess.h"
 #include "ValueReader.h"
 
-#include <QFile>
+#include <QBuffer>
 
 namespace tavik {
 
 bool ReadSettings(const QString &path, ModSniffer &state)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Three short values: the head of the file holds them. A pipe or a device
+    // in the file's place is not waited on.
+    FileRead file = readRegularFile(path, 64 * 1024);
+    if (!file.ok())
         return false;
-    ValueReader reader(file, 1024);
+    QBuffer buffer(&file.data);
+    buffer.open(QIODevice::ReadOnly);
+    ValueReader reader(buffer, 1024);
     for (QString *setting : {&state.ComPort, &state.LogSetting, &state.ExtendedSetting}) {
         const auto value = reader.next();
         if (!value)

@@ -1,24 +1,34 @@
 #include "TrafficLog.h"
 
+#include "FileAccess.h"
+
 #include <QFile>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <QRegularExpression>
 
 namespace tavik {
 
+namespace {
+const QString NotRegularFile = QStringLiteral("it is not a regular file (a pipe or a device is in its place)");
+}
+
 QString LogTimeText(const QDateTime &moment, const QLocale &locale)
 {
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
     timeFormat.remove(zone);
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(moment.time(), timeFormat.trimmed());
+    // The short date of the locale, with the year in four digits.
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression year(QStringLiteral("y+"));
+    dateFormat.replace(year, QStringLiteral("yyyy"));
+    return locale.toString(moment.date(), dateFormat) + QLatin1Char(' ') + locale.toString(moment.time(), timeFormat.trimmed());
 }
 
 QByteArray LogText(const QString &timeText, QByteArrayView line)
@@ -71,9 +81,18 @@ bool TrafficLog::appendRecords(const QByteArray &record)
 {
 #ifdef Q_OS_UNIX
     // Opened and closed for every write; the plain system calls keep that cheap.
-    const int fd = ::open(m_nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Non-blocking, so a pipe put in the log's place is refused instead of
+    // waited on; only a regular file is written.
+    const int fd = ::open(m_nativePath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        // ENXIO: a FIFO that nobody reads.
+        m_error = errno == ENXIO ? NotRegularFile : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        m_error = NotRegularFile;
         return false;
     }
     qsizetype done = 0;
@@ -82,7 +101,10 @@ bool TrafficLog::appendRecords(const QByteArray &record)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            // A torn record would glue the next one to it: cut the file back.
+            if (done > 0 && ::ftruncate(fd, info.st_size) != 0)
+                m_error += QStringLiteral(" (the file keeps a partial record)");
             ::close(fd);
             return false;
         }
@@ -94,14 +116,21 @@ bool TrafficLog::appendRecords(const QByteArray &record)
     }
     return true;
 #else
+    if (!isRegularOrMissing(m_path)) {
+        m_error = NotRegularFile;
+        return false;
+    }
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = file.errorString();
         return false;
     }
-    const bool written = file.write(record) == record.size();
-    if (!written)
+    const qint64 before = file.size();
+    const bool written = file.write(record) == record.size() && file.flush();
+    if (!written) {
         m_error = file.errorString();
+        file.resize(before);
+    }
     file.close();
     return written;
 #endif

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 using namespace tavik;
 
 class TestShellFiles : public QObject
@@ -25,6 +29,9 @@ private Q_SLOTS:
     void logCreatesFileAndAppends();
     void logReportsReadOnlyFolder();
     void logTimeText();
+    void specialFilesAreRefused_data();
+    void specialFilesAreRefused();
+    void logFullDiskLeavesNoTornRecord();
 
 private:
     QString write(const QByteArray &content);
@@ -155,8 +162,64 @@ void TestShellFiles::logReportsReadOnlyFolder()
 void TestShellFiles::logTimeText()
 {
     const QDateTime moment(QDate(2011, 3, 3), QTime(9, 15, 42));
-    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("de_DE"))), QStringLiteral("03.03.11 09:15:42"));
-    QVERIFY(LogTimeText(moment, QLocale(QStringLiteral("en_US"))).startsWith(QStringLiteral("3/3/11 9:15:42")));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("de_DE"))), QStringLiteral("03.03.2011 09:15:42"));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("en_US"))).left(16), QStringLiteral("3/3/2011 9:15:42"));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("en_GB"))), QStringLiteral("03/03/2011 09:15:42"));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("sv_SE"))), QStringLiteral("2011-03-03 09:15:42"));
+}
+
+void TestShellFiles::specialFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+// A pipe or a device in the place of a file must not freeze the tool: reading
+// and writing give up at once.
+void TestShellFiles::specialFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("app.ini"));
+    const QString log = QDir(dir.path()).filePath(TrafficLogFileName);
+    for (const QString &path : {ini, log}) {
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    ModSniffer state;
+    QVERIFY(!ReadSettings(ini, state));
+    QVERIFY(state.ComPort.isEmpty());
+    TrafficLog writer(log);
+    QVERIFY(!writer.AppendLogLine("x"));
+    QVERIFY2(writer.errorString().contains(QStringLiteral("not a regular file")), qPrintable(writer.errorString()));
+}
+
+void TestShellFiles::logFullDiskLeavesNoTornRecord()
+{
+    // A file size limit makes the disk "full" for this process: the write
+    // that crosses it is cut short.
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("full.txt"));
+    QFile::remove(path);
+    TrafficLog log(path);
+    QVERIFY(log.AppendLogLine("first"));
+    rlimit old = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 20;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = log.AppendLogLines({"second, longer than what fits", "third"});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QVERIFY(!log.errorString().isEmpty());
+    QVERIFY(log.AppendLogLine("fourth"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\"first\"\r\n\"fourth\"\r\n"));
 }
 
 QTEST_APPLESS_MAIN(TestShellFiles)
