@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavik-diag"));
-    QApplication::setApplicationDisplayName(tavik::AppTitle);
+    // No display name: the platform would append it to every window title.
     QApplication::setApplicationVersion(QStringLiteral("1.0.4"));
     QApplication::setWindowIcon(QIcon(tavik::DrawLogo(QSize(64, 64))));
 

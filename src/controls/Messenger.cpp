@@ -13,7 +13,9 @@ QWidget *Messenger::tell(QWidget *parent, QMessageBox::Icon icon, const QString 
 {
     auto *box = new QMessageBox(icon, AppTitle, text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
+    // Window-modal: the window takes no input until the box is answered, while
+    // reception and timers go on (the caller does not wait).
+    box->setWindowModality(Qt::WindowModal);
     box->show();
     return box;
 }

@@ -15,7 +15,8 @@ public:
     // Modal: waits for the answer.
     virtual QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                             QMessageBox::StandardButtons buttons);
-    // Not modal: shown and left to the user, so the caller goes on at once.
+    // Window-modal, but not waited for: the caller goes on at once, and the
+    // window takes no input until the box is answered.
     // Returns the box while it is open (null when nothing is shown).
     virtual QWidget *tell(QWidget *parent, QMessageBox::Icon icon, const QString &text);
 };

@@ -2,11 +2,61 @@
 
 #include "PortList.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <utility>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
 namespace tavik {
+
+QString DescribeOpenFailure(const OpenFailure &f)
+{
+    const QString device = QDir::toNativeSeparators(f.device);
+    switch (f.kind) {
+    case OpenFailure::None:
+        return QString();
+    case OpenFailure::NoSuchPort:
+        return QStringLiteral("There is no port %1 on this computer. Plug in the adapter, or pick a port from the list.")
+            .arg(f.port);
+    case OpenFailure::Missing:
+        return QStringLiteral("The serial device %1 does not exist: the adapter is unplugged, or the name is wrong.")
+            .arg(device);
+    case OpenFailure::PermissionDenied:
+        return QStringLiteral("Permission denied for %1: add the user to the dialout group "
+                              "(sudo usermod -aG dialout $USER), then log out and in again.")
+            .arg(device);
+    case OpenFailure::InUse:
+        return QStringLiteral("The serial device %1 is in use by another program. Close that program, then connect again.")
+            .arg(device);
+    case OpenFailure::Other:
+        break;
+    }
+    return QStringLiteral("The serial device %1 cannot be opened: %2").arg(device, f.detail);
+}
+
+std::optional<LineErrorCounts> readDriverLineErrors(qintptr handle)
+{
+#ifdef Q_OS_LINUX
+    serial_icounter_struct counts = {};
+    if (handle < 0 || ::ioctl(int(handle), TIOCGICOUNT, &counts) != 0)
+        return std::nullopt;
+    return LineErrorCounts{quint64(unsigned(counts.overrun)), quint64(unsigned(counts.buf_overrun))};
+#else
+    Q_UNUSED(handle);
+    return std::nullopt;
+#endif
+}
 
 CommControl::CommControl(QObject *parent)
     : QObject(parent)
@@ -98,8 +148,12 @@ bool CommControl::setPortOpen(bool open)
     if (m_port.isOpen())
         return false;
     const QString device = m_device.isEmpty() ? deviceForPort(m_commPort) : m_device;
-    if (device.isEmpty())
+    m_failure = OpenFailure();
+    if (device.isEmpty()) {
+        m_failure.kind = OpenFailure::NoSuchPort;
+        m_failure.port = m_commPort;
         return false;
+    }
     m_port.setPortName(device);
 
     const QStringList parts = m_settings.split(QLatin1Char(','));
@@ -120,8 +174,31 @@ bool CommControl::setPortOpen(bool open)
                           : m_handshaking == 1 ? QSerialPort::SoftwareControl
                                                : QSerialPort::NoFlowControl);
     m_input.clear();
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_failure.device = device;
+        m_failure.detail = m_port.errorString();
+        switch (m_port.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            m_failure.kind = OpenFailure::Missing;
+            break;
+        case QSerialPort::PermissionError:
+            m_failure.kind = OpenFailure::InUse;
+#ifdef Q_OS_UNIX
+            // The same error stands for a lock or a busy device; the rights tell them apart.
+            if (QFileInfo::exists(device) && ::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0
+                && errno == EACCES)
+                m_failure.kind = OpenFailure::PermissionDenied;
+#endif
+            break;
+        default:
+            m_failure.kind = QFileInfo::exists(device) || !device.contains(QLatin1Char('/')) ? OpenFailure::Other
+                                                                                              : OpenFailure::Missing;
+            break;
+        }
         return false;
+    }
+    m_openedDevice = device;
+    m_lineErrors = m_lineErrorReader ? m_lineErrorReader(m_port.handle()) : std::nullopt;
     // Bytes that sat in the system's buffer from before the open belong to no one.
     m_port.clear(QSerialPort::Input);
     m_busy = false;
@@ -251,8 +328,22 @@ void CommControl::port_readyRead()
     take(m_port.readAll());
 }
 
+void CommControl::checkLineErrors()
+{
+    if (!m_lineErrors || !m_port.isOpen())
+        return;
+    const std::optional<LineErrorCounts> now = m_lineErrorReader(m_port.handle());
+    if (!now)
+        return;
+    const bool lost = now->overrun > m_lineErrors->overrun || now->bufferOverrun > m_lineErrors->bufferOverrun;
+    m_lineErrors = now;
+    if (lost)
+        raise(ErRxOver);
+}
+
 void CommControl::take(const QByteArray &bytes)
 {
+    checkLineErrors();
     m_input.append(bytes);
     if (m_input.size() > m_inputLimit) {
         // Keep the newest bytes; the reader hears of the loss.

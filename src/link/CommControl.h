@@ -10,7 +10,33 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 namespace tavik {
+
+// Why a port did not open, in terms the technician can act on.
+struct OpenFailure
+{
+    enum Kind { None, NoSuchPort, Missing, PermissionDenied, InUse, Other };
+    Kind kind = None;
+    int port = 0;   // the port number asked for, NoSuchPort only
+    QString device; // what was opened
+    QString detail; // the system's own words
+};
+QString DescribeOpenFailure(const OpenFailure &failure);
+
+// Counters of characters the serial driver lost (Linux: TIOCGICOUNT).
+struct LineErrorCounts
+{
+    quint64 overrun = 0;       // the UART's receive register was overwritten
+    quint64 bufferOverrun = 0; // the driver's buffer was full
+    bool operator==(const LineErrorCounts &) const = default;
+};
+using LineErrorReader = std::function<std::optional<LineErrorCounts>(qintptr handle)>;
+// The driver's counters of an open port; nothing where the port has none (a
+// pseudo-terminal, another system).
+std::optional<LineErrorCounts> readDriverLineErrors(qintptr handle);
 
 class CommControl : public QObject
 {
@@ -51,6 +77,10 @@ public:
     bool setPortOpen(bool open);
     bool PortOpen() const;
     QString errorString() const { return m_port.errorString(); }
+    // Why the last open failed.
+    const OpenFailure &openFailure() const { return m_failure; }
+    // The device of the open port (or of the last one opened).
+    QString openedDevice() const { return m_openedDevice; }
 
     qint64 OutBufferCount() const;
     // Characters received and not yet taken by Input.
@@ -63,6 +93,9 @@ public:
     int CommEvent() const { return m_commEvent; }
 
     void setInputLimit(qsizetype bytes) { m_inputLimit = bytes; }
+    // Where the driver's loss counters come from; read at open and with every
+    // received batch, and a growth raises ErRxOver.
+    void setLineErrorReader(LineErrorReader reader) { m_lineErrorReader = std::move(reader); }
 
     // Receive batching: the first byte of a burst wakes the control, and what the
     // line brought in the next `ms` milliseconds is delivered with it in one
@@ -101,6 +134,7 @@ private:
     void armBatching();
     void drain();
     void shut();
+    void checkLineErrors();
 
     QSerialPort m_port;
     int m_commPort = 1;
@@ -116,6 +150,10 @@ private:
     bool m_draining = false;
     bool m_busy = false;
     QElapsedTimer m_lastDrain;
+    OpenFailure m_failure;
+    QString m_openedDevice;
+    LineErrorReader m_lineErrorReader = readDriverLineErrors;
+    std::optional<LineErrorCounts> m_lineErrors;
 };
 
 } // namespace tavik

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -50,6 +51,11 @@ bool ProgramLauncher::start(const QString &path)
     return QProcess::startDetached(path, {});
 }
 
+QString ProgramLauncher::findProgram(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
 bool GetKeyValue(RegistryReader &registry, quint32 keyRoot, const QString &keyName, const QString &subKeyRef,
                  QString &keyVal)
 {
@@ -86,6 +92,13 @@ bool StartSysInfo(RegistryReader &registry, ProgramLauncher &launcher)
         if (launcher.fileExists(path))
             return launcher.start(path);
     }
+#ifndef Q_OS_WIN
+    for (const QString &program : SysInfoPrograms) {
+        const QString found = launcher.findProgram(program);
+        if (!found.isEmpty())
+            return launcher.start(found);
+    }
+#endif
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,16 @@ public:
     virtual bool fileExists(const QString &path);
     // Starts the program by its path, without a shell; false when it cannot start.
     virtual bool start(const QString &path);
+    // The path of a program found on PATH, empty when there is none.
+    virtual QString findProgram(const QString &name);
+};
+
+// The desktops' own system information programs, tried in this order where
+// the Windows viewer does not exist.
+inline const QStringList SysInfoPrograms = {
+    QStringLiteral("hardinfo2"),     QStringLiteral("hardinfo"),           QStringLiteral("kinfocenter"),
+    QStringLiteral("xfce4-about"),   QStringLiteral("gnome-system-monitor"), QStringLiteral("mate-system-monitor"),
+    QStringLiteral("lshw-gtk"),
 };
 
 // Reads one registry value as text into keyVal; false (and keyVal empty) on failure.

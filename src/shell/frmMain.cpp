@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QStatusBar>
 #include <QScreen>
 
 namespace tavik {
@@ -43,6 +45,15 @@ QString StatusLegendText()
     return text;
 }
 
+QString ShownLine(QByteArrayView line)
+{
+    const QByteArrayView text = line.first(qMax<qsizetype>(0, line.size() - 2));
+    if (text.size() <= MaxShownLineChars)
+        return QString::fromLatin1(text);
+    return QString::fromLatin1(text.first(MaxShownLineChars))
+           + QStringLiteral("\u2026 (%1 characters, whole in the traffic log)").arg(text.size());
+}
+
 frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     : QMainWindow(parent)
     , m_state(state)
@@ -59,6 +70,13 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     setupUi(this);
     // Fixed dialog frame: no minimise, maximise or close button; left through Quit or Exit.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A status line below the drawn layout, for what the technician must see at once.
+    m_statusText = new QLabel(this);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
+    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(m_statusText, 1);
+    resize(width(), height() + statusBar()->sizeHint().height());
     setFixedSize(size());
 
     // The layout was drawn for a small dialog font.
@@ -99,6 +117,8 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     MSComm1.setReceiveBatching(m_env.receiveBatchMs);
 
     Label10->setText(StatusLegendText());
+    // Screen readers read the legend itself, not only its name.
+    Label10->setAccessibleDescription(StatusLegendText().simplified());
     setBackgroundColour(Label12, Colour::Green);
     setBackgroundColour(Label13, Colour::Orange);
     setBackgroundColour(Label14, Colour::Red);
@@ -179,12 +199,15 @@ void frmMain::wireHandlers()
         {Command19, &Workflows::Command19_Click}, {Command20, &Workflows::Command20_Click},
         {Command21, &Workflows::Command21_Click}, {Command22, &Workflows::Command22_Click},
         {Command23, &Workflows::Command23_Click}, {Command24, &Workflows::Command24_Click},
-        {btnExtendedMode, &Workflows::btnExtendedMode_Click}, {Check1, &Workflows::Check1_Click},
+        {btnExtendedMode, &Workflows::btnExtendedMode_Click},
     };
     for (const auto &b : buttons) {
         auto handler = b.handler;
         connect(b.button, &QAbstractButton::clicked, this, [w, handler] { (w->*handler)(); });
     }
+    // Every change of the switch sends, however it came: a click, the keyboard,
+    // an accessibility action or code.
+    connect(Check1, &QCheckBox::toggled, this, [w] { w->Check1_Click(); });
 }
 
 // ---- Start-up ----
@@ -212,6 +235,9 @@ void frmMain::startUp()
     m_state.Devices.ResetDeviceTable();
     m_dashboard->InitZonePanels();
 
+    // The type and ID lists are fixed: typed text is used, never added to them.
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo3->setInsertPolicy(QComboBox::NoInsert);
     Combo1->clear();
     Combo1->addItems({QStringLiteral("PIR"), QStringLiteral("DUAL"), QStringLiteral("DWS"), QStringLiteral("SHOCK"),
                       QStringLiteral("PANIC"), QStringLiteral("UNIVERSAL"), QStringLiteral("REPEATER")});
@@ -263,6 +289,9 @@ void frmMain::setFunctionButtonsEnabled(bool enabled)
 void frmMain::Command1_Click()
 {
     m_state.ComPort = Combo2->currentText();
+    // Connect on an open port changes nothing.
+    if (MSComm1.PortOpen())
+        return;
     const QString text = m_state.ComPort.trimmed();
     if (looksLikeDevicePath(text)) {
         // A device named in the box (a path, or a system port name) is opened as it is.
@@ -271,14 +300,18 @@ void frmMain::Command1_Click()
     } else {
         bool isNumber = false;
         const double number = text.toDouble(&isNumber);
-        if (!isNumber)
+        const auto port = isNumber ? CInt(number) : std::nullopt;
+        if (!port || *port < 1 || !MSComm1.setCommPort(*port)) {
+            tellConnectFailure(QStringLiteral("\"%1\" is not a port number. Pick a port from the list, or type a "
+                                              "device such as /dev/ttyUSB0.")
+                                   .arg(text));
             return;
-        const auto port = CInt(number);
-        if (!port || !MSComm1.setCommPort(*port))
-            return;
+        }
     }
-    if (!MSComm1.setPortOpen(true))
+    if (!MSComm1.setPortOpen(true)) {
+        tellConnectFailure(DescribeOpenFailure(MSComm1.openFailure()));
         return;
+    }
     // A half line left from the last connection would be glued to the first new one.
     m_assembler.reset();
     Command1->setEnabled(false);
@@ -338,13 +371,32 @@ void frmMain::Command3_Click()
     m_env.quit();
 }
 
+void frmMain::tellConnectFailure(const QString &why)
+{
+    m_env.messenger->tell(this, QMessageBox::Warning, QStringLiteral("Connect failed. %1").arg(why));
+}
+
 void frmMain::MSComm1_deviceLost(const QString &reason)
 {
     // The port is gone (adapter unplugged, far end closed): same state as Disconnect.
+    const QString device = MSComm1.openedDevice();
     Command2_Click();
     m_env.messenger->tell(this, QMessageBox::Warning,
-                          QStringLiteral("The connection to the repeater was lost: %1\nCheck the cable and connect again.")
-                              .arg(reason));
+                          QStringLiteral("The serial device %1 went away: it was unplugged or switched off.\n"
+                                         "Check the cable and the repeater's power, then connect again.\n\n"
+                                         "System detail: %2")
+                              .arg(QDir::toNativeSeparators(device), reason));
+}
+
+QString frmMain::statusText() const
+{
+    return m_statusText->text();
+}
+
+void frmMain::showStatus(const QString &text)
+{
+    m_statusText->setText(text);
+    m_statusText->setAccessibleName(text);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -457,7 +509,7 @@ void frmMain::receive()
             trafficCount = 0;
         }
         if (line.size() > 3) {
-            shown.append(QString::fromLatin1(line.first(line.size() - 2)));
+            shown.append(ShownLine(line));
             ++trafficCount;
         }
         if (logging)
@@ -510,6 +562,12 @@ void frmMain::Timer3_Timer()
 
 void frmMain::Timer4_Timer()
 {
+    // Told once, where the technician looks, while the table stays full.
+    const bool full = m_state.Devices.deviceCount() >= DeviceTable::Capacity;
+    if (full != m_tableFullShown) {
+        m_tableFullShown = full;
+        showStatus(full ? DeviceTableFullText : QString());
+    }
     DiscoverySwitches switches;
     switches.enableDiscovery = chkEnableDiscovery->isChecked();
     switches.shortRange = chkEnableShortRange->isChecked();

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+
 namespace tavik {
 
 class Messenger;
@@ -44,6 +46,16 @@ struct ShellEnvironment
     int deviceListWindowMs = 2000;
     QLocale locale;
 };
+
+// A traffic list entry: the line without its last two characters, and of a
+// line longer than MaxShownLineChars only its beginning, so that the list's
+// memory stays bounded whatever the line brings (the log keeps the whole line).
+constexpr int MaxShownLineChars = 300;
+QString ShownLine(QByteArrayView line);
+
+inline const QString DeviceTableFullText =
+    QStringLiteral("Device table full: 1000 devices are stored and further devices are not. "
+                   "\"Clear List\" (under Discover ID) or \"Unload Sensorlist\" makes room.");
 
 class frmMain : public QMainWindow, public Ui::frmMain
 {
@@ -81,6 +93,10 @@ public:
     void Timer4_Timer();
     void Timer5_Timer();
 
+    // The status line below the window's controls.
+    QString statusText() const;
+    void showStatus(const QString &text);
+
 Q_SIGNALS:
     // Every frame handed to the port, in order.
     void frameSent(const QByteArray &frame);
@@ -100,6 +116,7 @@ private:
     void writeLog(const QList<QByteArray> &texts);
     void reportOverrun();
     void MSComm1_deviceLost(const QString &reason);
+    void tellConnectFailure(const QString &why);
     void wireHandlers();
 
     ModSniffer &m_state;
@@ -115,6 +132,8 @@ private:
     qint64 m_logSecond = -1;
     QString m_logTimeText;
     bool m_closing = false;
+    bool m_tableFullShown = false;
+    QLabel *m_statusText = nullptr;
 };
 
 // The legend of the status abbreviations as the window shows it.

@@ -26,10 +26,11 @@ QRect twipRect(int left, int top, int width, int height)
 ZonePanel::ZonePanel(int index, QWidget *parent)
     : QGroupBox(parent)
     , m_rssiBackground(Colour::WindowBackground)
+    , m_index(index)
 {
     const QString n = QString::number(index);
     setObjectName(QStringLiteral("frameZone(%1)").arg(n));
-    setTitle(QStringLiteral("Zone%1").arg(index + 1));
+    setCaption(QStringLiteral("Zone%1").arg(index + 1));
     setGeometry(twipRect(1800 * (index % 8), 240 + 1320 * (index / 8), 1815, 1335));
 
     const char *captions[4] = {"ID", "Status", "RSSI", "PktCnt"};
@@ -59,6 +60,15 @@ ZonePanel::ZonePanel(int index, QWidget *parent)
         white.setColor(QPalette::Base, Qt::white);
         txtStatus->setPalette(white);
     }
+}
+
+void ZonePanel::setCaption(const QString &caption)
+{
+    if (caption == title() && !accessibleName().isEmpty())
+        return;
+    setTitle(caption);
+    // Screen readers name the panel by its caption; a blank one by its place.
+    setAccessibleName(caption.isEmpty() ? QStringLiteral("Zone panel %1").arg(m_index + 1) : caption);
 }
 
 void ZonePanel::setRssiBackground(quint32 bgr)
@@ -113,11 +123,6 @@ void setTextIfChanged(QLineEdit *box, const QString &text)
     box->setCursorPosition(0);
     box->setToolTip(text);
 }
-void setTitleIfChanged(QGroupBox *frame, const QString &title)
-{
-    if (frame->title() != title)
-        frame->setTitle(title);
-}
 } // namespace
 
 void ZoneDashboard::InitZonePanels()
@@ -126,7 +131,7 @@ void ZoneDashboard::InitZonePanels()
         ZonePanel *p = m_panels.at(k);
         for (QLineEdit *box : {p->txtID, p->txtStatus, p->txtRSSI, p->txtPktCnt})
             box->clear();
-        p->setTitle(QStringLiteral("Sensor %1").arg(k + 1));
+        p->setCaption(QStringLiteral("Sensor %1").arg(k + 1));
         LevelBar *bar = p->lumoProgressBar1;
         bar->setLevel(0);
         LevelBar::Style style;
@@ -149,7 +154,7 @@ void ZoneDashboard::ClearZonePanels(const ZoneTable &zones)
     for (int k = 0; k < Panels; ++k) {
         ZonePanel *p = m_panels.at(k);
         blank(k);
-        p->setTitle(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
+        p->setCaption(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
         p->lumoProgressBar1->setBarColour(Colour::WindowBackground);
     }
 }
@@ -169,13 +174,13 @@ void ZoneDashboard::blank(int k)
 void ZoneDashboard::captionSensors()
 {
     for (int k = 0; k < Panels; ++k)
-        m_panels.at(k)->setTitle(QStringLiteral("Sensor %1").arg(k + 1));
+        m_panels.at(k)->setCaption(QStringLiteral("Sensor %1").arg(k + 1));
 }
 
 void ZoneDashboard::captionZoneIds(const ZoneTable &zones)
 {
     for (int k = 0; k < Panels; ++k)
-        m_panels.at(k)->setTitle(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
+        m_panels.at(k)->setCaption(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
 }
 
 void ZoneDashboard::UpdateZonePanels(ModSniffer &state, int row, const QString &statusText, qint16 average)
@@ -185,7 +190,7 @@ void ZoneDashboard::UpdateZonePanels(ModSniffer &state, int row, const QString &
             state.ZoneClearPending = False;
             for (int k = 0; k < Panels; ++k) {
                 blank(k);
-                m_panels.at(k)->setTitle(QString());
+                m_panels.at(k)->setCaption(QString());
             }
         }
         const QByteArray &id = state.Devices.cell(row, DeviceId);
@@ -221,7 +226,7 @@ void ZoneDashboard::FillZonePanel(int k, const ModSniffer &state, int row, const
         bar->setSecondColour(Colour::Red);
     setTextIfChanged(p->txtPktCnt, PacketCountText(state.Devices.cell(row, PacketCount)));
     if (mode == Mode::Zone)
-        setTitleIfChanged(p, state.Zones.ZoneLabel[k]);
+        p->setCaption(state.Zones.ZoneLabel[k]);
     bar->setLevel(100 - std::abs(int(average)));
     bar->setCaption(averageText);
 }

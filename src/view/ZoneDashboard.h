@@ -27,11 +27,15 @@ public:
     QLineEdit *txtPktCnt;
     LevelBar *lumoProgressBar1;
 
+    // The frame's caption, which is also the panel's accessible name.
+    void setCaption(const QString &caption);
+
     void setRssiBackground(quint32 bgr);
     quint32 rssiBackground() const { return m_rssiBackground; }
 
 private:
     quint32 m_rssiBackground;
+    int m_index;
 };
 
 enum class ColourClass { Ideal, Good, Bad };

@@ -13,25 +13,47 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace tavik {
 
+namespace {
+const struct
+{
+    const char *text;
+    const char *code;
+} SensorTypes[] = {
+    {"PIR", "12"},       {"DUAL", "12"},  {"DWS", "10"},   {"SHOCK", "18"},
+    {"UNIVERSAL", "10"}, {"PANIC", "10"}, {"SMOKE", "18"}, {"REPEATER", "0A"},
+};
+} // namespace
+
 QByteArray SensorTypeCode(const QString &typeText)
 {
-    static const struct
-    {
-        const char *text;
-        const char *code;
-    } types[] = {
-        {"PIR", "12"},   {"DUAL", "12"},  {"DWS", "10"},   {"SHOCK", "18"},
-        {"UNIVERSAL", "10"}, {"PANIC", "10"}, {"SMOKE", "18"}, {"REPEATER", "0A"},
-    };
-    for (const auto &t : types) {
+    for (const auto &t : SensorTypes) {
         if (typeText == QLatin1String(t.text))
             return QByteArray(t.code);
     }
     return {};
+}
+
+QString SensorTypeText(const QString &typed)
+{
+    for (const auto &t : SensorTypes) {
+        if (typed.compare(QLatin1String(t.text), Qt::CaseInsensitive) == 0)
+            return QLatin1String(t.text);
+    }
+    return QString();
+}
+
+QStringList SensorTypeTexts()
+{
+    QStringList texts;
+    for (const auto &t : SensorTypes)
+        texts << QLatin1String(t.text);
+    return texts;
 }
 
 QByteArray LearnFrameOf(QByteArrayView entry)
@@ -174,8 +196,8 @@ void Workflows::Command5_Click()
         m_ui.Command5->setText(QStringLiteral("Show Dashboard"));
         return;
     }
+    // The frames keep their stacking order (dashboard behind the workflow frames).
     m_ui.frameZoneOverview->show();
-    m_ui.frameZoneOverview->raise();
     m_ui.Command5->setText(QStringLiteral("Close Dashboard"));
     if (m_state.SnifferActive == 0)
         snifferOn();
@@ -188,14 +210,22 @@ void Workflows::Command6_Click()
     if (m_state.SnifferActive == 0)
         Command10_Click();
     m_ui.frameDiscover->show();
-    m_ui.frameDiscover->raise();
 }
 
 void Workflows::Command17_Click()
 {
-    const QString type = m_ui.Combo1->currentText();
-    if (type == QLatin1String("-"))
+    const QString typed = m_ui.Combo1->currentText().trimmed();
+    if (typed == QLatin1String("-"))
         return;
+    // A known type, in any case; anything else would go out as type 0.
+    const QString type = SensorTypeText(typed);
+    if (type.isEmpty()) {
+        m_messenger.tell(m_ui.window, QMessageBox::Warning,
+                         QStringLiteral("\"%1\" is not a sensor type. Choose one of: %2. Nothing was added.")
+                             .arg(typed, SensorTypeTexts().join(QStringLiteral(", "))));
+        return;
+    }
+    m_ui.Combo1->setEditText(type);
     for (int i = 0; i < m_ui.List2->count(); ++i) {
         QListWidgetItem *item = m_ui.List2->item(i);
         if (item->isSelected())
@@ -258,7 +288,6 @@ void Workflows::Command16_Click()
 void Workflows::btnExtendedMode_Click()
 {
     m_ui.FrameExtendedMode->show();
-    m_ui.FrameExtendedMode->raise();
 }
 
 void Workflows::Command23_Click()
@@ -281,11 +310,11 @@ void Workflows::Command24_Click()
 void Workflows::Command22_Click()
 {
     const QString text = m_ui.Combo3->currentText();
-    const QByteArray digits = latin1(text.trimmed());
-    const bool startsHex = !digits.isEmpty() && QByteArrayView("0123456789ABCDEFabcdef").contains(digits.front());
-    const double id = startsHex ? HexValue(digits) : -1;
-    // The digits travel as hexadecimal digits; a value past FF has no byte.
-    if (id < 0 || id > 255) {
+    const QString digits = text.trimmed();
+    // One or two hexadecimal digits and nothing else: they travel as the digits of the byte.
+    static const QRegularExpression hexId(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
+    const int id = hexId.match(digits).hasMatch() ? digits.toInt(nullptr, 16) : -1;
+    if (id < 0) {
         m_messenger.tell(m_ui.window, QMessageBox::Warning,
                          QStringLiteral("The repeater ID \"%1\" cannot be sent. Allowed are hexadecimal values from 0 to FF; "
                                         "the entries 0 to 15 of the list are sent as 00 to 15. Nothing was sent.")
@@ -299,8 +328,13 @@ void Workflows::Command22_Click()
 void Workflows::Check1_Click()
 {
     const quint8 v = m_ui.Check1->isChecked() ? 0x80 : 0xFF;
-    if (connectedOrTell())
+    if (connectedOrTell()) {
         send(CmdAttenuation(v));
+        return;
+    }
+    // Nothing went out: the box shows the state the repeater still has.
+    const QSignalBlocker quiet(m_ui.Check1);
+    m_ui.Check1->setChecked(!m_ui.Check1->isChecked());
 }
 
 // ---- Zone table commands ----

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -56,6 +57,9 @@ using FrameSink = std::function<bool(const QByteArray &)>;
 
 // Type code of a sensor type text; empty for a text not in the table.
 QByteArray SensorTypeCode(const QString &typeText);
+// The type's own spelling for a typed text in any case; empty when no type has it.
+QString SensorTypeText(const QString &typed);
+QStringList SensorTypeTexts();
 
 // The frames of a learn-in entry "IIIII-TT" and of a device ID to delete.
 QByteArray LearnFrameOf(QByteArrayView entry);

@@ -84,16 +84,20 @@ void TestConnection::connectAndDisconnect()
 void TestConnection::connectFailsSilently_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::newRow("letters") << "abc";
-    QTest::newRow("empty") << "";
-    QTest::newRow("port number with no device") << "16";
-    QTest::newRow("out of 16-bit range") << "70000";
-    QTest::newRow("missing device path") << "/dev/does-not-exist";
+    QTest::addColumn<QString>("told");
+    QTest::newRow("letters") << "abc" << "\"abc\" is not a port number";
+    QTest::newRow("empty") << "" << "\"\" is not a port number";
+    QTest::newRow("port number with no device") << "16" << "There is no port 16 on this computer";
+    QTest::newRow("out of 16-bit range") << "70000" << "\"70000\" is not a port number";
+    QTest::newRow("missing device path") << "/dev/does-not-exist"
+                                         << "The serial device /dev/does-not-exist does not exist: the adapter is unplugged";
+    QTest::newRow("not a serial device") << "/dev/null" << "The serial device /dev/null cannot be opened: ";
 }
 
 void TestConnection::connectFailsSilently()
 {
     QFETCH(QString, box);
+    QFETCH(QString, told);
     WindowFixture f;
     f.window->Combo2->setEditText(box);
     f.window->Command1->click();
@@ -102,7 +106,9 @@ void TestConnection::connectFailsSilently()
     QVERIFY(f.window->Command1->isEnabled());
     QVERIFY(!f.window->Command2->isEnabled());
     QCOMPARE(f.window->Shape1->FillColor(), 0x0000FFu);
-    QVERIFY(f.messenger.told.isEmpty());
+    // The end state is the silent one, but the technician is told which device and why.
+    QCOMPARE(f.messenger.told.size(), 1);
+    QVERIFY2(f.messenger.told[0].startsWith(QStringLiteral("Connect failed. ") + told), qPrintable(f.messenger.told[0]));
 }
 
 void TestConnection::connectWhileConnectedChangesNothing()
@@ -279,13 +285,17 @@ void TestConnection::deviceLoss()
     auto pty = std::make_unique<PtyPair>();
     WindowFixture f;
     QVERIFY(f.connectTo(*pty));
+    const QString device = pty->slavePath();
     pty.reset(); // both ends gone, as when an adapter is pulled
     QTRY_VERIFY(!f.window->MSComm1.PortOpen());
     QTRY_VERIFY(f.window->Command1->isEnabled());
     QCOMPARE(f.window->Shape1->FillColor(), 0x0000FFu);
     QVERIFY(!f.window->Command10->isEnabled());
     QCOMPARE(f.messenger.told.size(), 1);
-    QVERIFY(f.messenger.told[0].startsWith(QStringLiteral("The connection to the repeater was lost")));
+    const QString told = f.messenger.told[0];
+    QVERIFY2(told.startsWith(QStringLiteral("The serial device %1 went away: it was unplugged or switched off.")
+                                 .arg(device)), qPrintable(told));
+    QVERIFY(told.contains(QStringLiteral("System detail: ")));
 }
 
 void TestConnection::portGathersBursts()

@@ -122,6 +122,11 @@ QByteArray PtyPair::read(qsizetype minBytes, int timeoutMs)
     return got;
 }
 
+QString FakeLauncher::findProgram(const QString &name)
+{
+    return onPath.value(name);
+}
+
 WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QList<PortEntry> ports, int connectPauseMs)
 {
     if (writeSettings) {

@@ -50,7 +50,9 @@ class FakeLauncher : public ProgramLauncher
 public:
     bool fileExists(const QString &path) override;
     bool start(const QString &path) override;
+    QString findProgram(const QString &name) override;
     QStringList existing;
+    QHash<QString, QString> onPath; // program name -> its path
     QStringList started;
     bool startSucceeds = true;
 };

@@ -48,7 +48,10 @@ void TestDiscovery::typeCodes_data()
     QTest::newRow("SHOCK") << "SHOCK" << "1A2B3-18";
     QTest::newRow("SMOKE typed") << "SMOKE" << "1A2B3-18";
     QTest::newRow("REPEATER") << "REPEATER" << "1A2B3-0A";
-    QTest::newRow("lower case pir") << "pir" << "1A2B3-";
+    QTest::newRow("lower case pir completed") << "pir" << "1A2B3-12";
+    QTest::newRow("smoke in any case") << "Smoke " << "1A2B3-18";
+    QTest::newRow("unknown type refused") << "GLASS" << "";
+    QTest::newRow("empty type refused") << "" << "";
 }
 
 void TestDiscovery::typeCodes()
@@ -61,8 +64,16 @@ void TestDiscovery::typeCodes()
     w.window->List2->item(0)->setSelected(true);
     w.window->Combo1->setEditText(type);
     w.window->Command17->click();
+    if (entry.isEmpty()) {
+        // Nothing that would be learned as type 0: the technician is told the types.
+        QCOMPARE(w.window->List7->count(), 0);
+        QCOMPARE(w.messenger.told.size(), 1);
+        QVERIFY(w.messenger.told[0].contains(QStringLiteral("PIR, DUAL, DWS, SHOCK, UNIVERSAL, PANIC, SMOKE, REPEATER")));
+        return;
+    }
     QCOMPARE(w.window->List7->count(), 1);
     QCOMPARE(w.window->List7->item(0)->text(), entry);
+    QVERIFY(w.messenger.told.isEmpty());
 }
 
 void TestDiscovery::moveNeedsTypeAndSelection()
