@@ -307,8 +307,9 @@ int TextListView::ListIndex() const
 
 void TextListView::rowsCountChanged(int oldCount, int newCount)
 {
+    const int offset = verticalHeader()->offset();
     updateGeometries();
-    verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+    followOffset(offset);
     if (newCount < oldCount) {
         viewport()->update();
         return;
@@ -316,6 +317,17 @@ void TextListView::rowsCountChanged(int oldCount, int newCount)
     // New rows below the old last one; anything above them is unchanged.
     const int top = oldCount > 0 ? rowViewportPosition(oldCount - 1) : 0;
     viewport()->update(QRect(0, qMax(0, top), viewport()->width(), viewport()->height()));
+}
+
+// The pixels on screen were drawn for the header's offset before a layout.
+// When the layout moved it (a view kept at the bottom follows its last row),
+// the pixels move with it, as a scroll would move them; the rows it brings
+// into view are repainted by the caller.
+void TextListView::followOffset(int before)
+{
+    const int moved = before - verticalHeader()->offset();
+    if (moved != 0)
+        viewport()->scroll(0, moved);
 }
 
 void TextListView::rowsInserted(const QModelIndex &parent, int start, int end)
@@ -337,7 +349,9 @@ void TextListView::doItemsLayout()
     // repaint of the new rows are enough, the whole viewport need not be redrawn.
     if (m_appendedOnly) {
         m_appendedOnly = false;
+        const int offset = verticalHeader()->offset();
         updateGeometries();
+        followOffset(offset);
         return;
     }
     QTableView::doItemsLayout();

@@ -131,6 +131,7 @@ private:
     void selectLast();
     void fitColumn();
     void rowsCountChanged(int oldCount, int newCount);
+    void followOffset(int before);
 
     LineListModel *m_model;
     QStringList m_pending;

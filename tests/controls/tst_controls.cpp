@@ -5,6 +5,8 @@
 #include "TextListView.h"
 
 #include <QAccessible>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tavik;
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void listShowsNewestLineAfterAppends();
     void listHoldsBackBurstsButCountsThem();
     void listDrawsEveryLine();
+    void listScrollDrawsWhatARepaintDraws_data();
+    void listScrollDrawsWhatARepaintDraws();
     void levelBarClampsAndSpeaks();
     void lampSpeaksItsColour();
 };
@@ -91,6 +95,59 @@ void TestControls::listDrawsEveryLine()
             for (int x = rect.left(); x < qMin(rect.right(), shot.width()); ++x)
                 inked += qGray(shot.pixel(x, y)) < 128 && text.lightness() < 128;
         QVERIFY2(inked > 20, qPrintable(QStringLiteral("row %1").arg(row)));
+    }
+}
+
+void TestControls::listScrollDrawsWhatARepaintDraws_data()
+{
+    QTest::addColumn<int>("updateInterval");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<int>("height");
+    QTest::newRow("lines one by one") << 0 << 1 << 300;
+    QTest::newRow("bursts of seven") << 0 << 7 << 300;
+    QTest::newRow("bursts larger than the view") << 0 << 40 << 200;
+    QTest::newRow("held back bursts") << 40 << 3 << 301;
+}
+
+// What the screen shows after many appends and cheap scrolls must be, pixel
+// for pixel, what a full repaint of the same content shows.
+void TestControls::listScrollDrawsWhatARepaintDraws()
+{
+    QFETCH(int, updateInterval);
+    QFETCH(int, burst);
+    QFETCH(int, height);
+    TextListView list;
+    list.setUpdateInterval(updateInterval);
+    list.resize(420, height);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScreen *screen = list.screen();
+    QVERIFY(screen);
+    int n = 0;
+    for (int round = 0; round < 60; ++round) {
+        QStringList lines;
+        for (int i = 0; i < burst; ++i, ++n)
+            lines << QStringLiteral("%1 0000000517 01 ..s 1A2C0 12 -%2").arg(n, 5).arg(40 + n % 50);
+        list.addItems(lines);
+        QTest::qWait(updateInterval > 0 ? 15 : 2);
+    }
+    list.flush();
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    const QImage shown = screen->grabWindow(list.winId()).toImage();
+    list.viewport()->repaint();
+    list.verticalScrollBar()->repaint();
+    const QImage fresh = screen->grabWindow(list.winId()).toImage();
+    QCOMPARE(shown.size(), fresh.size());
+    if (shown != fresh) {
+        int firstRow = -1;
+        for (int y = 0; y < shown.height() && firstRow < 0; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != fresh.pixel(x, y)) {
+                    firstRow = y;
+                    break;
+                }
+        QFAIL(qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(firstRow)));
     }
 }
 
