@@ -2,20 +2,15 @@
 
 #include "Messenger.h"
 #include "ModSniffer.h"
-#include "Pictures.h"
 #include "SysInfo.h"
 #include "frmMain.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tavik-diag"));
-    // No display name: the platform would append it to every window title.
-    QApplication::setApplicationVersion(QStringLiteral("1.0.4"));
-    QApplication::setWindowIcon(QIcon(tavik::DrawLogo(QSize(64, 64))));
+    tavik::ConfigureApplication();
 
     tavik::ModSniffer state;
     tavik::Messenger messenger;

@@ -11,6 +11,7 @@
 #include "SysInfo.h"
 #include "Workflows.h"
 #include "ZoneDashboard.h"
+#include "Pictures.h"
 #include "frmAbout.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLabel>
 #include <QStatusBar>
 #include <QScreen>
@@ -43,6 +45,13 @@ QString StatusLegendText()
     for (const auto &p : pieces)
         text += QLatin1String(p.piece) + QString(p.blanks, QLatin1Char(' '));
     return text;
+}
+
+void ConfigureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("tavik-diag"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.4"));
+    QApplication::setWindowIcon(QIcon(DrawLogo(QSize(64, 64))));
 }
 
 QString ShownLine(QByteArrayView line)

@@ -47,6 +47,10 @@ struct ShellEnvironment
     QLocale locale;
 };
 
+// Names, version and icon of the application. No display name is set: the
+// platform would append it to every window title.
+void ConfigureApplication();
+
 // A traffic list entry: the line without its last two characters, and of a
 // line longer than MaxShownLineChars only its beginning, so that the list's
 // memory stays bounded whatever the line brings (the log keeps the whole line).

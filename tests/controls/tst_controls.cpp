@@ -1,10 +1,13 @@
 // Our own controls: the text list, the level bar and the lamp.
 
 #include "Lamp.h"
+#include "Messenger.h"
 #include "LevelBar.h"
 #include "TextListView.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -23,6 +26,7 @@ private Q_SLOTS:
     void listScrollDrawsWhatARepaintDraws();
     void levelBarClampsAndSpeaks();
     void lampSpeaksItsColour();
+    void messageBoxesAreWindowModal();
 };
 
 void TestControls::listShowsNewestLineAfterAppends()
@@ -178,6 +182,40 @@ void TestControls::lampSpeaksItsColour()
     QCOMPARE(lamp.accessibleDescription(), QStringLiteral("green"));
     lamp.setFillColor(0x0000FF);
     QCOMPARE(lamp.accessibleDescription(), QStringLiteral("red"));
+}
+
+// A told message does not wait, but the window takes no input until it is
+// answered: no second box from a second click.
+void TestControls::messageBoxesAreWindowModal()
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto *button = new QPushButton(QStringLiteral("Save"), &window);
+    Messenger messenger;
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, &window, [&] {
+        ++clicks;
+        messenger.tell(&window, QMessageBox::NoIcon, QStringLiteral("Successfull saved"));
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QCOMPARE(box->text(), QStringLiteral("Successfull saved"));
+    QCOMPARE(box->windowTitle(), AppTitle);
+    // Through the window system, as a person's click comes, not straight to the button.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    QTest::qWait(20);
+    QCOMPARE(clicks, 1);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->button(QMessageBox::Ok)->click();
 }
 
 QTEST_MAIN(TestControls)

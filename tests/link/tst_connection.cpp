@@ -40,6 +40,8 @@ private Q_SLOTS:
     void deviceLoss();
     void portGathersBursts();
     void overrunToldOnceWhileOpen();
+    void driverOverrunsAreReported();
+    void longLineListedInPartLoggedWhole();
     void closeWaitsForOutput();
     void quitNeverAsks();
 };
@@ -369,6 +371,61 @@ void TestConnection::overrunToldOnceWhileOpen()
     f.messenger.openBoxes.clear(); // the user closes the box
     QVERIFY(pty.write(QByteArray(64, 'z')));
     QTRY_COMPARE(f.messenger.told.size(), 2);
+}
+
+void TestConnection::driverOverrunsAreReported()
+{
+    // A pseudo-terminal has no driver counters: nothing is read after the open, nothing reported.
+    {
+        PtyPair pty;
+        CommControl port;
+        int reads = 0;
+        bool counted = false;
+        port.setLineErrorReader([&](qintptr handle) {
+            ++reads;
+            const auto counts = readDriverLineErrors(handle);
+            counted = counted || counts.has_value();
+            return counts;
+        });
+        QVERIFY(port.setDevice(pty.slavePath()));
+        QVERIFY(port.setPortOpen(true));
+        QSignalSpy events(&port, &CommControl::OnComm);
+        QVERIFY(events.isValid());
+        QVERIFY(pty.write("line\r\n"));
+        QTRY_VERIFY(events.count() > 0);
+        QCOMPARE(reads, 1);
+        QVERIFY(!counted);
+    }
+    // A port with counters: their growth is an overrun, told like the others.
+    PtyPair pty;
+    WindowFixture f;
+    LineErrorCounts counts;
+    f.window->MSComm1.setLineErrorReader([&](qintptr) { return std::optional<LineErrorCounts>(counts); });
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write("first\r\n"));
+    QTRY_COMPARE(f.window->List4->ListCount(), 1);
+    QVERIFY(f.messenger.told.isEmpty());
+    counts.bufferOverrun = 3;
+    QVERIFY(pty.write("second\r\n"));
+    QTRY_COMPARE(f.messenger.told, QStringList{"Buffer Overrun!"});
+    QTRY_COMPARE(f.window->List4->ListCount(), 2);
+}
+
+void TestConnection::longLineListedInPartLoggedWhole()
+{
+    PtyPair pty;
+    WindowFixture f(QByteArray("1,Y,OFF"), true);
+    QVERIFY(f.connectTo(pty));
+    const QByteArray longLine = QByteArray(30000, 'x') + "END";
+    QVERIFY(pty.write(longLine + "\r\nnext\r\n"));
+    QTRY_COMPARE(f.window->List4->ListCount(), 2);
+    const QString shown = f.window->List4->List(0);
+    QVERIFY(shown.size() < MaxShownLineChars + 60);
+    QVERIFY(shown.startsWith(QStringLiteral("xxx")));
+    QCOMPARE(f.window->List4->List(1), QStringLiteral("next"));
+    QFile log(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(":" + longLine + "\r\n\"\r\n"));
 }
 
 void TestConnection::closeWaitsForOutput()

@@ -1,5 +1,6 @@
 // Command frames, the line assembler and the port numbering.
 
+#include "CommControl.h"
 #include "CommandFrames.h"
 #include "LineAssembler.h"
 #include "PortList.h"
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void assemblerBoundsLines_data();
     void assemblerBoundsLines();
     void portNumbering();
+    void openFailureTexts_data();
+    void openFailureTexts();
     void devicePathText_data();
     void devicePathText();
 };
@@ -200,6 +203,30 @@ void TestLink::portNumbering()
     }
     QCOMPARE(order, QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyS2",
                                  "/dev/ttyS10"}));
+}
+
+void TestLink::openFailureTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no such port") << int(OpenFailure::NoSuchPort) << "There is no port 3 on this computer.";
+    QTest::newRow("missing") << int(OpenFailure::Missing) << "The serial device /dev/ttyUSB0 does not exist:";
+    QTest::newRow("permission") << int(OpenFailure::PermissionDenied)
+                                << "Permission denied for /dev/ttyUSB0: add the user to the dialout group";
+    QTest::newRow("in use") << int(OpenFailure::InUse) << "The serial device /dev/ttyUSB0 is in use by another program.";
+    QTest::newRow("other") << int(OpenFailure::Other) << "The serial device /dev/ttyUSB0 cannot be opened: broken";
+}
+
+void TestLink::openFailureTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    OpenFailure f;
+    f.kind = OpenFailure::Kind(kind);
+    f.port = 3;
+    f.device = QStringLiteral("/dev/ttyUSB0");
+    f.detail = QStringLiteral("broken");
+    QVERIFY2(DescribeOpenFailure(f).startsWith(text), qPrintable(DescribeOpenFailure(f)));
 }
 
 void TestLink::devicePathText_data()

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void okCloses();
     void sysInfo_data();
     void sysInfo();
+    void sysInfoOnThisDesktop_data();
+    void sysInfoOnThisDesktop();
     void getKeyValue_data();
     void getKeyValue();
     void pictures();
@@ -116,6 +118,32 @@ void TestAbout::sysInfo()
              started.isEmpty() ? QStringList{QStringLiteral("System Information Is Unavailable At This Time")}
                                : QStringList());
     QCOMPARE(registry.queries.first(), MsinfoKey + QStringLiteral("|PATH"));
+}
+
+void TestAbout::sysInfoOnThisDesktop_data()
+{
+    QTest::addColumn<QStringList>("onPath");
+    QTest::addColumn<QString>("started"); // empty: the message
+    QTest::newRow("none installed") << QStringList() << "";
+    QTest::newRow("KDE's") << QStringList{"kinfocenter"} << "/usr/bin/kinfocenter";
+    QTest::newRow("the first of the list wins") << QStringList{"gnome-system-monitor", "hardinfo"} << "/usr/bin/hardinfo";
+    QTest::newRow("an unknown program is not taken") << QStringList{"top"} << "";
+}
+
+// Where the Windows viewer does not exist, the desktop's own program is started.
+void TestAbout::sysInfoOnThisDesktop()
+{
+    QFETCH(QStringList, onPath);
+    QFETCH(QString, started);
+    FakeRegistry registry;
+    FakeLauncher launcher;
+    TestMessenger messenger;
+    for (const QString &name : onPath)
+        launcher.onPath.insert(name, QStringLiteral("/usr/bin/") + name);
+    frmAbout about(registry, launcher, messenger);
+    about.cmdSysInfo->click();
+    QCOMPARE(launcher.started, started.isEmpty() ? QStringList() : QStringList{started});
+    QCOMPARE(messenger.asked.size(), started.isEmpty() ? 1 : 0);
 }
 
 void TestAbout::getKeyValue_data()

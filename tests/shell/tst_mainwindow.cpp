@@ -12,7 +12,10 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QAccessible>
 #include <QTest>
+
+#include "SnifferParser.h"
 
 using namespace tavik;
 using namespace tavik::test;
@@ -56,6 +59,11 @@ private Q_SLOTS:
     void startUpSettings_data();
     void startUpSettings();
     void presetFramesBuilt();
+    void titleIsTheCaptionAlone();
+    void legendAndStatusLineReadable();
+    void typedTextIsNotAddedToTheLists();
+    void deviceTableFullIsShown();
+    void longLinesAreShownInPart();
     void screenshot();
 };
 
@@ -295,6 +303,85 @@ void TestMainWindow::presetFramesBuilt()
     QCOMPARE(hex(f.state.Frames.CmdEmpty), QStringLiteral("C0 11 2A 00 FF FF"));
     QCOMPARE(hex(f.state.Frames.CmdReadDevices), QStringLiteral("C0 11 2A 01 0C FF FF"));
     QCOMPARE(f.state.Devices.NextRow(), 0);
+}
+
+void TestMainWindow::titleIsTheCaptionAlone()
+{
+    ConfigureApplication();
+    // A display name of its own would be appended to the window's title by the platform.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    WindowFixture f;
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Corvane- Tavik Diagnostics tool"));
+}
+
+void TestMainWindow::legendAndStatusLineReadable()
+{
+    WindowFixture f;
+    QAccessibleInterface *legend = QAccessible::queryAccessibleInterface(f.window->Label10);
+    QVERIFY(legend);
+    QCOMPARE(legend->text(QAccessible::Name), QStringLiteral("Status legend"));
+    const QString text = legend->text(QAccessible::Description);
+    for (const char *piece : {"-OK- = All ok ; -S- = Supervision ; B = Low Battery ;", "A1=Alarm1 ; A2 = Alarm2 ; T = Tamper",
+                              "T:xx C = Temperatur at Sensor"})
+        QVERIFY2(text.contains(QLatin1String(piece)), piece);
+    f.window->showStatus(QStringLiteral("Something to see"));
+    auto *status = f.window->findChild<QLabel *>(QStringLiteral("statusText"));
+    QVERIFY(status);
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(status);
+    QVERIFY(line);
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Something to see"));
+    // The status line sits below the drawn layout, which keeps its size.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    const int layoutBottom = f.window->Frame1->mapTo(f.window.get(), QPoint(0, f.window->Frame1->height())).y();
+    QVERIFY(status->mapTo(f.window.get(), QPoint(0, 0)).y() >= layoutBottom);
+    QVERIFY(status->isVisible());
+}
+
+void TestMainWindow::typedTextIsNotAddedToTheLists()
+{
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    for (QComboBox *box : {f.window->Combo1, f.window->Combo3}) {
+        const int count = box->count();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("1F"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(box->count(), count);
+        QCOMPARE(box->currentText(), QStringLiteral("1F"));
+    }
+}
+
+void TestMainWindow::deviceTableFullIsShown()
+{
+    WindowFixture f;
+    for (int i = 0; i < DeviceTable::Capacity + 5; ++i) {
+        QByteArray line(100, ' ');
+        line.replace(24, 1, "s").replace(29, 5, QByteArray::number(0x10000 + i, 16)).replace(96, 3, "000");
+        ParseRepeaterLine(f.state, line + "\r\n");
+    }
+    f.window->Timer4_Timer();
+    QCOMPARE(f.window->statusText(), DeviceTableFullText);
+    QVERIFY(DeviceTableFullText.contains(QStringLiteral("Clear List")));
+    QVERIFY(DeviceTableFullText.contains(QStringLiteral("Unload Sensorlist")));
+    f.window->Timer4_Timer(); // still full: the same line, nothing repeated
+    QCOMPARE(f.window->statusText(), DeviceTableFullText);
+    QVERIFY(f.messenger.told.isEmpty());
+    f.state.Devices.ClearDeviceTable();
+    f.window->Timer4_Timer();
+    QVERIFY(f.window->statusText().isEmpty());
+}
+
+void TestMainWindow::longLinesAreShownInPart()
+{
+    QCOMPARE(ShownLine("ABCDE\r\n"), QStringLiteral("ABCDE"));
+    const QByteArray longLine = QByteArray(32000, 'x') + "END\r\n";
+    const QString shown = ShownLine(longLine);
+    QVERIFY(shown.startsWith(QString(MaxShownLineChars, QLatin1Char('x')) + QChar(0x2026)));
+    QVERIFY(shown.size() < MaxShownLineChars + 60);
+    QVERIFY(shown.contains(QStringLiteral("32003 characters")));
+    QCOMPARE(ShownLine(QByteArray(MaxShownLineChars, 'y') + "\r\n"), QString(MaxShownLineChars, QLatin1Char('y')));
 }
 
 void TestMainWindow::screenshot()

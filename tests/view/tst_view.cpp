@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAccessible>
 #include <QTest>
 
 using namespace tavik;
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void packetCountText();
     void sequentialFill();
     void zoneModeFill();
+    void panelsSpeakTheirCaptions();
 };
 
 void TestView::decodeStatus_data()
@@ -264,6 +266,37 @@ void TestView::zoneModeFill()
     d.UpdateZonePanels(s, better.shown[0].row, better.shown[0].statusText, better.shown[0].average);
     QCOMPARE(d.panel(3)->lumoProgressBar1->barColour(), Colour::Green);
     QCOMPARE(d.panel(3)->lumoProgressBar1->secondColour(), Colour::Red);
+}
+
+// Screen readers and UI automation name each panel by its own caption, in
+// step with every change of it.
+void TestView::panelsSpeakTheirCaptions()
+{
+    QWidget frame;
+    frame.setAccessibleName(QStringLiteral("ZoneOverview"));
+    ZoneDashboard d(&frame);
+    auto name = [&](int k) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(d.panel(k));
+        return a ? a->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    d.InitZonePanels();
+    QCOMPARE(name(0), QStringLiteral("Sensor 1"));
+    QCOMPARE(name(47), QStringLiteral("Sensor 48"));
+    ModSniffer s;
+    s.Zones.ZoneID[6] = "2B001";
+    s.Zones.ZoneLabel[6] = QStringLiteral("Garage");
+    d.captionZoneIds(s.Zones);
+    QCOMPARE(name(6), QStringLiteral("ID: 2B001"));
+    s.SensorListLoaded = True;
+    s.ZoneClearPending = True;
+    device(s, "2B001", "000", "-60");
+    const RefreshResult r = RefreshTick(s, {});
+    d.UpdateZonePanels(s, r.shown[0].row, r.shown[0].statusText, r.shown[0].average);
+    QCOMPARE(name(6), QStringLiteral("Garage"));
+    QCOMPARE(d.panel(5)->title(), QString());
+    QCOMPARE(name(5), QStringLiteral("Zone panel 6")); // a blank caption still names its place
+    d.captionSensors();
+    QCOMPARE(name(6), QStringLiteral("Sensor 7"));
 }
 
 QTEST_MAIN(TestView)

@@ -4,6 +4,7 @@
 #include "Workflows.h"
 
 #include <QCheckBox>
+#include <QAccessible>
 #include <QComboBox>
 
 using namespace tavik;
@@ -20,6 +21,9 @@ private Q_SLOTS:
     void setRepeaterId_data();
     void setRepeaterId();
     void closedPortIsTold();
+    void attenuationSendsOnEveryChange_data();
+    void attenuationSendsOnEveryChange();
+    void attenuationRefusedPutsTheBoxBack();
 };
 
 void TestExtended::panelOpensAndCloses()
@@ -59,6 +63,12 @@ void TestExtended::setRepeaterId_data()
     QTest::newRow("typed 100 has no byte") << "100" << QByteArray();
     QTest::newRow("no hexadecimal digit") << "x" << QByteArray();
     QTest::newRow("empty") << "" << QByteArray();
+    QTest::newRow("typed FF") << "ff" << QByteArray("\xFF");
+    QTest::newRow("blanks around") << " 7 " << QByteArray("\x07");
+    QTest::newRow("0x10 is not two digits") << "0x10" << QByteArray();
+    QTest::newRow("1G has a letter past F") << "1G" << QByteArray();
+    QTest::newRow("7.9 has a point") << "7.9" << QByteArray();
+    QTest::newRow("minus sign") << "-1" << QByteArray();
 }
 
 void TestExtended::setRepeaterId()
@@ -89,6 +99,70 @@ void TestExtended::closedPortIsTold()
     w.window->Check1->click();
     QVERIFY(w.takeFrames().isEmpty());
     QCOMPARE(w.messenger.told, QStringList({NotConnectedText, NotConnectedText}));
+}
+
+namespace {
+// Changes the state of the switch the way the row names.
+void toggle(QCheckBox *box, const QString &how)
+{
+    if (how == QLatin1String("mouse")) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    } else if (how == QLatin1String("keyboard")) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    } else if (how == QLatin1String("accessibility")) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    } else {
+        box->setChecked(!box->isChecked());
+    }
+}
+} // namespace
+
+void TestExtended::attenuationSendsOnEveryChange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse click") << "mouse";
+    QTest::newRow("space key") << "keyboard";
+    QTest::newRow("accessibility action") << "accessibility";
+    QTest::newRow("code") << "code";
+}
+
+void TestExtended::attenuationSendsOnEveryChange()
+{
+    QFETCH(QString, how);
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    QTest::mouseClick(w.window->btnExtendedMode, Qt::LeftButton);
+    QVERIFY(w.window->Check1->isVisible());
+    toggle(w.window->Check1, how);
+    QVERIFY(w.window->Check1->isChecked());
+    toggle(w.window->Check1, how);
+    QVERIFY(!w.window->Check1->isChecked());
+    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 03 06 00 80 FF FF"), w.Empty(),
+                                     fromHex("C0 11 2A 03 06 00 FF FF FF")}));
+}
+
+void TestExtended::attenuationRefusedPutsTheBoxBack()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->btnExtendedMode->click();
+    w.window->Command2->click();
+    w.window->Check1->click();
+    // Nothing went out: the box shows what the repeater still has, and says why.
+    QVERIFY(!w.window->Check1->isChecked());
+    QVERIFY(w.takeFrames().isEmpty());
+    QCOMPARE(w.messenger.told, QStringList{NotConnectedText});
+    // So the next click, once connected, sends what the technician means: on.
+    QVERIFY(w.connectTo(w.pty));
+    w.takeFrames();
+    w.window->Check1->click();
+    QVERIFY(w.window->Check1->isChecked());
+    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 03 06 00 80 FF FF")}));
 }
 
 QTEST_MAIN(TestExtended)

@@ -2,6 +2,7 @@
 
 #include "WorkflowFixture.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
 
 using namespace tavik;
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void deleteModeListsZones();
     void learnLeavesDeleteMode();
     void dashboard();
+    void framesKeepTheirStackingOrder_data();
+    void framesKeepTheirStackingOrder();
 };
 
 void TestModes::transitions_data()
@@ -139,6 +142,55 @@ void TestModes::dashboard()
 
     w.window->Command5->click(); // sniffer already on: nothing sent
     QVERIFY(w.takeFrames().isEmpty());
+}
+
+void TestModes::framesKeepTheirStackingOrder_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::newRow("dashboard, then delete mode") << QStringList{"Command5", "Command12"};
+    QTest::newRow("delete mode, then dashboard") << QStringList{"Command12", "Command5"};
+    QTest::newRow("extended functions, then dashboard") << QStringList{"btnExtendedMode", "Command5"};
+    QTest::newRow("discovery, dashboard, extended, delete")
+        << QStringList{"Command6", "Command5", "btnExtendedMode", "Command12"};
+    QTest::newRow("dashboard closed and shown again over all")
+        << QStringList{"Command12", "Command6", "btnExtendedMode", "Command5", "Command5", "Command5"};
+}
+
+// Front to back: "Extended Functions", "Delete devices", "Sensor discovery",
+// the dashboard, the traffic list; after any sequence of clicks, the control
+// under each frame's centre is the frontmost shown frame there.
+void TestModes::framesKeepTheirStackingOrder()
+{
+    QFETCH(QStringList, clicks);
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    for (const QString &name : clicks) {
+        auto *button = w.window->findChild<QAbstractButton *>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QWidget *central = w.window->centralWidget();
+    const QList<QWidget *> order = {w.window->FrameExtendedMode, w.window->frameDelete, w.window->frameDiscover,
+                                    w.window->frameZoneOverview, w.window->List4};
+    for (QWidget *frame : order) {
+        if (frame->isHidden())
+            continue;
+        const QPoint centre = frame->geometry().center();
+        QWidget *expected = nullptr;
+        for (QWidget *candidate : order) {
+            if (!candidate->isHidden() && candidate->geometry().contains(centre)) {
+                expected = candidate;
+                break;
+            }
+        }
+        QWidget *hit = central->childAt(centre);
+        QVERIFY2(hit && (hit == expected || expected->isAncestorOf(hit)),
+                 qPrintable(QStringLiteral("at the centre of %1: %2, expected %3")
+                                .arg(frame->objectName(), hit ? hit->objectName() : QStringLiteral("nothing"),
+                                     expected->objectName())));
+    }
 }
 
 QTEST_MAIN(TestModes)
