@@ -134,7 +134,7 @@ void BM_ParseSnifferLine(benchmark::State &state)
     qsizetype i = 0;
     for (auto _ : state) {
         ParseOutcome o;
-        ParseSnifferLine(s, lines.at(i), o);
+        ParseSnifferLine(s.Devices, lines.at(i), o);
         benchmark::DoNotOptimize(o);
         if (++i == lines.size())
             i = 0;
@@ -177,12 +177,12 @@ void BM_RefreshTick(benchmark::State &state)
             ParseRepeaterLine(s, sniffer((tick * 50 + i) % 1000, tick + i + 1));
         ++tick;
         state.ResumeTiming();
-        const RefreshResult r = RefreshTick(s, {true, false});
+        const RefreshResult r = RefreshTick(s.Devices, {true, false});
         summary.lines()->setLines(r.summary);
         AddDiscovered(&discovered, r.discovered);
         dashboard.startTick();
         for (const ShownRow &row : r.shown)
-            dashboard.UpdateZonePanels(s, row.row, row.statusText, row.average);
+            dashboard.UpdateZonePanels(s.Devices, s.Zones, {}, row.row, row.statusText, row.average);
     }
 }
 BENCHMARK(BM_RefreshTick)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // device never holds two rows, every stored device is found at its row, the
 // zone table keeps its 49 entries.
 
+#include "ModSniffer.h"
 #include "DeviceListReader.h"
 #include "SnifferParser.h"
 

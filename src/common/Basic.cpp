@@ -18,16 +18,6 @@ bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 // Works on any sequence of 16-bit or 8-bit code units.
 template <typename Text>
@@ -57,7 +47,7 @@ double valImpl(const Text &text)
             const char16_t c = at(i);
             if (ignoredByVal(c))
                 continue;
-            const int d = hexDigit(c);
+            const int d = HexDigitValue(c);
             if (d < 0)
                 break;
             value = value * 16 + d;

@@ -35,9 +35,23 @@ double RoundHalfEven(double value, int decimals);
 // leading "-" when negative, the locale's decimal separator.
 QString NumberText(double value, const QLocale &locale = QLocale());
 
-// Flags are 16-bit with True = -1.
+// Flags are 16-bit with True = -1. They only ever hold True or False, so a
+// test against 0 and a test against -1 say the same: both read through IsOn.
 constexpr qint16 True = -1;
 constexpr qint16 False = 0;
+constexpr bool IsOn(qint16 flag)
+{
+    return flag != False;
+}
+
+// The value of a hexadecimal digit (either case), -1 for any other character.
+constexpr int HexDigitValue(char16_t c)
+{
+    return c >= u'0' && c <= u'9'   ? c - u'0'
+           : c >= u'a' && c <= u'f' ? c - u'a' + 10
+           : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                    : -1;
+}
 
 // Colours are written &HBBGGRR.
 namespace Colour {

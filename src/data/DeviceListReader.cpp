@@ -4,38 +4,38 @@
 
 namespace tavik {
 
-void StartDeviceListReception(ModSniffer &state)
+void StartDeviceListReception(DeviceListReception &reception)
 {
-    state.DeviceDisplayMode = True;
-    state.ZoneLineCount = 0;
+    reception.DeviceDisplayMode = True;
+    reception.ZoneLineCount = 0;
 }
 
-void ParseDeviceListLine(ModSniffer &state, QByteArrayView line)
+void ParseDeviceListLine(DeviceListReception &reception, ZoneTable &zones, QByteArrayView line)
 {
     if (line.startsWith('C'))
         return;
     if (line.contains(QByteArrayView("id"))) {
         for (int k = 0; k < 4; ++k) {
-            const int i = 4 * state.ZoneLineCount + k;
+            const int i = 4 * reception.ZoneLineCount + k;
             // Room for twelve lines and the first zone of a thirteenth; the rest has no entry.
             if (i >= ZoneTable::Entries)
                 break;
-            state.Zones.ZoneID[i] = Mid(line, 5 + 20 * k, 5);
-            state.Zones.ZoneLabel[i] = QString::fromLatin1(state.Zones.ZoneID[i]);
-            state.Zones.ZoneCode[i] = Mid(line, 15 + 20 * k, 2);
+            zones.ZoneID[i] = Mid(line, 5 + 20 * k, 5);
+            zones.ZoneLabel[i] = QString::fromLatin1(zones.ZoneID[i]);
+            zones.ZoneCode[i] = Mid(line, 15 + 20 * k, 2);
         }
-        if (state.ZoneLineCount < 32767)
-            ++state.ZoneLineCount;
+        if (reception.ZoneLineCount < 32767)
+            ++reception.ZoneLineCount;
         return;
     }
     if (line.contains(QByteArrayView("none")))
-        state.DeviceDisplayMode = False;
+        reception.DeviceDisplayMode = False;
 }
 
-void EndDeviceListReception(ModSniffer &state)
+void EndDeviceListReception(DeviceListReception &reception)
 {
-    state.DeviceDisplayMode = False;
-    state.ZoneLineCount = 0;
+    reception.DeviceDisplayMode = False;
+    reception.ZoneLineCount = 0;
 }
 
 } // namespace tavik

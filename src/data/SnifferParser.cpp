@@ -102,13 +102,12 @@ bool IsSnifferRecord(QByteArrayView line)
     return true;
 }
 
-void ParseSnifferLine(ModSniffer &state, QByteArrayView line, ParseOutcome &outcome)
+void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &outcome)
 {
     // Replies, blank lines and the fragment of a line cut by Connect or an
     // overrun hold no device: they would only use up rows.
     if (!IsSnifferRecord(line))
         return;
-    DeviceTable &table = state.Devices;
     const SnifferRecord r = cutRecord(line);
     const QByteArray &id = r.fields[DeviceId];
 
@@ -148,13 +147,14 @@ void ParseSnifferLine(ModSniffer &state, QByteArrayView line, ParseOutcome &outc
     outcome.lamps = lampsOf(table.cell(row, JamFlag), table.cell(row, AttenFlag));
 }
 
-ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line)
+ParseOutcome ParseRepeaterLine(DeviceTable &devices, ZoneTable &zones, DeviceListReception &reception,
+                               QByteArrayView line)
 {
     ParseOutcome outcome;
-    if (state.DeviceDisplayMode == True)
-        ParseDeviceListLine(state, line);
+    if (IsOn(reception.DeviceDisplayMode))
+        ParseDeviceListLine(reception, zones, line);
     else
-        ParseSnifferLine(state, line, outcome);
+        ParseSnifferLine(devices, line, outcome);
     return outcome;
 }
 

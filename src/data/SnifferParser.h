@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ModSniffer.h"
+#include "DeviceListReader.h"
+#include "DeviceTable.h"
+#include "ZoneTable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,13 +25,14 @@ struct ParseOutcome
 
 // Every received line: the device-list reader while a reception is open,
 // otherwise the sniffer record parser.
-ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line);
+ParseOutcome ParseRepeaterLine(DeviceTable &devices, ZoneTable &zones, DeviceListReception &reception,
+                               QByteArrayView line);
 
 // True when the line reaches the end of the ID column and its ID holds no
 // blank or control character; anything else is listed and logged, not stored.
 bool IsSnifferRecord(QByteArrayView line);
 
-void ParseSnifferLine(ModSniffer &state, QByteArrayView line, ParseOutcome &outcome);
+void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &outcome);
 
 // Fields 7, 14, 15, 16, 17, 6, 11, 18, 12, 19 joined by single blanks.
 QByteArray FormatEventLine(const DeviceTable &table, int row);

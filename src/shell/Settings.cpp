@@ -7,7 +7,7 @@
 
 namespace tavik {
 
-bool ReadSettings(const QString &path, ModSniffer &state)
+bool ReadSettings(const QString &path, AppSettings &settings)
 {
     // Three short values: the head of the file holds them. A pipe or a device
     // in the file's place is not waited on.
@@ -17,7 +17,7 @@ bool ReadSettings(const QString &path, ModSniffer &state)
     QBuffer buffer(&file.data);
     buffer.open(QIODevice::ReadOnly);
     ValueReader reader(buffer, 1024);
-    for (QString *setting : {&state.ComPort, &state.LogSetting, &state.ExtendedSetting}) {
+    for (QString *setting : {&settings.ComPort, &settings.LogSetting, &settings.ExtendedSetting}) {
         const auto value = reader.next();
         if (!value)
             return false;

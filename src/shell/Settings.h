@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ModSniffer.h"
 
 #include <QString>
 
@@ -8,8 +7,17 @@ namespace tavik {
 
 inline const QString SettingsFileName = QStringLiteral("app.ini");
 
-// Reads port, log switch and extended switch, in this order, into the shared
-// state. True when all three were read; values read before a failure stay set.
-bool ReadSettings(const QString &path, ModSniffer &state);
+// The three values of app.ini, as text.
+struct AppSettings
+{
+    QString ComPort;         // port number (or a device)
+    QString LogSetting;      // "Y": log the traffic
+    QString ExtendedSetting; // "ON": offer the extended functions
+};
+
+// Reads port, log switch and extended switch, in this order. True when all
+// three were read; values read before a failure are set, the others keep
+// what they held.
+bool ReadSettings(const QString &path, AppSettings &settings);
 
 } // namespace tavik

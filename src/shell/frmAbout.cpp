@@ -4,7 +4,10 @@
 #include "Colours.h"
 #include "Messenger.h"
 #include "Pictures.h"
+#include "StatusDecoder.h"
 #include "SysInfo.h"
+#include "ZoneDashboard.h"
+#include "Version.h"
 
 namespace tavik {
 
@@ -25,15 +28,10 @@ frmAbout::frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenge
                             .arg(AppVersion::Minor)
                             .arg(AppVersion::Revision));
     lblTitle->setText(AppTitle);
-    lblDescription->setText(QStringLiteral("-OK- = All ok ; -S- = Supervision ; B = Low Battery ;\n"
-                                           "A1=Alarm1 ; A2 = Alarm2 ; T = Tamper\n"
-                                           "EX:S/O = external input short/open ;\n"
-                                           "EX:DR = external input Dual Resistor\n"
-                                           "SB = Sensor Button pressed(Smoke)\n"
-                                           "T:xx C = Temperatur at Sensor"));
-    setBackgroundColour(Label12, Colour::Green);
-    setBackgroundColour(Label13, Colour::Orange);
-    setBackgroundColour(Label14, Colour::Red);
+    lblDescription->setText(StatusLegendLines());
+    setBackgroundColour(Label12, classColour(ColourClass::Ideal));
+    setBackgroundColour(Label13, classColour(ColourClass::Good));
+    setBackgroundColour(Label14, classColour(ColourClass::Bad));
     Image2->setPixmap(DrawLogo(QSize(89, 111)));
     Image1->setPixmap(DrawDipSwitch(QSize(238, 200)));
 

@@ -10,13 +10,6 @@ class Messenger;
 class ProgramLauncher;
 class RegistryReader;
 
-struct AppVersion
-{
-    static constexpr int Major = 1;
-    static constexpr int Minor = 0;
-    static constexpr int Revision = 4;
-};
-
 // The about box: title, version, the two legends, the DIP switch setting and
 // a way to the system information viewer.
 class frmAbout : public QDialog, public Ui::frmAbout

@@ -8,13 +8,16 @@
 #include "RefreshCycle.h"
 #include "Settings.h"
 #include "SnifferParser.h"
+#include "StatusDecoder.h"
 #include "SysInfo.h"
 #include "Workflows.h"
 #include "ZoneDashboard.h"
 #include "Pictures.h"
+#include "Version.h"
 #include "frmAbout.h"
 
 #include <QApplication>
+#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -27,30 +30,10 @@
 
 namespace tavik {
 
-QString StatusLegendText()
-{
-    static const struct
-    {
-        const char *piece;
-        int blanks;
-    } pieces[] = {
-        {"-OK- = All ok ; -S- = Supervision ; B = Low Battery ;", 13},
-        {"A1=Alarm1 ; A2 = Alarm2 ; T = Tamper", 45},
-        {"EX:S/O = external input short/open ;", 40},
-        {"EX:DR = external input Dual Resistor", 45},
-        {"SB = Sensor Button pressed(Smoke)", 47},
-        {"T:xx C = Temperatur at Sensor", 0},
-    };
-    QString text;
-    for (const auto &p : pieces)
-        text += QLatin1String(p.piece) + QString(p.blanks, QLatin1Char(' '));
-    return text;
-}
-
 void ConfigureApplication()
 {
     QApplication::setApplicationName(QStringLiteral("tavik-diag"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.4"));
+    QApplication::setApplicationVersion(QLatin1String(AppVersion::Text));
     QApplication::setWindowIcon(QIcon(DrawLogo(QSize(64, 64))));
 }
 
@@ -128,9 +111,9 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     Label10->setText(StatusLegendText());
     // Screen readers read the legend itself, not only its name.
     Label10->setAccessibleDescription(StatusLegendText().simplified());
-    setBackgroundColour(Label12, Colour::Green);
-    setBackgroundColour(Label13, Colour::Orange);
-    setBackgroundColour(Label14, Colour::Red);
+    setBackgroundColour(Label12, classColour(ColourClass::Ideal));
+    setBackgroundColour(Label13, classColour(ColourClass::Good));
+    setBackgroundColour(Label14, classColour(ColourClass::Bad));
     Shape3->setFillColor(Colour::Grey);
     Shape4->setFillColor(Colour::Grey);
     Shape1->setFillColor(Colour::Red);
@@ -138,30 +121,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
     m_dashboard = std::make_unique<ZoneDashboard>(frameZoneOverview);
 
-    WorkflowControls controls;
-    controls.window = this;
-    controls.Command5 = Command5;
-    controls.Command8 = Command8;
-    controls.Command9 = Command9;
-    controls.Command10 = Command10;
-    controls.Command11 = Command11;
-    controls.Command12 = Command12;
-    controls.frameZoneOverview = frameZoneOverview;
-    controls.frameDelete = frameDelete;
-    controls.frameDiscover = frameDiscover;
-    controls.FrameExtendedMode = FrameExtendedMode;
-    controls.List2 = List2;
-    controls.List5 = List5;
-    controls.List6 = List6;
-    controls.List7 = List7;
-    controls.Combo1 = Combo1;
-    controls.Combo3 = Combo3;
-    controls.Check1 = Check1;
-    controls.Timer5 = &Timer5;
-    controls.dashboard = m_dashboard.get();
-    m_workflows = std::make_unique<Workflows>(
-        m_state, controls, [this](const QByteArray &frame) { return SendFrame(frame); }, *m_env.messenger,
-        m_env.folder);
+    m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
 
     wireHandlers();
     startUp();
@@ -192,11 +152,10 @@ void frmMain::wireHandlers()
     connect(&Timer5, &QTimer::timeout, this, &frmMain::Timer5_Timer);
     connect(&m_connectPause, &QTimer::timeout, this, &frmMain::endConnectPause);
 
-    Workflows *w = m_workflows.get();
     const struct
     {
         QAbstractButton *button;
-        void (Workflows::*handler)();
+        WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &);
     } buttons[] = {
         {Command5, &Workflows::Command5_Click},   {Command6, &Workflows::Command6_Click},
         {Command7, &Workflows::Command7_Click},   {Command8, &Workflows::Command8_Click},
@@ -212,11 +171,11 @@ void frmMain::wireHandlers()
     };
     for (const auto &b : buttons) {
         auto handler = b.handler;
-        connect(b.button, &QAbstractButton::clicked, this, [w, handler] { (w->*handler)(); });
+        connect(b.button, &QAbstractButton::clicked, this, [this, handler] { apply((m_workflows.get()->*handler)(inputs())); });
     }
     // Every change of the switch sends, however it came: a click, the keyboard,
     // an accessibility action or code.
-    connect(Check1, &QCheckBox::toggled, this, [w] { w->Check1_Click(); });
+    connect(Check1, &QCheckBox::toggled, this, [this] { apply(m_workflows->Check1_Click(inputs())); });
 }
 
 // ---- Start-up ----
@@ -232,7 +191,11 @@ void frmMain::startUp()
              area.top() + (area.height() - frameGeometry().height()) / 2);
     }
 
-    ReadSettings(QDir(m_env.folder).filePath(SettingsFileName), m_state);
+    AppSettings settings{m_state.ComPort, m_state.LogSetting, m_state.ExtendedSetting};
+    ReadSettings(QDir(m_env.folder).filePath(SettingsFileName), settings);
+    m_state.ComPort = settings.ComPort;
+    m_state.LogSetting = settings.LogSetting;
+    m_state.ExtendedSetting = settings.ExtendedSetting;
     FillPortList();
     if (m_state.ExtendedSetting == QLatin1String("ON"))
         btnExtendedMode->show();
@@ -248,8 +211,7 @@ void frmMain::startUp()
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo3->setInsertPolicy(QComboBox::NoInsert);
     Combo1->clear();
-    Combo1->addItems({QStringLiteral("PIR"), QStringLiteral("DUAL"), QStringLiteral("DWS"), QStringLiteral("SHOCK"),
-                      QStringLiteral("PANIC"), QStringLiteral("UNIVERSAL"), QStringLiteral("REPEATER")});
+    Combo1->addItems(ListedSensorTypes());
     Combo1->setEditText(QStringLiteral("-"));
     Combo3->clear();
     for (int i = 0; i <= 15; ++i)
@@ -358,9 +320,9 @@ void frmMain::Command2_Click()
     Command2->setEnabled(false);
     MSComm1.setPortOpen(false);
     showDisconnected();
-    Command10->setText(QStringLiteral("Sniffer Mode"));
-    Command9->setText(QStringLiteral("Survey Mode"));
-    Command5->setText(QStringLiteral("Show Dashboard"));
+    Command10->setText(Caption::SnifferMode);
+    Command9->setText(Caption::SurveyMode);
+    Command5->setText(Caption::ShowDashboard);
     frameZoneOverview->hide();
     frameDelete->hide();
     frameDiscover->hide();
@@ -441,6 +403,84 @@ void frmMain::closeEvent(QCloseEvent *event)
     MSComm1.setPortOpen(false);
     m_closing = false;
     event->accept();
+}
+
+// ---- Workflows ----
+
+namespace {
+QStringList textsOf(const QListWidget *list, bool selectedOnly)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) {
+        if (!selectedOnly || list->item(i)->isSelected())
+            texts << list->item(i)->text();
+    }
+    return texts;
+}
+
+void change(QListWidget *list, const ListChange &c)
+{
+    if (c.clear)
+        list->clear();
+    list->addItems(c.append);
+}
+} // namespace
+
+WorkflowInputs frmMain::inputs() const
+{
+    WorkflowInputs in;
+    in.connected = MSComm1.PortOpen();
+    in.dashboardShown = !frameZoneOverview->isHidden();
+    in.discoveredSelected = textsOf(List2, true);
+    in.learnIn = textsOf(List7, false);
+    in.learnedSelected = textsOf(List5, true);
+    in.toDelete = textsOf(List6, false);
+    in.sensorType = Combo1->currentText();
+    in.repeaterId = Combo3->currentText();
+    in.attenuationChecked = Check1->isChecked();
+    return in;
+}
+
+void frmMain::apply(const WorkflowOutcome &o)
+{
+    for (const QByteArray &frame : o.frames)
+        SendFrame(frame);
+    using Button = WorkflowOutcome::Button;
+    using Frame = WorkflowOutcome::Frame;
+    for (const auto &[button, text] : o.captions) {
+        QPushButton *target = button == Button::Command5    ? Command5
+                              : button == Button::Command8  ? Command8
+                              : button == Button::Command9  ? Command9
+                              : button == Button::Command10 ? Command10
+                              : button == Button::Command11 ? Command11
+                                                            : Command12;
+        target->setText(text);
+    }
+    for (const auto &[frame, shown] : o.shown) {
+        QGroupBox *target = frame == Frame::ZoneOverview ? frameZoneOverview
+                            : frame == Frame::Delete     ? frameDelete
+                            : frame == Frame::Discover   ? frameDiscover
+                                                         : FrameExtendedMode;
+        target->setVisible(shown);
+    }
+    change(List2, o.discovered);
+    change(List7, o.learnIn);
+    change(List5, o.learned);
+    change(List6, o.toDelete);
+    if (o.sensorType)
+        Combo1->setEditText(*o.sensorType);
+    if (o.attenuationChecked) {
+        const QSignalBlocker quiet(Check1);
+        Check1->setChecked(*o.attenuationChecked);
+    }
+    if (o.panels != WorkflowOutcome::Panels::Keep)
+        m_dashboard->ClearZonePanels(o.panelZones);
+    if (o.panels == WorkflowOutcome::Panels::ClearWithSensorNumbers)
+        m_dashboard->captionSensors();
+    if (o.startDeviceListTimer)
+        Timer5.start();
+    if (o.message)
+        m_env.messenger->tell(this, o.message->warning ? QMessageBox::Warning : QMessageBox::NoIcon, o.message->text);
 }
 
 // ---- Sending ----
@@ -580,18 +620,23 @@ void frmMain::Timer4_Timer()
     DiscoverySwitches switches;
     switches.enableDiscovery = chkEnableDiscovery->isChecked();
     switches.shortRange = chkEnableShortRange->isChecked();
-    const RefreshResult result = RefreshTick(m_state, switches, m_env.locale);
+    const RefreshResult result = RefreshTick(m_state.Devices, switches, m_env.locale);
     List3->lines()->setLines(result.summary);
     if (switches.enableDiscovery)
         AddDiscovered(List2, result.discovered);
     m_dashboard->startTick();
+    const ZoneDashboard::ZoneMode mode{IsOn(m_state.SensorListLoaded), IsOn(m_state.ZoneClearPending)};
     for (const ShownRow &shownRow : result.shown)
-        m_dashboard->UpdateZonePanels(m_state, shownRow.row, shownRow.statusText, shownRow.average);
+        m_dashboard->UpdateZonePanels(m_state.Devices, m_state.Zones, mode, shownRow.row, shownRow.statusText,
+                                      shownRow.average);
+    // The pending clear is done once a row has been shown in zone mode.
+    if (mode.sensorListLoaded && !result.shown.isEmpty())
+        m_state.ZoneClearPending = False;
 }
 
 void frmMain::Timer5_Timer()
 {
-    EndDeviceListReception(m_state);
+    EndDeviceListReception(m_state.Reception);
     Timer5.stop();
 }
 

@@ -8,6 +8,7 @@
 #include "ModSniffer.h"
 #include "PortList.h"
 #include "TrafficLog.h"
+#include "Workflows.h"
 #include "ui_frmMain.h"
 
 #include <QLocale>
@@ -25,7 +26,6 @@ namespace tavik {
 class Messenger;
 class ProgramLauncher;
 class RegistryReader;
-class Workflows;
 class ZoneDashboard;
 
 // What the window needs from outside; tests hand in their own.
@@ -122,6 +122,8 @@ private:
     void MSComm1_deviceLost(const QString &reason);
     void tellConnectFailure(const QString &why);
     void wireHandlers();
+    WorkflowInputs inputs() const;
+    void apply(const WorkflowOutcome &outcome);
 
     ModSniffer &m_state;
     ShellEnvironment m_env;
@@ -140,7 +142,5 @@ private:
     QLabel *m_statusText = nullptr;
 };
 
-// The legend of the status abbreviations as the window shows it.
-QString StatusLegendText();
 
 } // namespace tavik

@@ -1,6 +1,7 @@
 // tavik-repeater-sim: a simulated radio repeater on a pseudo-terminal or a serial port.
 
 #include "RepeaterModel.h"
+#include "Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -144,7 +145,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavik-repeater-sim"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.4"));
+    QCoreApplication::setApplicationVersion(QLatin1String(tavik::AppVersion::Text));
 
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral(

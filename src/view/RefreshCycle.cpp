@@ -30,10 +30,9 @@ qint16 AverageLevel(const DeviceTable &table, int row)
     return qint16(toInt16((a + b) / 2.0));
 }
 
-RefreshResult RefreshTick(const ModSniffer &state, DiscoverySwitches discovery, const QLocale &locale)
+RefreshResult RefreshTick(const DeviceTable &table, DiscoverySwitches discovery, const QLocale &locale)
 {
     RefreshResult result;
-    const DeviceTable &table = state.Devices;
     const int last = qMin(table.NextRow(), DeviceTable::LastRow);
     for (int row = DeviceTable::FirstRow; row <= last; ++row) {
         const QByteArray &id = table.cell(row, DeviceId);

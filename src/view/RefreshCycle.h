@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModSniffer.h"
+#include "DeviceTable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,6 +35,6 @@ struct DiscoverySwitches
 };
 
 // Walks rows 1 to 1000; a row is shown when its ID and status code are both set.
-RefreshResult RefreshTick(const ModSniffer &state, DiscoverySwitches discovery, const QLocale &locale = QLocale());
+RefreshResult RefreshTick(const DeviceTable &table, DiscoverySwitches discovery, const QLocale &locale = QLocale());
 
 } // namespace tavik

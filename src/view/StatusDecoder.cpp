@@ -2,6 +2,8 @@
 
 #include "Basic.h"
 
+#include <QStringList>
+
 namespace tavik {
 
 namespace {
@@ -40,16 +42,6 @@ const char *keyFobButtons(QByteArrayView code)
     return nullptr;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 QString flagForm(QByteArrayView code, QByteArrayView deviceType)
 {
@@ -86,8 +78,8 @@ QString temperatureForm(QByteArrayView code, const QLocale &locale)
 
     // Characters 4 and 5 are one hexadecimal byte: degrees Fahrenheit plus 40.
     const QByteArray raw = Mid(code, 4, 2);
-    const int hi = raw.size() == 2 ? hexDigit(raw[0]) : -1;
-    const int lo = raw.size() == 2 ? hexDigit(raw[1]) : -1;
+    const int hi = raw.size() == 2 ? HexDigitValue(char16_t(static_cast<unsigned char>(raw[0]))) : -1;
+    const int lo = raw.size() == 2 ? HexDigitValue(char16_t(static_cast<unsigned char>(raw[1]))) : -1;
     if (hi < 0 || lo < 0)
         return head + QStringLiteral(" T:?");
     const int fahrenheit = hi * 16 + lo - 40;
@@ -96,6 +88,37 @@ QString temperatureForm(QByteArrayView code, const QLocale &locale)
 }
 
 } // namespace
+
+namespace {
+const struct
+{
+    const char *piece;
+    int blanks; // after the piece in the main window's label
+} StatusLegend[] = {
+    {"-OK- = All ok ; -S- = Supervision ; B = Low Battery ;", 13},
+    {"A1=Alarm1 ; A2 = Alarm2 ; T = Tamper", 45},
+    {"EX:S/O = external input short/open ;", 40},
+    {"EX:DR = external input Dual Resistor", 45},
+    {"SB = Sensor Button pressed(Smoke)", 47},
+    {"T:xx C = Temperatur at Sensor", 0},
+};
+} // namespace
+
+QString StatusLegendText()
+{
+    QString text;
+    for (const auto &p : StatusLegend)
+        text += QLatin1String(p.piece) + QString(p.blanks, QLatin1Char(' '));
+    return text;
+}
+
+QString StatusLegendLines()
+{
+    QStringList lines;
+    for (const auto &p : StatusLegend)
+        lines << QLatin1String(p.piece);
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString DecodeStatus(QByteArrayView statusCode, QByteArrayView deviceType, const QLocale &locale)
 {

@@ -183,31 +183,32 @@ void ZoneDashboard::captionZoneIds(const ZoneTable &zones)
         m_panels.at(k)->setCaption(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
 }
 
-void ZoneDashboard::UpdateZonePanels(ModSniffer &state, int row, const QString &statusText, qint16 average)
+void ZoneDashboard::UpdateZonePanels(const DeviceTable &devices, const ZoneTable &zones, ZoneMode mode, int row,
+                                     const QString &statusText, qint16 average)
 {
-    if (state.SensorListLoaded == True) {
-        if (state.ZoneClearPending == True) {
-            state.ZoneClearPending = False;
+    if (mode.sensorListLoaded) {
+        if (mode.clearPending && !m_clearedThisTick) {
+            m_clearedThisTick = true;
             for (int k = 0; k < Panels; ++k) {
                 blank(k);
                 m_panels.at(k)->setCaption(QString());
             }
         }
-        const QByteArray &id = state.Devices.cell(row, DeviceId);
+        const QByteArray &id = devices.cell(row, DeviceId);
         for (int k = 0; k < Panels; ++k) {
-            if (state.Zones.ZoneID[k] == id)
-                FillZonePanel(k, state, row, statusText, average, Mode::Zone);
+            if (zones.ZoneID[k] == id)
+                FillZonePanel(k, devices, zones, row, statusText, average, Mode::Zone);
         }
         return;
     }
     if (m_nextPanel < Panels + 1) {
-        FillZonePanel(m_nextPanel - 1, state, row, statusText, average, Mode::Sequential);
+        FillZonePanel(m_nextPanel - 1, devices, zones, row, statusText, average, Mode::Sequential);
         ++m_nextPanel;
     }
 }
 
-void ZoneDashboard::FillZonePanel(int k, const ModSniffer &state, int row, const QString &statusText, qint16 average,
-                                  Mode mode)
+void ZoneDashboard::FillZonePanel(int k, const DeviceTable &devices, const ZoneTable &zones, int row,
+                                  const QString &statusText, qint16 average, Mode mode)
 {
     ZonePanel *p = m_panels.at(k);
     LevelBar *bar = p->lumoProgressBar1;
@@ -215,7 +216,7 @@ void ZoneDashboard::FillZonePanel(int k, const ModSniffer &state, int row, const
     const ColourClass cls = colourClassOf(average);
     const quint32 colour = classColour(cls);
 
-    setTextIfChanged(p->txtID, QString::fromLatin1(state.Devices.cell(row, DeviceId)));
+    setTextIfChanged(p->txtID, QString::fromLatin1(devices.cell(row, DeviceId)));
     setTextIfChanged(p->txtStatus, statusText);
     setTextIfChanged(p->txtRSSI, averageText);
     if (mode == Mode::Sequential)
@@ -224,9 +225,9 @@ void ZoneDashboard::FillZonePanel(int k, const ModSniffer &state, int row, const
     bar->setBarColour(colour);
     if (cls == ColourClass::Bad)
         bar->setSecondColour(Colour::Red);
-    setTextIfChanged(p->txtPktCnt, PacketCountText(state.Devices.cell(row, PacketCount)));
+    setTextIfChanged(p->txtPktCnt, PacketCountText(devices.cell(row, PacketCount)));
     if (mode == Mode::Zone)
-        p->setCaption(state.Zones.ZoneLabel[k]);
+        p->setCaption(zones.ZoneLabel[k]);
     bar->setLevel(100 - std::abs(int(average)));
     bar->setCaption(averageText);
 }

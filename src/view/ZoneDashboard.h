@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ModSniffer.h"
+#include "DeviceTable.h"
+#include "ZoneTable.h"
 
 #include <QGroupBox>
 #include <QList>
@@ -62,17 +63,31 @@ public:
     void captionZoneIds(const ZoneTable &zones);
 
     // Once per refresh tick, before the first shown row.
-    void startTick() { m_nextPanel = 1; }
-    void UpdateZonePanels(ModSniffer &state, int row, const QString &statusText, qint16 average);
+    void startTick()
+    {
+        m_nextPanel = 1;
+        m_clearedThisTick = false;
+    }
+    // Zone mode: the zone table drives the panels; a pending clear blanks
+    // them all before the first row of the tick. The caller clears the flag.
+    struct ZoneMode
+    {
+        bool sensorListLoaded = false;
+        bool clearPending = false;
+    };
+    void UpdateZonePanels(const DeviceTable &devices, const ZoneTable &zones, ZoneMode mode, int row,
+                          const QString &statusText, qint16 average);
     int NextPanel() const { return m_nextPanel; }
 
 private:
     enum class Mode { Zone, Sequential };
-    void FillZonePanel(int k, const ModSniffer &state, int row, const QString &statusText, qint16 average, Mode mode);
+    void FillZonePanel(int k, const DeviceTable &devices, const ZoneTable &zones, int row, const QString &statusText,
+                       qint16 average, Mode mode);
     void blank(int k);
 
     QList<ZonePanel *> m_panels;
     int m_nextPanel = 1;
+    bool m_clearedThisTick = false;
 };
 
 } // namespace tavik

@@ -3,31 +3,44 @@
 #include "Basic.h"
 #include "CommandFrames.h"
 #include "DeviceListReader.h"
-#include "Messenger.h"
 #include "SensorListFile.h"
-#include "ZoneDashboard.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
-#include <QListWidget>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QSignalBlocker>
-#include <QTimer>
 
 namespace tavik {
 
 namespace {
+
+using Button = WorkflowOutcome::Button;
+using Frame = WorkflowOutcome::Frame;
+
+// One table for the type box and the type codes, in the box's order.
 const struct
 {
     const char *text;
     const char *code;
+    bool listed; // offered by the type box
 } SensorTypes[] = {
-    {"PIR", "12"},       {"DUAL", "12"},  {"DWS", "10"},   {"SHOCK", "18"},
-    {"UNIVERSAL", "10"}, {"PANIC", "10"}, {"SMOKE", "18"}, {"REPEATER", "0A"},
+    {"PIR", "12", true},      {"DUAL", "12", true},      {"DWS", "10", true},      {"SHOCK", "18", true},
+    {"PANIC", "10", true},    {"UNIVERSAL", "10", true}, {"REPEATER", "0A", true}, {"SMOKE", "18", false},
 };
+
+void caption(WorkflowOutcome &o, Button button, const QString &text)
+{
+    o.captions.append({button, text});
+}
+
+void show(WorkflowOutcome &o, Frame frame, bool shown)
+{
+    o.shown.append({frame, shown});
+}
+
+void tell(WorkflowOutcome &o, bool warning, const QString &text)
+{
+    o.message = WorkflowOutcome::Message{warning, text};
+}
+
 } // namespace
 
 QByteArray SensorTypeCode(const QString &typeText)
@@ -56,6 +69,16 @@ QStringList SensorTypeTexts()
     return texts;
 }
 
+QStringList ListedSensorTypes()
+{
+    QStringList texts;
+    for (const auto &t : SensorTypes) {
+        if (t.listed)
+            texts << QLatin1String(t.text);
+    }
+    return texts;
+}
+
 QByteArray LearnFrameOf(QByteArrayView entry)
 {
     const QByteArray e = entry.toByteArray();
@@ -68,336 +91,363 @@ QByteArray DeleteFrameOf(QByteArrayView id)
     return CmdDeleteDevice(HexByte(Mid(e, 1, 2)), HexByte(Mid(e, 3, 2)), HexByte(Mid(e, 5, 2)));
 }
 
-namespace {
-QByteArray latin1(const QString &text)
-{
-    return text.toLatin1();
-}
-} // namespace
-
-Workflows::Workflows(ModSniffer &state, WorkflowControls controls, FrameSink send, Messenger &messenger,
-                     QString folder)
+Workflows::Workflows(ModSniffer &state, QString folder)
     : m_state(state)
-    , m_ui(controls)
-    , m_send(std::move(send))
-    , m_messenger(messenger)
     , m_folder(std::move(folder))
 {
 }
 
-void Workflows::send(const QByteArray &frame)
+void Workflows::sendConnected(WorkflowOutcome &o, const WorkflowInputs &in, const QByteArray &frame)
 {
-    m_send(frame);
-}
-
-bool Workflows::connectedOrTell()
-{
-    // An empty frame probes the port and is what every action sends first.
-    if (m_send(m_state.Frames.CmdEmpty))
-        return true;
-    m_messenger.tell(m_ui.window, QMessageBox::Warning, NotConnectedText);
-    return false;
+    if (!in.connected) {
+        tell(o, true, NotConnectedText);
+        return;
+    }
+    o.frames << m_state.Frames.CmdEmpty << frame;
 }
 
 // ---- Mode controller ----
 
-void Workflows::snifferOn()
+void Workflows::snifferOn(WorkflowOutcome &o)
 {
     m_state.SnifferActive = True;
-    send(m_state.Frames.CmdEmpty);
-    send(m_state.Frames.CmdSnifferOn);
-    send(m_state.Frames.CmdSurveyOff);
-    if (m_state.SurveyActive == True)
-        Command9_Click();
-    m_ui.Command10->setText(QStringLiteral("Sniffer active"));
+    o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdSnifferOn << m_state.Frames.CmdSurveyOff;
+    if (IsOn(m_state.SurveyActive))
+        survey(o);
+    caption(o, Button::Command10, Caption::SnifferActive);
 }
 
 // The off branch of the sniffer, survey and learn toggles.
-void Workflows::switchOff(qint16 &flag, const QByteArray &offFrame, QPushButton *button, const QString &caption)
+void Workflows::switchOff(WorkflowOutcome &o, qint16 &flag, const QByteArray &offFrame, Button button,
+                          const QString &text)
 {
     flag = False;
-    send(m_state.Frames.CmdEmpty);
-    send(offFrame);
-    button->setText(caption);
+    o.frames << m_state.Frames.CmdEmpty << offFrame;
+    caption(o, button, text);
 }
 
-void Workflows::Command10_Click()
+void Workflows::sniffer(WorkflowOutcome &o)
 {
-    if (m_state.SnifferActive == 0) {
-        snifferOn();
+    if (!IsOn(m_state.SnifferActive)) {
+        snifferOn(o);
         return;
     }
-    switchOff(m_state.SnifferActive, m_state.Frames.CmdSnifferOff, m_ui.Command10, QStringLiteral("Sniffer Mode"));
+    switchOff(o, m_state.SnifferActive, m_state.Frames.CmdSnifferOff, Button::Command10, Caption::SnifferMode);
 }
 
-void Workflows::Command9_Click()
+void Workflows::survey(WorkflowOutcome &o)
 {
-    if (m_state.SurveyActive == 0) {
+    if (!IsOn(m_state.SurveyActive)) {
         m_state.SurveyActive = True;
-        send(m_state.Frames.CmdEmpty);
-        send(m_state.Frames.CmdSnifferOff);
-        if (m_state.SnifferActive == True)
-            Command10_Click();
-        send(m_state.Frames.CmdSurveyOn);
-        m_ui.Command9->setText(QStringLiteral("Survey active"));
+        o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdSnifferOff;
+        if (IsOn(m_state.SnifferActive))
+            sniffer(o);
+        o.frames << m_state.Frames.CmdSurveyOn;
+        caption(o, Button::Command9, Caption::SurveyActive);
         return;
     }
-    switchOff(m_state.SurveyActive, m_state.Frames.CmdSurveyOff, m_ui.Command9, QStringLiteral("Survey Mode"));
+    switchOff(o, m_state.SurveyActive, m_state.Frames.CmdSurveyOff, Button::Command9, Caption::SurveyMode);
 }
 
-void Workflows::Command11_Click()
+void Workflows::learn(WorkflowOutcome &o)
 {
-    if (m_state.LearnActive == 0) {
+    if (!IsOn(m_state.LearnActive)) {
         m_state.LearnActive = True;
-        send(m_state.Frames.CmdEmpty);
-        send(m_state.Frames.CmdLearnOn);
-        if (m_state.DeleteActive == True)
-            Command12_Click();
-        m_ui.Command11->setText(QStringLiteral("Learn active"));
+        o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdLearnOn;
+        if (IsOn(m_state.DeleteActive))
+            deleteMode(o);
+        caption(o, Button::Command11, Caption::LearnActive);
         return;
     }
-    switchOff(m_state.LearnActive, m_state.Frames.CmdLearnOff, m_ui.Command11, QStringLiteral("Learn Mode"));
+    switchOff(o, m_state.LearnActive, m_state.Frames.CmdLearnOff, Button::Command11, Caption::LearnMode);
 }
 
-void Workflows::Command12_Click()
+void Workflows::deleteMode(WorkflowOutcome &o)
 {
-    if (m_state.DeleteActive == 0) {
+    if (!IsOn(m_state.DeleteActive)) {
         m_state.DeleteActive = True;
-        m_ui.frameDelete->show();
-        send(m_state.Frames.CmdEmpty);
-        send(m_state.Frames.CmdLearnOff);
-        send(m_state.Frames.CmdEmpty);
-        send(m_state.Frames.CmdSnifferOff);
-        send(m_state.Frames.CmdSurveyOff);
-        if (m_state.SurveyActive == True)
-            Command9_Click();
-        if (m_state.SnifferActive == True)
-            Command10_Click();
-        if (m_state.LearnActive == True)
-            Command11_Click();
-        m_ui.Command12->setText(QStringLiteral("Delete active"));
-        m_ui.List5->clear();
+        show(o, Frame::Delete, true);
+        o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdLearnOff << m_state.Frames.CmdEmpty
+                 << m_state.Frames.CmdSnifferOff << m_state.Frames.CmdSurveyOff;
+        if (IsOn(m_state.SurveyActive))
+            survey(o);
+        if (IsOn(m_state.SnifferActive))
+            sniffer(o);
+        if (IsOn(m_state.LearnActive))
+            learn(o);
+        caption(o, Button::Command12, Caption::DeleteActive);
+        o.learned = ListChange{true, {}};
         for (int i = 0; i < ZoneTable::Panels; ++i) {
             const QByteArray &id = m_state.Zones.ZoneID[i];
             if (!id.isEmpty())
-                m_ui.List5->addItem(QString::fromLatin1(id));
+                o.learned.append << QString::fromLatin1(id);
         }
         return;
     }
     m_state.DeleteActive = False;
-    m_ui.frameDelete->hide();
-    m_ui.Command12->setText(QStringLiteral("Delete Mode"));
+    show(o, Frame::Delete, false);
+    caption(o, Button::Command12, Caption::DeleteMode);
 }
 
-void Workflows::Command5_Click()
+WorkflowOutcome Workflows::Command10_Click(const WorkflowInputs &)
 {
-    if (!m_ui.frameZoneOverview->isHidden()) {
-        m_ui.frameZoneOverview->hide();
-        m_ui.Command5->setText(QStringLiteral("Show Dashboard"));
-        return;
+    WorkflowOutcome o;
+    sniffer(o);
+    return o;
+}
+
+WorkflowOutcome Workflows::Command9_Click(const WorkflowInputs &)
+{
+    WorkflowOutcome o;
+    survey(o);
+    return o;
+}
+
+WorkflowOutcome Workflows::Command11_Click(const WorkflowInputs &)
+{
+    WorkflowOutcome o;
+    learn(o);
+    return o;
+}
+
+WorkflowOutcome Workflows::Command12_Click(const WorkflowInputs &)
+{
+    WorkflowOutcome o;
+    deleteMode(o);
+    return o;
+}
+
+WorkflowOutcome Workflows::Command5_Click(const WorkflowInputs &in)
+{
+    WorkflowOutcome o;
+    if (in.dashboardShown) {
+        show(o, Frame::ZoneOverview, false);
+        caption(o, Button::Command5, Caption::ShowDashboard);
+        return o;
     }
-    // The frames keep their stacking order (dashboard behind the workflow frames).
-    m_ui.frameZoneOverview->show();
-    m_ui.Command5->setText(QStringLiteral("Close Dashboard"));
-    if (m_state.SnifferActive == 0)
-        snifferOn();
+    show(o, Frame::ZoneOverview, true);
+    caption(o, Button::Command5, Caption::CloseDashboard);
+    if (!IsOn(m_state.SnifferActive))
+        snifferOn(o);
+    return o;
 }
 
 // ---- Discovery and learn-in ----
 
-void Workflows::Command6_Click()
+void Workflows::discover(WorkflowOutcome &o)
 {
-    if (m_state.SnifferActive == 0)
-        Command10_Click();
-    m_ui.frameDiscover->show();
+    if (!IsOn(m_state.SnifferActive))
+        sniffer(o);
+    show(o, Frame::Discover, true);
 }
 
-void Workflows::Command17_Click()
+WorkflowOutcome Workflows::Command6_Click(const WorkflowInputs &)
 {
-    const QString typed = m_ui.Combo1->currentText().trimmed();
+    WorkflowOutcome o;
+    discover(o);
+    return o;
+}
+
+WorkflowOutcome Workflows::Command17_Click(const WorkflowInputs &in)
+{
+    WorkflowOutcome o;
+    const QString typed = in.sensorType.trimmed();
     if (typed == QLatin1String("-"))
-        return;
+        return o;
     // A known type, in any case; anything else would go out as type 0.
     const QString type = SensorTypeText(typed);
     if (type.isEmpty()) {
-        m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                         QStringLiteral("\"%1\" is not a sensor type. Choose one of: %2. Nothing was added.")
-                             .arg(typed, SensorTypeTexts().join(QStringLiteral(", "))));
-        return;
+        tell(o, true,
+             QStringLiteral("\"%1\" is not a sensor type. Choose one of: %2. Nothing was added.")
+                 .arg(typed, SensorTypeTexts().join(QStringLiteral(", "))));
+        return o;
     }
-    m_ui.Combo1->setEditText(type);
-    for (int i = 0; i < m_ui.List2->count(); ++i) {
-        QListWidgetItem *item = m_ui.List2->item(i);
-        if (item->isSelected())
-            m_ui.List7->addItem(item->text() + QLatin1Char('-') + QString::fromLatin1(SensorTypeCode(type)));
-    }
+    o.sensorType = type;
+    for (const QString &id : in.discoveredSelected)
+        o.learnIn.append << id + QLatin1Char('-') + QString::fromLatin1(SensorTypeCode(type));
+    return o;
 }
 
-void Workflows::Command18_Click()
+WorkflowOutcome Workflows::Command18_Click(const WorkflowInputs &in)
 {
-    send(m_state.Frames.CmdEmpty);
-    for (int i = 0; i < m_ui.List7->count(); ++i)
-        send(LearnFrameOf(latin1(m_ui.List7->item(i)->text())));
-    m_ui.List2->clear();
-    m_ui.List7->clear();
-    Command6_Click();
-    m_ui.frameDiscover->hide();
+    WorkflowOutcome o;
+    o.frames << m_state.Frames.CmdEmpty;
+    for (const QString &entry : in.learnIn)
+        o.frames << LearnFrameOf(entry.toLatin1());
+    o.discovered.clear = true;
+    o.learnIn.clear = true;
+    discover(o);
+    show(o, Frame::Discover, false);
+    return o;
 }
 
-void Workflows::Command19_Click()
+WorkflowOutcome Workflows::Command19_Click(const WorkflowInputs &)
 {
-    m_ui.frameDiscover->hide();
-    m_ui.List7->clear();
+    WorkflowOutcome o;
+    show(o, Frame::Discover, false);
+    o.learnIn.clear = true;
+    return o;
 }
 
-void Workflows::Command7_Click()
+WorkflowOutcome Workflows::Command7_Click(const WorkflowInputs &)
 {
+    WorkflowOutcome o;
     m_state.Devices.ClearDeviceTable();
-    m_ui.List2->clear();
-    m_ui.List7->clear();
+    o.discovered.clear = true;
+    o.learnIn.clear = true;
+    return o;
 }
 
 // ---- Deleting devices ----
 
-void Workflows::Command14_Click()
+WorkflowOutcome Workflows::Command14_Click(const WorkflowInputs &in)
 {
-    for (int i = 0; i < m_ui.List5->count(); ++i) {
-        QListWidgetItem *item = m_ui.List5->item(i);
-        if (item->isSelected())
-            m_ui.List6->addItem(item->text());
-    }
+    WorkflowOutcome o;
+    o.toDelete.append = in.learnedSelected;
+    return o;
 }
 
-void Workflows::Command15_Click()
+WorkflowOutcome Workflows::Command15_Click(const WorkflowInputs &in)
 {
-    send(m_state.Frames.CmdEmpty);
-    for (int i = 0; i < m_ui.List6->count(); ++i)
-        send(DeleteFrameOf(latin1(m_ui.List6->item(i)->text())));
-    m_ui.List5->clear();
-    m_ui.List6->clear();
-    Command12_Click();
+    WorkflowOutcome o;
+    o.frames << m_state.Frames.CmdEmpty;
+    for (const QString &id : in.toDelete)
+        o.frames << DeleteFrameOf(id.toLatin1());
+    o.learned.clear = true;
+    o.toDelete.clear = true;
+    deleteMode(o);
+    return o;
 }
 
-void Workflows::Command16_Click()
+WorkflowOutcome Workflows::Command16_Click(const WorkflowInputs &)
 {
-    Command12_Click();
+    WorkflowOutcome o;
+    deleteMode(o);
+    return o;
 }
 
 // ---- Extended functions ----
 
-void Workflows::btnExtendedMode_Click()
+WorkflowOutcome Workflows::btnExtendedMode_Click(const WorkflowInputs &)
 {
-    m_ui.FrameExtendedMode->show();
+    WorkflowOutcome o;
+    show(o, Frame::Extended, true);
+    return o;
 }
 
-void Workflows::Command23_Click()
+WorkflowOutcome Workflows::Command23_Click(const WorkflowInputs &)
 {
-    m_ui.FrameExtendedMode->hide();
+    WorkflowOutcome o;
+    show(o, Frame::Extended, false);
+    return o;
 }
 
-void Workflows::Command21_Click()
+WorkflowOutcome Workflows::Command21_Click(const WorkflowInputs &in)
 {
-    if (connectedOrTell())
-        send(CmdLearnInPacket());
+    WorkflowOutcome o;
+    sendConnected(o, in, CmdLearnInPacket());
+    return o;
 }
 
-void Workflows::Command24_Click()
+WorkflowOutcome Workflows::Command24_Click(const WorkflowInputs &in)
 {
-    if (connectedOrTell())
-        send(CmdRequestRepeaterId());
+    WorkflowOutcome o;
+    sendConnected(o, in, CmdRequestRepeaterId());
+    return o;
 }
 
-void Workflows::Command22_Click()
+WorkflowOutcome Workflows::Command22_Click(const WorkflowInputs &in)
 {
-    const QString text = m_ui.Combo3->currentText();
-    const QString digits = text.trimmed();
+    WorkflowOutcome o;
+    const QString digits = in.repeaterId.trimmed();
     // One or two hexadecimal digits and nothing else: they travel as the digits of the byte.
     static const QRegularExpression hexId(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
-    const int id = hexId.match(digits).hasMatch() ? digits.toInt(nullptr, 16) : -1;
-    if (id < 0) {
-        m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                         QStringLiteral("The repeater ID \"%1\" cannot be sent. Allowed are hexadecimal values from 0 to FF; "
-                                        "the entries 0 to 15 of the list are sent as 00 to 15. Nothing was sent.")
-                             .arg(text));
-        return;
+    if (!hexId.match(digits).hasMatch()) {
+        tell(o, true,
+             QStringLiteral("The repeater ID \"%1\" cannot be sent. Allowed are hexadecimal values from 0 to FF; "
+                            "the entries 0 to 15 of the list are sent as 00 to 15. Nothing was sent.")
+                 .arg(in.repeaterId));
+        return o;
     }
-    if (connectedOrTell())
-        send(CmdSetRepeaterId(quint8(id)));
+    sendConnected(o, in, CmdSetRepeaterId(quint8(digits.toInt(nullptr, 16))));
+    return o;
 }
 
-void Workflows::Check1_Click()
+WorkflowOutcome Workflows::Check1_Click(const WorkflowInputs &in)
 {
-    const quint8 v = m_ui.Check1->isChecked() ? 0x80 : 0xFF;
-    if (connectedOrTell()) {
-        send(CmdAttenuation(v));
-        return;
-    }
+    WorkflowOutcome o;
+    sendConnected(o, in, CmdAttenuation(in.attenuationChecked ? 0x80 : 0xFF));
     // Nothing went out: the box shows the state the repeater still has.
-    const QSignalBlocker quiet(m_ui.Check1);
-    m_ui.Check1->setChecked(!m_ui.Check1->isChecked());
+    if (!in.connected)
+        o.attenuationChecked = !in.attenuationChecked;
+    return o;
 }
 
 // ---- Zone table commands ----
 
-void Workflows::Command13_Click()
+WorkflowOutcome Workflows::Command13_Click(const WorkflowInputs &in)
 {
-    send(m_state.Frames.CmdEmpty);
-    send(m_state.Frames.CmdSnifferOff);
-    send(m_state.Frames.CmdSurveyOff);
-    if (m_state.SurveyActive == True)
-        Command9_Click();
-    if (m_state.SnifferActive == True)
-        Command10_Click();
-    send(m_state.Frames.CmdReadDevices);
-    StartDeviceListReception(m_state);
-    m_ui.Timer5->start();
+    WorkflowOutcome o;
+    o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdSnifferOff << m_state.Frames.CmdSurveyOff;
+    if (IsOn(m_state.SurveyActive))
+        survey(o);
+    if (IsOn(m_state.SnifferActive))
+        sniffer(o);
+    o.frames << m_state.Frames.CmdReadDevices;
+    StartDeviceListReception(m_state.Reception);
+    o.startDeviceListTimer = true;
     m_state.SensorListLoaded = True;
-    m_ui.Command8->setText(QStringLiteral("Unload Sensorlist"));
-    m_ui.List5->clear();
-    m_ui.dashboard->ClearZonePanels(m_state.Zones);
-    m_ui.dashboard->captionZoneIds(m_state.Zones);
-    if (!m_ui.frameZoneOverview->isHidden()) {
-        m_ui.frameZoneOverview->hide();
-        m_ui.Command5->setText(QStringLiteral("Show Dashboard"));
+    caption(o, Button::Command8, Caption::UnloadSensorlist);
+    o.learned.clear = true;
+    // The zone table before the repeater's answer, which arrives afterwards.
+    o.panels = WorkflowOutcome::Panels::ClearWithZoneIds;
+    o.panelZones = m_state.Zones;
+    if (in.dashboardShown) {
+        show(o, Frame::ZoneOverview, false);
+        caption(o, Button::Command5, Caption::ShowDashboard);
     }
+    return o;
 }
 
-void Workflows::Command8_Click()
+WorkflowOutcome Workflows::Command8_Click(const WorkflowInputs &)
 {
-    if (m_state.SensorListLoaded == 0) {
+    WorkflowOutcome o;
+    if (!IsOn(m_state.SensorListLoaded)) {
         ZoneTable zones = m_state.Zones;
         const FileResult result = LoadSensorList(m_folder, zones);
         if (!result.ok) {
             // A damaged file is refused whole: the zone table and the dashboard stay as they are.
-            m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                             QStringLiteral("The sensor list \"%1\" was not loaded. %2\nNothing was changed.")
-                                 .arg(sensorListPath(), result.reason));
-            return;
+            tell(o, true,
+                 QStringLiteral("The sensor list \"%1\" was not loaded. %2\nNothing was changed.")
+                     .arg(sensorListPath(), result.reason));
+            return o;
         }
-        m_ui.dashboard->ClearZonePanels(m_state.Zones);
+        o.panels = WorkflowOutcome::Panels::ClearWithZoneIds;
+        o.panelZones = m_state.Zones;
         m_state.Zones = zones;
         m_state.SensorListLoaded = True;
         m_state.ZoneClearPending = True;
-        m_ui.Command8->setText(QStringLiteral("Unload Sensorlist"));
-        m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull Loaded"));
-        return;
+        caption(o, Button::Command8, Caption::UnloadSensorlist);
+        tell(o, false, QStringLiteral("Successfull Loaded"));
+        return o;
     }
     m_state.SensorListLoaded = False;
-    m_ui.dashboard->ClearZonePanels(m_state.Zones);
-    m_ui.dashboard->captionSensors();
+    o.panels = WorkflowOutcome::Panels::ClearWithSensorNumbers;
+    o.panelZones = m_state.Zones;
     m_state.Devices.ResetDeviceTable();
-    m_ui.Command8->setText(QStringLiteral("Load Sensorlist"));
+    caption(o, Button::Command8, Caption::LoadSensorlist);
+    return o;
 }
 
-void Workflows::Command20_Click()
+WorkflowOutcome Workflows::Command20_Click(const WorkflowInputs &)
 {
+    WorkflowOutcome o;
     const FileResult result = SaveSensorList(m_folder, m_state.Zones);
-    if (result.ok) {
-        m_messenger.tell(m_ui.window, QMessageBox::NoIcon, QStringLiteral("Successfull saved"));
-    } else {
-        m_messenger.tell(m_ui.window, QMessageBox::Warning,
-                         QStringLiteral("The sensor list \"%1\" was not saved. %2").arg(sensorListPath(), result.reason));
-    }
+    if (result.ok)
+        tell(o, false, QStringLiteral("Successfull saved"));
+    else
+        tell(o, true, QStringLiteral("The sensor list \"%1\" was not saved. %2").arg(sensorListPath(), result.reason));
+    return o;
 }
 
 QString Workflows::sensorListPath() const

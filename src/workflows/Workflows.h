@@ -2,122 +2,157 @@
 
 // The operator workflows behind the buttons of the "Functions" frame and the
 // workflow frames: service modes, discovery and learn-in, deleting devices,
-// extended functions and the zone table commands. Frames go out through the
-// sink in the order the repeater must see them.
+// extended functions and the zone table commands. Each click handler takes
+// what the window shows (plain inputs), moves the shared state, and returns
+// what the window must do: the frames for the repeater in the order it must
+// see them, captions, frames to show or hide, list contents and a message.
 
 #include "ModSniffer.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QListWidget;
-class QPushButton;
-class QTimer;
-class QWidget;
+#include <optional>
+#include <utility>
 
 namespace tavik {
-
-class Messenger;
-class ZoneDashboard;
-
-// The controls the workflows read and change; all belong to the main window.
-struct WorkflowControls
-{
-    QWidget *window = nullptr; // parent of message boxes
-    QPushButton *Command5 = nullptr;
-    QPushButton *Command8 = nullptr;
-    QPushButton *Command9 = nullptr;
-    QPushButton *Command10 = nullptr;
-    QPushButton *Command11 = nullptr;
-    QPushButton *Command12 = nullptr;
-    QGroupBox *frameZoneOverview = nullptr;
-    QGroupBox *frameDelete = nullptr;
-    QGroupBox *frameDiscover = nullptr;
-    QGroupBox *FrameExtendedMode = nullptr;
-    QListWidget *List2 = nullptr; // discovered
-    QListWidget *List5 = nullptr; // learned into the repeater
-    QListWidget *List6 = nullptr; // to be deleted
-    QListWidget *List7 = nullptr; // learn-in
-    QComboBox *Combo1 = nullptr;  // sensor type
-    QComboBox *Combo3 = nullptr;  // repeater ID
-    QCheckBox *Check1 = nullptr;  // -6dB switch
-    QTimer *Timer5 = nullptr;     // end of device-list reception
-    ZoneDashboard *dashboard = nullptr;
-};
-
-// Hands one frame to the serial port; false when it could not be queued
-// (no port open).
-using FrameSink = std::function<bool(const QByteArray &)>;
 
 // Type code of a sensor type text; empty for a text not in the table.
 QByteArray SensorTypeCode(const QString &typeText);
 // The type's own spelling for a typed text in any case; empty when no type has it.
 QString SensorTypeText(const QString &typed);
+// Every known type; the listed ones are what the type box offers (SMOKE is
+// reached only by typing it).
 QStringList SensorTypeTexts();
+QStringList ListedSensorTypes();
 
 // The frames of a learn-in entry "IIIII-TT" and of a device ID to delete.
 QByteArray LearnFrameOf(QByteArrayView entry);
 QByteArray DeleteFrameOf(QByteArrayView id);
 
+// Captions that more than one place sets.
+namespace Caption {
+inline const QString SnifferMode = QStringLiteral("Sniffer Mode");
+inline const QString SnifferActive = QStringLiteral("Sniffer active");
+inline const QString SurveyMode = QStringLiteral("Survey Mode");
+inline const QString SurveyActive = QStringLiteral("Survey active");
+inline const QString LearnMode = QStringLiteral("Learn Mode");
+inline const QString LearnActive = QStringLiteral("Learn active");
+inline const QString DeleteMode = QStringLiteral("Delete Mode");
+inline const QString DeleteActive = QStringLiteral("Delete active");
+inline const QString ShowDashboard = QStringLiteral("Show Dashboard");
+inline const QString CloseDashboard = QStringLiteral("Close Dashboard");
+inline const QString LoadSensorlist = QStringLiteral("Load Sensorlist");
+inline const QString UnloadSensorlist = QStringLiteral("Unload Sensorlist");
+} // namespace Caption
+
 inline const QString NotConnectedText =
     QStringLiteral("The repeater is not connected. Connect first, then send the command again.");
+
+// What the window shows that a click reads.
+struct WorkflowInputs
+{
+    bool connected = false;
+    bool dashboardShown = false;     // "ZoneOverview"
+    QStringList discoveredSelected;  // selected entries of "Discovered"
+    QStringList learnIn;             // "Learn-in"
+    QStringList learnedSelected;     // selected entries of "Devices learned into Repeater"
+    QStringList toDelete;            // "Devices to be deleted"
+    QString sensorType;              // the type box's text
+    QString repeaterId;              // the repeater-ID box's text
+    bool attenuationChecked = false; // "-6dB Switch", already in its new state
+};
+
+// A change of one of the window's lists.
+struct ListChange
+{
+    bool clear = false;
+    QStringList append;
+    bool isEmpty() const { return !clear && append.isEmpty(); }
+};
+
+// What a click asks of the window, applied in one go.
+struct WorkflowOutcome
+{
+    enum class Button { Command5, Command8, Command9, Command10, Command11, Command12 };
+    enum class Frame { ZoneOverview, Delete, Discover, Extended };
+    enum class Panels { Keep, ClearWithZoneIds, ClearWithSensorNumbers };
+    struct Message
+    {
+        bool warning = false;
+        QString text;
+    };
+
+    QList<QByteArray> frames;                   // to the repeater, in order
+    QList<std::pair<Button, QString>> captions; // in order; the last one of a button stands
+    QList<std::pair<Frame, bool>> shown;        // in order: shown (true) or hidden
+    ListChange discovered;                      // "Discovered"
+    ListChange learnIn;                         // "Learn-in"
+    ListChange learned;                         // "Devices learned into Repeater"
+    ListChange toDelete;                        // "Devices to be deleted"
+    std::optional<QString> sensorType;          // the type box's text
+    std::optional<bool> attenuationChecked;     // the switch put back
+    Panels panels = Panels::Keep;
+    ZoneTable panelZones;                       // the zone IDs the cleared panels are captioned with
+    bool startDeviceListTimer = false;
+    std::optional<Message> message;             // shown last
+};
 
 class Workflows
 {
 public:
-    Workflows(ModSniffer &state, WorkflowControls controls, FrameSink send, Messenger &messenger, QString folder);
+    Workflows(ModSniffer &state, QString folder);
 
     // Mode controller.
-    void Command10_Click(); // sniffer toggle
-    void Command9_Click();  // survey toggle
-    void Command11_Click(); // learn toggle
-    void Command12_Click(); // delete toggle
-    void Command5_Click();  // show or close the dashboard
+    WorkflowOutcome Command10_Click(const WorkflowInputs &in); // sniffer toggle
+    WorkflowOutcome Command9_Click(const WorkflowInputs &in);  // survey toggle
+    WorkflowOutcome Command11_Click(const WorkflowInputs &in); // learn toggle
+    WorkflowOutcome Command12_Click(const WorkflowInputs &in); // delete toggle
+    WorkflowOutcome Command5_Click(const WorkflowInputs &in);  // show or close the dashboard
 
     // Discovery and learn-in.
-    void Command6_Click();  // Discover ID
-    void Command17_Click(); // >> to the learn-in list
-    void Command18_Click(); // Learn Sensors
-    void Command19_Click(); // Cancel
-    void Command7_Click();  // Clear List
+    WorkflowOutcome Command6_Click(const WorkflowInputs &in);  // Discover ID
+    WorkflowOutcome Command17_Click(const WorkflowInputs &in); // >> to the learn-in list
+    WorkflowOutcome Command18_Click(const WorkflowInputs &in); // Learn Sensors
+    WorkflowOutcome Command19_Click(const WorkflowInputs &in); // Cancel
+    WorkflowOutcome Command7_Click(const WorkflowInputs &in);  // Clear List
 
     // Deleting devices.
-    void Command14_Click(); // >> to the delete list
-    void Command15_Click(); // OK
-    void Command16_Click(); // Cancel
+    WorkflowOutcome Command14_Click(const WorkflowInputs &in); // >> to the delete list
+    WorkflowOutcome Command15_Click(const WorkflowInputs &in); // OK
+    WorkflowOutcome Command16_Click(const WorkflowInputs &in); // Cancel
 
     // Extended functions.
-    void btnExtendedMode_Click();
-    void Command23_Click(); // back
-    void Command21_Click(); // learn-in packet
-    void Command24_Click(); // request repeater ID
-    void Command22_Click(); // set repeater ID
-    void Check1_Click();    // -6dB switch
+    WorkflowOutcome btnExtendedMode_Click(const WorkflowInputs &in);
+    WorkflowOutcome Command23_Click(const WorkflowInputs &in); // back
+    WorkflowOutcome Command21_Click(const WorkflowInputs &in); // learn-in packet
+    WorkflowOutcome Command24_Click(const WorkflowInputs &in); // request repeater ID
+    WorkflowOutcome Command22_Click(const WorkflowInputs &in); // set repeater ID
+    WorkflowOutcome Check1_Click(const WorkflowInputs &in);    // -6dB switch, after its change
 
     // Zone table commands.
-    void Command13_Click(); // Load Rep.dev.
-    void Command8_Click();  // Load / Unload Sensorlist
-    void Command20_Click(); // Save Sensorlist
+    WorkflowOutcome Command13_Click(const WorkflowInputs &in); // Load Rep.dev.
+    WorkflowOutcome Command8_Click(const WorkflowInputs &in);  // Load / Unload Sensorlist
+    WorkflowOutcome Command20_Click(const WorkflowInputs &in); // Save Sensorlist
 
 private:
-    void send(const QByteArray &frame);
+    // The handlers share one outcome, so a toggle run by another adds to it.
+    void sniffer(WorkflowOutcome &o);
+    void survey(WorkflowOutcome &o);
+    void learn(WorkflowOutcome &o);
+    void deleteMode(WorkflowOutcome &o);
+    void snifferOn(WorkflowOutcome &o);
+    void discover(WorkflowOutcome &o);
+    void switchOff(WorkflowOutcome &o, qint16 &flag, const QByteArray &offFrame, WorkflowOutcome::Button button,
+                   const QString &caption);
+    // The commands of the extended panel, which stays open after a
+    // disconnect: their frames when connected, else the message.
+    void sendConnected(WorkflowOutcome &o, const WorkflowInputs &in, const QByteArray &frame);
     QString sensorListPath() const;
-    // For the commands of the extended panel, which stays open after a
-    // disconnect: true when the port can take frames, else the user is told.
-    bool connectedOrTell();
-    void snifferOn();
-    void switchOff(qint16 &flag, const QByteArray &offFrame, QPushButton *button, const QString &caption);
 
     ModSniffer &m_state;
-    WorkflowControls m_ui;
-    FrameSink m_send;
-    Messenger &m_messenger;
     QString m_folder;
 };
 

@@ -1,6 +1,7 @@
 // The sniffer record parser, the device table, the device-list reader and the
 // sensor list file.
 
+#include "ModSniffer.h"
 #include "Basic.h"
 #include "DeviceListReader.h"
 #include "SensorListFile.h"
@@ -244,7 +245,7 @@ void TestData::deviceList()
 {
     ModSniffer s;
     s.Zones.ZoneID[20] = "KEEP1";
-    StartDeviceListReception(s);
+    StartDeviceListReception(s.Reception);
     auto record = [](int first) {
         QByteArray line(80, ' ');
         line.replace(0, 2, "id");
@@ -263,17 +264,17 @@ void TestData::deviceList()
     QCOMPARE(s.Zones.ZoneCode[3], QByteArray("13"));
     QCOMPARE(s.Zones.ZoneID[11], QByteArray("A000B"));
     QCOMPARE(s.Zones.ZoneID[20], QByteArray("KEEP1"));
-    QCOMPARE(s.DeviceDisplayMode, False);
-    QCOMPARE(s.ZoneLineCount, qint16(3));
+    QCOMPARE(s.Reception.DeviceDisplayMode, False);
+    QCOMPARE(s.Reception.ZoneLineCount, qint16(3));
     QCOMPARE(s.Devices.deviceCount(), 0);
-    EndDeviceListReception(s);
-    QCOMPARE(s.ZoneLineCount, qint16(0));
+    EndDeviceListReception(s.Reception);
+    QCOMPARE(s.Reception.ZoneLineCount, qint16(0));
 }
 
 void TestData::deviceListShortAndOverlongReceptions()
 {
     ModSniffer s;
-    StartDeviceListReception(s);
+    StartDeviceListReception(s.Reception);
     // 40 characters: zones 0 and 1 only.
     QByteArray shortLine(40, ' ');
     shortLine.replace(0, 2, "id").replace(4, 5, "ABCDE").replace(14, 2, "12").replace(24, 5, "FGHIJ").replace(34, 2, "34");
@@ -285,7 +286,7 @@ void TestData::deviceListShortAndOverlongReceptions()
     for (int i = 0; i < 20; ++i)
         feed(s, {"id  " + QByteArray::number(10000 + i) + QByteArray(70, ' ')});
     QCOMPARE(s.Zones.ZoneID[48], QByteArray("10011"));
-    QCOMPARE(s.DeviceDisplayMode, True);
+    QCOMPARE(s.Reception.DeviceDisplayMode, True);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The real tool against the real simulated repeater, over a pseudo-terminal.
 
+#include "ModSniffer.h"
 #include "TestSupport.h"
 #include "ZoneDashboard.h"
 
@@ -58,7 +59,7 @@ bool connectWindow(WindowFixture &f, const Simulator &sim)
 
 bool waitForList(frmMain &w)
 {
-    return QTest::qWaitFor([&] { return w.state().DeviceDisplayMode == 0 && w.List4->ListCount() > 0; }, 5000);
+    return QTest::qWaitFor([&] { return w.state().Reception.DeviceDisplayMode == 0 && w.List4->ListCount() > 0; }, 5000);
 }
 
 QList<QByteArray> zoneIds(const ModSniffer &s)

@@ -1,6 +1,5 @@
 // The settings file and the traffic log file.
 
-#include "ModSniffer.h"
 #include "Settings.h"
 #include "TrafficLog.h"
 
@@ -76,19 +75,19 @@ void TestShellFiles::readSettings()
     QFETCH(QString, port);
     QFETCH(QString, log);
     QFETCH(QString, extended);
-    ModSniffer state;
-    QCOMPARE(ReadSettings(write(file), state), allRead);
-    QCOMPARE(state.ComPort, port);
-    QCOMPARE(state.LogSetting, log);
-    QCOMPARE(state.ExtendedSetting, extended);
+    AppSettings settings;
+    QCOMPARE(ReadSettings(write(file), settings), allRead);
+    QCOMPARE(settings.ComPort, port);
+    QCOMPARE(settings.LogSetting, log);
+    QCOMPARE(settings.ExtendedSetting, extended);
 }
 
 void TestShellFiles::readSettingsMissingFile()
 {
-    ModSniffer state;
-    state.ComPort = QStringLiteral("kept");
-    QVERIFY(!ReadSettings(QDir(m_dir.path()).filePath(QStringLiteral("absent.ini")), state));
-    QCOMPARE(state.ComPort, QStringLiteral("kept"));
+    AppSettings settings;
+    settings.ComPort = QStringLiteral("kept");
+    QVERIFY(!ReadSettings(QDir(m_dir.path()).filePath(QStringLiteral("absent.ini")), settings));
+    QCOMPARE(settings.ComPort, QStringLiteral("kept"));
 }
 
 void TestShellFiles::readSettingsUnreadableFile()
@@ -96,9 +95,9 @@ void TestShellFiles::readSettingsUnreadableFile()
     // A folder where the file should be cannot be read as a file.
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("app.ini")));
-    ModSniffer state;
-    QVERIFY(!ReadSettings(QDir(dir.path()).filePath(QStringLiteral("app.ini")), state));
-    QVERIFY(state.ComPort.isEmpty());
+    AppSettings settings;
+    QVERIFY(!ReadSettings(QDir(dir.path()).filePath(QStringLiteral("app.ini")), settings));
+    QVERIFY(settings.ComPort.isEmpty());
 }
 
 void TestShellFiles::logRecordBytes_data()
@@ -189,9 +188,9 @@ void TestShellFiles::specialFilesAreRefused()
         else
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     }
-    ModSniffer state;
-    QVERIFY(!ReadSettings(ini, state));
-    QVERIFY(state.ComPort.isEmpty());
+    AppSettings settings;
+    QVERIFY(!ReadSettings(ini, settings));
+    QVERIFY(settings.ComPort.isEmpty());
     TrafficLog writer(log);
     QVERIFY(!writer.AppendLogLine("x"));
     QVERIFY2(writer.errorString().contains(QStringLiteral("not a regular file")), qPrintable(writer.errorString()));

@@ -1,5 +1,6 @@
 // The simulated repeater's model: what it sends and how it obeys frames.
 
+#include "ModSniffer.h"
 #include "CommandFrames.h"
 #include "DeviceListReader.h"
 #include "RepeaterModel.h"
@@ -106,10 +107,10 @@ void TestSim::learnDeleteAndReadList()
 
     model.receive(f.CmdReadDevices);
     ModSniffer state;
-    StartDeviceListReception(state);
+    StartDeviceListReception(state.Reception);
     for (const QByteArray &line : model.takeReplies())
         ParseRepeaterLine(state, line);
-    QCOMPARE(state.DeviceDisplayMode, qint16(0)); // "none" closed the list
+    QCOMPARE(state.Reception.DeviceDisplayMode, qint16(0)); // "none" closed the list
     QCOMPARE(state.Zones.ZoneID[0], QByteArray("1A2B4"));
     QCOMPARE(state.Zones.ZoneID[24], QByteArray("9A001"));
     QCOMPARE(state.Zones.ZoneCode[24], QByteArray("12"));

@@ -1,5 +1,6 @@
 // Status decoder, refresh cycle and the zone dashboard.
 
+#include "ModSniffer.h"
 #include "Basic.h"
 #include "LevelBar.h"
 #include "ListBoxes.h"
@@ -17,6 +18,11 @@
 using namespace tavik;
 
 namespace {
+ZoneDashboard::ZoneMode zoneMode(const ModSniffer &s)
+{
+    return {IsOn(s.SensorListLoaded), IsOn(s.ZoneClearPending)};
+}
+
 void feed(ModSniffer &s, const QList<QByteArray> &lines)
 {
     for (const QByteArray &line : lines)
@@ -112,11 +118,11 @@ void TestView::averageLevel()
 void TestView::refreshShowsRowsWithIdAndStatus()
 {
     ModSniffer s;
-    QCOMPARE(RefreshTick(s, {}).summary, QStringList());
+    QCOMPARE(RefreshTick(s.Devices, {}).summary, QStringList());
     device(s, "1A2B3", "08A", "-60");
     feed(s, {SnifferLine("LEARN", "l").line()}); // no status code: not shown
     device(s, "00001", "000", "-40");
-    const RefreshResult r = RefreshTick(s, {}, QLocale(QLocale::English));
+    const RefreshResult r = RefreshTick(s.Devices, {}, QLocale(QLocale::English));
     QCOMPARE(r.summary, QStringList({"1A2B3-08A--B-A1-E:DR-", "00001-000- --OK-- "}));
     QCOMPARE(r.shown.size(), 2);
     QCOMPARE(r.shown[1].average, qint16(-40));
@@ -142,7 +148,7 @@ void TestView::discoveryFeed()
     device(s, "EDGE1", "000", "-18");
     device(s, "STRNG", "000", "-17");
     device(s, "WEAK1", "000", "-90");
-    QCOMPARE(RefreshTick(s, {enable, shortRange}).discovered, discovered);
+    QCOMPARE(RefreshTick(s.Devices, {enable, shortRange}).discovered, discovered);
 }
 
 void TestView::removeDuplicatesKeepsFirstAndSelection()
@@ -208,10 +214,10 @@ void TestView::sequentialFill()
     device(s, "AAAAA", "000", "-65");
     device(s, "BBBBB", "000", "-85");
     auto tick = [&] {
-        const RefreshResult r = RefreshTick(s, {}, QLocale(QLocale::English));
+        const RefreshResult r = RefreshTick(s.Devices, {}, QLocale(QLocale::English));
         d.startTick();
         for (const ShownRow &row : r.shown)
-            d.UpdateZonePanels(s, row.row, row.statusText, row.average);
+            d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), row.row, row.statusText, row.average);
     };
     tick();
     ZonePanel *p0 = d.panel(0), *p1 = d.panel(1);
@@ -251,9 +257,9 @@ void TestView::zoneModeFill()
     QCOMPARE(d.panel(3)->title(), QStringLiteral("ID: AAAAA"));
     QCOMPARE(d.panel(3)->lumoProgressBar1->barColour(), Colour::WindowBackground);
     device(s, "AAAAA", "000", "-85");
-    const RefreshResult r = RefreshTick(s, {});
-    d.UpdateZonePanels(s, r.shown[0].row, r.shown[0].statusText, r.shown[0].average);
-    QCOMPARE(s.ZoneClearPending, False);
+    const RefreshResult r = RefreshTick(s.Devices, {});
+    d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), r.shown[0].row, r.shown[0].statusText, r.shown[0].average);
+    s.ZoneClearPending = False; // the caller's part, after the tick
     QCOMPARE(d.panel(3)->title(), QStringLiteral("Kitchen"));
     QCOMPARE(d.panel(7)->title(), QStringLiteral("Hall"));
     QCOMPARE(d.panel(0)->title(), QString()); // blanked by the pending clear, device never heard
@@ -262,8 +268,8 @@ void TestView::zoneModeFill()
     // Once "Bad", the second colour stays red in zone mode.
     s.Devices.ResetDeviceTable();
     device(s, "AAAAA", "000", "-40");
-    const RefreshResult better = RefreshTick(s, {});
-    d.UpdateZonePanels(s, better.shown[0].row, better.shown[0].statusText, better.shown[0].average);
+    const RefreshResult better = RefreshTick(s.Devices, {});
+    d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), better.shown[0].row, better.shown[0].statusText, better.shown[0].average);
     QCOMPARE(d.panel(3)->lumoProgressBar1->barColour(), Colour::Green);
     QCOMPARE(d.panel(3)->lumoProgressBar1->secondColour(), Colour::Red);
 }
@@ -290,8 +296,8 @@ void TestView::panelsSpeakTheirCaptions()
     s.SensorListLoaded = True;
     s.ZoneClearPending = True;
     device(s, "2B001", "000", "-60");
-    const RefreshResult r = RefreshTick(s, {});
-    d.UpdateZonePanels(s, r.shown[0].row, r.shown[0].statusText, r.shown[0].average);
+    const RefreshResult r = RefreshTick(s.Devices, {});
+    d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), r.shown[0].row, r.shown[0].statusText, r.shown[0].average);
     QCOMPARE(name(6), QStringLiteral("Garage"));
     QCOMPARE(d.panel(5)->title(), QString());
     QCOMPARE(name(5), QStringLiteral("Zone panel 6")); // a blank caption still names its place

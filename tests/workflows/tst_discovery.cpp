@@ -68,7 +68,7 @@ void TestDiscovery::typeCodes()
         // Nothing that would be learned as type 0: the technician is told the types.
         QCOMPARE(w.window->List7->count(), 0);
         QCOMPARE(w.messenger.told.size(), 1);
-        QVERIFY(w.messenger.told[0].contains(QStringLiteral("PIR, DUAL, DWS, SHOCK, UNIVERSAL, PANIC, SMOKE, REPEATER")));
+        QVERIFY(w.messenger.told[0].contains(QStringLiteral("PIR, DUAL, DWS, SHOCK, PANIC, UNIVERSAL, REPEATER, SMOKE")));
         return;
     }
     QCOMPARE(w.window->List7->count(), 1);

@@ -1,6 +1,7 @@
 // Mode controller: the four toggles and the dashboard button.
 
 #include "WorkflowFixture.h"
+#include "Workflows.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
@@ -67,6 +68,7 @@ void TestModes::transitions_data()
                                               << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
 }
 
+// The mode table runs on the workflows alone: no window, no port.
 void TestModes::transitions()
 {
     QFETCH(QStringList, before);
@@ -74,26 +76,47 @@ void TestModes::transitions()
     QFETCH(QStringList, frames);
     QFETCH(QList<int>, flags);
     QFETCH(QStringList, captions);
-    ConnectedWindow w;
-    QVERIFY(w.connected);
-    for (const QString &name : before)
-        w.window->findChild<QPushButton *>(name)->click();
-    w.takeFrames();
-    w.window->findChild<QPushButton *>(click)->click();
-
-    const QHash<QString, QByteArray> byName = {{"Empty", w.Empty()},         {"SnifferOn", w.SnifferOn()},
-                                               {"SnifferOff", w.SnifferOff()}, {"SurveyOn", w.SurveyOn()},
-                                               {"SurveyOff", w.SurveyOff()},   {"LearnOn", w.LearnOn()},
-                                               {"LearnOff", w.LearnOff()}};
+    ModSniffer state;
+    BuildPresetFrames(state.Frames);
+    Workflows workflows(state, QString());
+    using Handler = WorkflowOutcome (Workflows::*)(const WorkflowInputs &);
+    const QHash<QString, Handler> handlers = {{"Command10", &Workflows::Command10_Click},
+                                              {"Command9", &Workflows::Command9_Click},
+                                              {"Command11", &Workflows::Command11_Click},
+                                              {"Command12", &Workflows::Command12_Click}};
+    // The form's captions, changed by every outcome in turn.
+    QHash<WorkflowOutcome::Button, QString> shown = {{WorkflowOutcome::Button::Command10, "Sniffer Mode"},
+                                                     {WorkflowOutcome::Button::Command9, "Site Survey"},
+                                                     {WorkflowOutcome::Button::Command11, "LearnMode"},
+                                                     {WorkflowOutcome::Button::Command12, "Delete Mode"}};
+    bool deleteFrameShown = false;
+    WorkflowOutcome last;
+    WorkflowInputs in;
+    in.connected = true;
+    for (const QString &name : before + QStringList{click}) {
+        QVERIFY2(handlers.contains(name), qPrintable(name));
+        last = (workflows.*handlers.value(name))(in);
+        for (const auto &[button, text] : last.captions)
+            shown[button] = text;
+        for (const auto &[frame, visible] : last.shown) {
+            if (frame == WorkflowOutcome::Frame::Delete)
+                deleteFrameShown = visible;
+        }
+    }
+    const QHash<QString, QByteArray> byName = {
+        {"Empty", state.Frames.CmdEmpty},       {"SnifferOn", state.Frames.CmdSnifferOn},
+        {"SnifferOff", state.Frames.CmdSnifferOff}, {"SurveyOn", state.Frames.CmdSurveyOn},
+        {"SurveyOff", state.Frames.CmdSurveyOff},   {"LearnOn", state.Frames.CmdLearnOn},
+        {"LearnOff", state.Frames.CmdLearnOff}};
     Frames expected;
     for (const QString &f : frames)
         expected << byName.value(f);
-    QCOMPARE(w.takeFrames(), expected);
-    QCOMPARE((QList<int>{w.state.SnifferActive, w.state.SurveyActive, w.state.LearnActive, w.state.DeleteActive}), flags);
-    QCOMPARE((QStringList{w.window->Command10->text(), w.window->Command9->text(), w.window->Command11->text(),
-                          w.window->Command12->text()}),
+    QCOMPARE(last.frames, expected);
+    QCOMPARE((QList<int>{state.SnifferActive, state.SurveyActive, state.LearnActive, state.DeleteActive}), flags);
+    QCOMPARE((QStringList{shown[WorkflowOutcome::Button::Command10], shown[WorkflowOutcome::Button::Command9],
+                          shown[WorkflowOutcome::Button::Command11], shown[WorkflowOutcome::Button::Command12]}),
              captions);
-    QCOMPARE(w.window->frameDelete->isHidden(), flags[3] == 0);
+    QCOMPARE(deleteFrameShown, flags[3] != 0);
 }
 
 void TestModes::deleteModeListsZones()

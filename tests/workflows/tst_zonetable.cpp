@@ -64,7 +64,7 @@ void TestZoneTable::loadRepeaterDevices()
         expected << byName.value(f);
     QCOMPARE(w.takeFrames(), expected);
     QCOMPARE(w.state.SensorListLoaded, qint16(-1));
-    QCOMPARE(w.state.DeviceDisplayMode, qint16(-1));
+    QCOMPARE(w.state.Reception.DeviceDisplayMode, qint16(-1));
     QVERIFY(w.window->Timer5.isActive());
     QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
     QCOMPARE(w.window->List5->count(), 0);
@@ -85,14 +85,14 @@ void TestZoneTable::deviceListArrivesThroughThePort()
     QTRY_COMPARE(w.window->List4->ListCount(), 3);
     QCOMPARE(w.state.Zones.ZoneID[0], QByteArray("AB12C"));
     QCOMPARE(w.state.Zones.ZoneID[1], QByteArray("1A2B3"));
-    QCOMPARE(w.state.DeviceDisplayMode, qint16(0));
+    QCOMPARE(w.state.Reception.DeviceDisplayMode, qint16(0));
     QVERIFY(w.state.Devices.FindDeviceRow("AB12C") > 0); // after "none" lines are sniffer lines again
     w.window->Timer4_Timer();
     QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("AB12C"));
     QCOMPARE(w.window->dashboard().panel(0)->txtRSSI->text(), QStringLiteral("-60"));
     w.window->Timer5_Timer();
     QVERIFY(!w.window->Timer5.isActive());
-    QCOMPARE(w.state.ZoneLineCount, qint16(0));
+    QCOMPARE(w.state.Reception.ZoneLineCount, qint16(0));
 }
 
 void TestZoneTable::unloadRestoresSequentialMode()
@@ -133,6 +133,7 @@ void TestZoneTable::loadSensorList()
     QCOMPARE(w.window->dashboard().panel(4)->title(), QStringLiteral("Back door"));
     QCOMPARE(w.window->dashboard().panel(4)->txtRSSI->text(), QStringLiteral("-72"));
     QCOMPARE(w.window->dashboard().panel(0)->title(), QString());
+    QCOMPARE(w.state.ZoneClearPending, qint16(0)); // done once, by the tick
 }
 
 void TestZoneTable::loadMissingSensorListIsTold()

@@ -4,7 +4,9 @@
 // made at start-up and handed to every part that reads or writes it.
 
 #include "CommandFrames.h"
+#include "DeviceListReader.h"
 #include "DeviceTable.h"
+#include "SnifferParser.h"
 #include "ZoneTable.h"
 
 #include <QByteArray>
@@ -31,12 +33,18 @@ struct ModSniffer
     qint16 SensorListLoaded = 0;
     qint16 ZoneClearPending = 0;
 
-    qint16 DeviceDisplayMode = 0;
-    qint16 ZoneLineCount = 0;
+    // DeviceDisplayMode and ZoneLineCount.
+    DeviceListReception Reception;
 
     DeviceTable Devices;
     ZoneTable Zones;
     PresetFrames Frames;
 };
+
+// Every received line, with the parts of the state the parser uses.
+inline ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line)
+{
+    return ParseRepeaterLine(state.Devices, state.Zones, state.Reception, line);
+}
 
 } // namespace tavik
