@@ -47,8 +47,7 @@ void BM_Assembler(benchmark::State &state)
 {
     const QByteArray data = stream(1000);
     const qsizetype chunk = state.range(0);
-    QByteArray buffer;
-    LineAssembler assembler(buffer);
+    LineAssembler assembler;
     QList<QByteArray> lines;
     lines.reserve(1100);
     for (auto _ : state) {
@@ -74,8 +73,7 @@ void BM_AssemblerAndTrafficList(benchmark::State &state)
     for (int i = 0; i < state.range(0); ++i)
         fill << QStringLiteral("x");
     list.addItems(fill);
-    QByteArray buffer;
-    LineAssembler assembler(buffer);
+    LineAssembler assembler;
     QList<QByteArray> lines;
     for (auto _ : state) {
         for (qsizetype at = 0; at < data.size(); at += 4096) {

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray piece(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
     const QByteArray input = piece.repeated(repeats);
 
-    QByteArray buffer;
-    LineAssembler assembler(buffer);
+    LineAssembler assembler;
+    const QByteArray &buffer = assembler.pending();
     QList<QByteArray> lines;
     for (qsizetype at = 0; at < input.size();) {
         seed = seed * 1103515245u + 12345u;

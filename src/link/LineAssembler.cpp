@@ -4,11 +4,6 @@
 
 namespace tavik {
 
-LineAssembler::LineAssembler(QByteArray &buffer)
-    : m_buffer(buffer)
-{
-}
-
 void LineAssembler::reset()
 {
     m_buffer.clear();

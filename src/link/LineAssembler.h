@@ -21,7 +21,6 @@ public:
     static constexpr qsizetype MaxPending = 32767;
     static constexpr qsizetype MaxLineText = MaxPending - 2;
 
-    explicit LineAssembler(QByteArray &buffer);
 
     // Appends a chunk and adds every line it completes to lines, in order.
     void append(QByteArrayView chunk, QList<QByteArray> &lines);
@@ -31,7 +30,7 @@ public:
     const QByteArray &pending() const { return m_buffer; }
 
 private:
-    QByteArray &m_buffer;
+    QByteArray m_buffer;     // RxBuffer: received bytes not yet cut into lines
     qsizetype m_scanned = 0; // bytes of m_buffer already searched for LF
     bool m_afterLf = false;  // the last line ended at the end of a chunk: a CR next is its line end
 };

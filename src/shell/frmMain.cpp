@@ -37,21 +37,12 @@ void ConfigureApplication()
     QApplication::setWindowIcon(QIcon(DrawLogo(QSize(64, 64))));
 }
 
-QString ShownLine(QByteArrayView line)
-{
-    const QByteArrayView text = line.first(qMax<qsizetype>(0, line.size() - 2));
-    if (text.size() <= MaxShownLineChars)
-        return QString::fromLatin1(text);
-    return QString::fromLatin1(text.first(MaxShownLineChars))
-           + QStringLiteral("\u2026 (%1 characters, whole in the traffic log)").arg(text.size());
-}
-
 frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     : QMainWindow(parent)
     , m_state(state)
     , m_env(std::move(env))
-    , m_assembler(state.RxBuffer)
-    , m_log(QDir(m_env.folder).filePath(TrafficLogFileName))
+    , m_session(state, QDir(m_env.folder).filePath(TrafficLogFileName), m_env.locale)
+    , MSComm1(m_session.MSComm1)
 {
     if (!m_env.listPorts)
         m_env.listPorts = availablePorts;
@@ -80,7 +71,6 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
                            static_cast<QWidget *>(frameDiscover), static_cast<QWidget *>(FrameExtendedMode)})
         frame->setAutoFillBackground(true);
 
-    MSComm1.setObjectName(QStringLiteral("MSComm1"));
     Timer3.setObjectName(QStringLiteral("Timer3"));
     Timer4.setObjectName(QStringLiteral("Timer4"));
     Timer5.setObjectName(QStringLiteral("Timer5"));
@@ -132,7 +122,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
 frmMain::~frmMain()
 {
-    MSComm1.setPortOpen(false);
+    m_session.close();
 }
 
 void frmMain::wireHandlers()
@@ -145,8 +135,14 @@ void frmMain::wireHandlers()
     connect(Disconnect, &QAction::triggered, this, &frmMain::Command2_Click);
     connect(Exit, &QAction::triggered, this, &frmMain::Command3_Click);
     connect(Info, &QAction::triggered, this, &frmMain::Info_Click);
-    connect(&MSComm1, &CommControl::OnComm, this, &frmMain::MSComm1_OnComm);
-    connect(&MSComm1, &CommControl::deviceLost, this, &frmMain::MSComm1_deviceLost);
+    connect(&m_session, &RepeaterSession::trafficLines, this, &frmMain::session_trafficLines);
+    connect(&m_session, &RepeaterSession::eventLines, this, &frmMain::session_eventLines);
+    connect(&m_session, &RepeaterSession::lampsChanged, this, &frmMain::session_lampsChanged);
+    connect(&m_session, &RepeaterSession::linkActivity, this, [this] { Shape2->setFillColor(Colour::Yellow); });
+    connect(&m_session, &RepeaterSession::overrun, this, &frmMain::session_overrun);
+    connect(&m_session, &RepeaterSession::logFailed, this, &frmMain::session_logFailed);
+    connect(&m_session, &RepeaterSession::deviceLost, this, &frmMain::session_deviceLost);
+    connect(&m_session, &RepeaterSession::frameSent, this, &frmMain::frameSent);
     connect(&Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
     connect(&Timer4, &QTimer::timeout, this, &frmMain::Timer4_Timer);
     connect(&Timer5, &QTimer::timeout, this, &frmMain::Timer5_Timer);
@@ -279,15 +275,15 @@ void frmMain::Command1_Click()
             return;
         }
     }
-    if (!MSComm1.setPortOpen(true)) {
+    if (!m_session.open()) {
         tellConnectFailure(DescribeOpenFailure(MSComm1.openFailure()));
         return;
     }
-    // A half line left from the last connection would be glued to the first new one.
-    m_assembler.reset();
     Command1->setEnabled(false);
     Command2->setEnabled(true);
     Shape1->setFillColor(Colour::Green);
+    // During the settling pause received characters wait in the port layer.
+    m_session.hold();
     m_connectPause.start(qMax(0, m_env.connectPauseMs));
 }
 
@@ -298,9 +294,7 @@ void frmMain::endConnectPause()
     setFunctionButtonsEnabled(true);
     Combo2->hide();
     Label19->hide();
-    // What arrived during the pause waited in the port layer.
-    if (MSComm1.InBufferCount() > 0)
-        receive();
+    m_session.release();
 }
 
 void frmMain::showDisconnected()
@@ -318,7 +312,7 @@ void frmMain::Command2_Click()
     m_connectPause.stop();
     Command1->setEnabled(true);
     Command2->setEnabled(false);
-    MSComm1.setPortOpen(false);
+    m_session.close();
     showDisconnected();
     Command10->setText(Caption::SnifferMode);
     Command9->setText(Caption::SurveyMode);
@@ -337,7 +331,7 @@ void frmMain::Command3_Click()
     m_connectPause.stop();
     Command1->setEnabled(true);
     Command2->setEnabled(false);
-    MSComm1.setPortOpen(false);
+    m_session.close();
     Shape1->setFillColor(Colour::Red);
     m_env.quit();
 }
@@ -347,10 +341,9 @@ void frmMain::tellConnectFailure(const QString &why)
     m_env.messenger->tell(this, QMessageBox::Warning, QStringLiteral("Connect failed. %1").arg(why));
 }
 
-void frmMain::MSComm1_deviceLost(const QString &reason)
+void frmMain::session_deviceLost(const QString &device, const QString &reason)
 {
     // The port is gone (adapter unplugged, far end closed): same state as Disconnect.
-    const QString device = MSComm1.openedDevice();
     Command2_Click();
     m_env.messenger->tell(this, QMessageBox::Warning,
                           QStringLiteral("The serial device %1 went away: it was unplugged or switched off.\n"
@@ -382,25 +375,20 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    QDateTime deadline = QDateTime::currentDateTime().addSecs(m_env.unloadWaitSeconds);
-    while (MSComm1.PortOpen() && MSComm1.OutBufferCount() != 0) {
-        QEventLoop pass;
-        QTimer::singleShot(20, &pass, &QEventLoop::quit);
-        pass.exec();
-        if (QDateTime::currentDateTime() >= deadline) {
-            const auto answer = m_env.messenger->ask(this, QMessageBox::Question, QStringLiteral("Data cannot be sent"),
-                                                     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
-            if (answer == QMessageBox::Abort) {
-                m_closing = false;
-                event->ignore();
-                return;
-            }
-            if (answer == QMessageBox::Ignore)
-                break;
-            deadline = QDateTime::currentDateTime().addSecs(m_env.unloadWaitSeconds);
+    // The deadline is set again by Retry; receive events, timers and clicks
+    // are handled while it runs.
+    while (!m_session.waitForOutput(m_env.unloadWaitSeconds * 1000)) {
+        const auto answer = m_env.messenger->ask(this, QMessageBox::Question, QStringLiteral("Data cannot be sent"),
+                                                 QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        if (answer == QMessageBox::Abort) {
+            m_closing = false;
+            event->ignore();
+            return;
         }
+        if (answer == QMessageBox::Ignore)
+            break;
     }
-    MSComm1.setPortOpen(false);
+    m_session.close();
     m_closing = false;
     event->accept();
 }
@@ -487,33 +475,48 @@ void frmMain::apply(const WorkflowOutcome &o)
 
 bool frmMain::SendFrame(const QByteArray &frame)
 {
-    if (!MSComm1.Output(frame))
-        return false;
-    Q_EMIT frameSent(frame);
-    return true;
+    return m_session.send(frame);
 }
 
-// ---- Receiving ----
+// ---- Receiving: what the session reports ----
 
-void frmMain::MSComm1_OnComm()
+namespace {
+// The lists hold at most MaxListEntries lines: the line that would pass the
+// limit empties the list first.
+void appendBounded(TextListView *list, const QStringList &lines)
 {
-    Shape2->setFillColor(Colour::Yellow);
-    switch (MSComm1.CommEvent()) {
-    case CommControl::EvReceive:
-        // During the settling pause received characters wait in the port layer.
-        if (!m_connectPause.isActive())
-            receive();
-        break;
-    case CommControl::ErRxOver:
-    case CommControl::ErRxFull:
-        reportOverrun();
-        break;
-    default:
-        break;
+    QStringList batch;
+    int count = list->ListCount();
+    for (const QString &line : lines) {
+        if (count >= frmMain::MaxListEntries) {
+            list->Clear();
+            batch.clear();
+            count = 0;
+        }
+        batch.append(line);
+        ++count;
     }
+    list->addItems(batch);
+}
+} // namespace
+
+void frmMain::session_trafficLines(const QStringList &entries)
+{
+    appendBounded(List4, entries);
 }
 
-void frmMain::reportOverrun()
+void frmMain::session_eventLines(const QStringList &events)
+{
+    appendBounded(List1, events);
+}
+
+void frmMain::session_lampsChanged(quint32 jamming, quint32 attenuation)
+{
+    Shape3->setFillColor(jamming);
+    Shape4->setFillColor(attenuation);
+}
+
+void frmMain::session_overrun()
 {
     // One box at a time: a flood of overruns must not bury the window in boxes.
     if (m_overrunBox)
@@ -521,85 +524,12 @@ void frmMain::reportOverrun()
     m_overrunBox = m_env.messenger->tell(this, QMessageBox::NoIcon, QStringLiteral("Buffer Overrun!"));
 }
 
-void frmMain::receive()
+void frmMain::session_logFailed(const QString &path, const QString &error)
 {
-    m_lines.clear();
-    m_assembler.append(MSComm1.Input(), m_lines);
-    if (m_lines.isEmpty())
-        return;
-
-    QStringList shown;
-    QStringList events;
-    int trafficCount = List4->ListCount();
-    int eventCount = List1->ListCount();
-    quint32 jamming = Shape3->FillColor();
-    quint32 attenuation = Shape4->FillColor();
-    const bool logging = m_state.LogSetting == QLatin1String("Y");
-    QList<QByteArray> logTexts;
-
-    for (const QByteArray &line : std::as_const(m_lines)) {
-        ParseOutcome outcome = ParseRepeaterLine(m_state, line);
-        for (const QByteArray &event : std::as_const(outcome.events)) {
-            if (eventCount >= MaxListEntries) {
-                List1->Clear();
-                events.clear();
-                eventCount = 0;
-            }
-            events.append(QString::fromLatin1(event));
-            ++eventCount;
-        }
-        if (outcome.lamps) {
-            jamming = outcome.lamps->jamming;
-            attenuation = outcome.lamps->attenuation;
-        }
-        if (trafficCount >= MaxListEntries) {
-            List4->Clear();
-            shown.clear();
-            trafficCount = 0;
-        }
-        if (line.size() > 3) {
-            shown.append(ShownLine(line));
-            ++trafficCount;
-        }
-        if (logging)
-            logTexts.append(logText(line));
-    }
-    // One write for the burst: the same records, one open and close of the file.
-    if (!logTexts.isEmpty())
-        writeLog(logTexts);
-    if (!events.isEmpty())
-        List1->addItems(events);
-    if (!shown.isEmpty())
-        List4->addItems(shown);
-    Shape3->setFillColor(jamming);
-    Shape4->setFillColor(attenuation);
-}
-
-QByteArray frmMain::logText(const QByteArray &line)
-{
-    // The time text changes once a second; building it costs more than the rest of a line.
-    const qint64 second = QDateTime::currentSecsSinceEpoch();
-    if (second != m_logSecond) {
-        m_logSecond = second;
-        m_logTimeText = LogTimeText(QDateTime::fromSecsSinceEpoch(second), m_env.locale);
-    }
-    return LogText(m_logTimeText, line);
-}
-
-void frmMain::writeLog(const QList<QByteArray> &texts)
-{
-    if (m_log.AppendLogLines(texts)) {
-        m_logFailing = false;
-        return;
-    }
-    // Told once per run of failures; every line is tried again.
-    if (m_logFailing)
-        return;
-    m_logFailing = true;
     m_env.messenger->tell(this, QMessageBox::Warning,
                           QStringLiteral("The traffic log \"%1\" cannot be written: %2\n"
                                          "Reception goes on; the log is tried again with every line.")
-                              .arg(QDir::toNativeSeparators(m_log.path()), m_log.errorString()));
+                              .arg(QDir::toNativeSeparators(path), error));
 }
 
 // ---- Timers ----

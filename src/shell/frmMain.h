@@ -3,11 +3,9 @@
 // The main window: every control of the tool, its start-up, the serial
 // connection and the handlers that tie the subsystems together.
 
-#include "CommControl.h"
-#include "LineAssembler.h"
 #include "ModSniffer.h"
 #include "PortList.h"
-#include "TrafficLog.h"
+#include "RepeaterSession.h"
 #include "Workflows.h"
 #include "ui_frmMain.h"
 
@@ -51,12 +49,6 @@ struct ShellEnvironment
 // platform would append it to every window title.
 void ConfigureApplication();
 
-// A traffic list entry: the line without its last two characters, and of a
-// line longer than MaxShownLineChars only its beginning, so that the list's
-// memory stays bounded whatever the line brings (the log keeps the whole line).
-constexpr int MaxShownLineChars = 300;
-QString ShownLine(QByteArrayView line);
-
 inline const QString DeviceTableFullText =
     QStringLiteral("Device table full: 1000 devices are stored and further devices are not. "
                    "\"Clear List\" (under Discover ID) or \"Unload Sensorlist\" makes room.");
@@ -71,7 +63,7 @@ public:
     frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    CommControl MSComm1;
+    RepeaterSession &session() { return m_session; }
     QTimer Timer3;
     QTimer Timer4;
     QTimer Timer5;
@@ -92,7 +84,6 @@ public:
     void Command3_Click(); // Quit
     void Command4_Click(); // Clear the event list
     void Info_Click();
-    void MSComm1_OnComm();
     void Timer3_Timer();
     void Timer4_Timer();
     void Timer5_Timer();
@@ -115,11 +106,12 @@ private:
     void setFunctionButtonsEnabled(bool enabled);
     void endConnectPause();
     void showDisconnected();
-    void receive();
-    QByteArray logText(const QByteArray &line);
-    void writeLog(const QList<QByteArray> &texts);
-    void reportOverrun();
-    void MSComm1_deviceLost(const QString &reason);
+    void session_trafficLines(const QStringList &entries);
+    void session_eventLines(const QStringList &events);
+    void session_lampsChanged(quint32 jamming, quint32 attenuation);
+    void session_overrun();
+    void session_logFailed(const QString &path, const QString &error);
+    void session_deviceLost(const QString &device, const QString &reason);
     void tellConnectFailure(const QString &why);
     void wireHandlers();
     WorkflowInputs inputs() const;
@@ -127,16 +119,17 @@ private:
 
     ModSniffer &m_state;
     ShellEnvironment m_env;
-    LineAssembler m_assembler;
-    TrafficLog m_log;
+    RepeaterSession m_session;
+
+public:
+    // The session's port control, under the name the window's handlers use.
+    CommControl &MSComm1;
+
+private:
     std::unique_ptr<ZoneDashboard> m_dashboard;
     std::unique_ptr<Workflows> m_workflows;
     QTimer m_connectPause;
-    QList<QByteArray> m_lines;
     QPointer<QWidget> m_overrunBox;
-    bool m_logFailing = false;
-    qint64 m_logSecond = -1;
-    QString m_logTimeText;
     bool m_closing = false;
     bool m_tableFullShown = false;
     QLabel *m_statusText = nullptr;

@@ -16,9 +16,6 @@ namespace tavik {
 
 struct ModSniffer
 {
-    // Received bytes not yet cut into lines.
-    QByteArray RxBuffer;
-
     QString CommSettings;
     QString ComPort;
     QString LogSetting;

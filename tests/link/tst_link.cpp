@@ -131,8 +131,8 @@ void TestLink::assembler()
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QList<QByteArray>, lines);
     QFETCH(QByteArray, pending);
-    QByteArray buffer;
-    LineAssembler assembler(buffer);
+    LineAssembler assembler;
+    const QByteArray &buffer = assembler.pending();
     QList<QByteArray> got;
     for (const QByteArray &chunk : chunks)
         assembler.append(chunk, got);
@@ -142,8 +142,8 @@ void TestLink::assembler()
 
 void TestLink::assemblerBoundsPendingText()
 {
-    QByteArray buffer;
-    LineAssembler assembler(buffer);
+    LineAssembler assembler;
+    const QByteArray &buffer = assembler.pending();
     QList<QByteArray> got;
     const QByteArray noLineEnds(10000, 'x');
     for (int i = 0; i < 10; ++i)
@@ -176,8 +176,8 @@ void TestLink::assemblerBoundsLines()
     for (int i = 0; text.size() < 200 * 1024; ++i)
         text.append(QByteArray::number(i)).append(' ');
     const QByteArray stream = "A\r\n" + text + ending + "B\r\n";
-    QByteArray buffer;
-    LineAssembler assembler(buffer);
+    LineAssembler assembler;
+    const QByteArray &buffer = assembler.pending();
     QList<QByteArray> got;
     const qsizetype step = chunkSize > 0 ? chunkSize : stream.size();
     for (qsizetype at = 0; at < stream.size(); at += step)

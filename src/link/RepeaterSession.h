@@ -1,0 +1,95 @@
+#pragma once
+
+// The road of a received line: the serial port control, the line assembler,
+// the record parser and the traffic log, owned by one object that only
+// reports what happened. The window shows what it reports; a recorded log
+// can feed the same road without a port.
+
+#include "CommControl.h"
+#include "LineAssembler.h"
+#include "ModSniffer.h"
+#include "TrafficLog.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace tavik {
+
+// A traffic list entry: the line without its last two characters, and of a
+// line longer than MaxShownLineChars only its beginning, so that the list's
+// memory stays bounded whatever the line brings (the log keeps the whole line).
+constexpr int MaxShownLineChars = 300;
+QString ShownLine(QByteArrayView line);
+
+class RepeaterSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // logPath: the traffic log, written while the state's LogSetting is "Y".
+    RepeaterSession(ModSniffer &state, QString logPath, QLocale locale, QObject *parent = nullptr);
+
+    // The serial port control, for its settings and for opening and closing.
+    CommControl MSComm1;
+
+    bool isOpen() const { return MSComm1.PortOpen(); }
+    // Opens the port; a half line from before is dropped.
+    bool open();
+    void close();
+
+    // While held, received characters wait in the port (the settling pause
+    // after Connect); release reads what came meanwhile.
+    void hold();
+    void release();
+    bool held() const { return m_held; }
+
+    // Bytes from another source than the port, cut into lines as received ones.
+    void feed(QByteArrayView bytes);
+
+    // Hands a frame to the port; false when no port is open.
+    bool send(const QByteArray &frame);
+    // Lets events run until the output has gone out or ms have passed; true
+    // when nothing is left to send.
+    bool waitForOutput(int ms);
+
+    QString logPath() const { return m_log.path(); }
+
+Q_SIGNALS:
+    // Per burst of lines, in order: the traffic list entries, the event list
+    // lines, and the lamps as the last sniffer line left them.
+    void trafficLines(const QStringList &entries);
+    void eventLines(const QStringList &events);
+    void lampsChanged(quint32 jamming, quint32 attenuation);
+    // Anything on the link: data in, output drained.
+    void linkActivity();
+    void overrun();
+    // The first failure of a run of failed log writes; logRecovered after it.
+    void logFailed(const QString &path, const QString &error);
+    void logRecovered();
+    // The port is already closed when this comes.
+    void deviceLost(const QString &device, const QString &reason);
+    void frameSent(const QByteArray &frame);
+
+private:
+    void MSComm1_OnComm();
+    void receive();
+    void processLines(const QList<QByteArray> &lines);
+    QByteArray logText(const QByteArray &line);
+
+    ModSniffer &m_state;
+    LineAssembler m_assembler;
+    TrafficLog m_log;
+    QLocale m_locale;
+    QList<QByteArray> m_lines;
+    bool m_held = false;
+    bool m_logFailing = false;
+    qint64 m_logSecond = -1;
+    QString m_logTimeText;
+};
+
+} // namespace tavik
