@@ -92,28 +92,55 @@ bool CommControl::setDevice(const QString &device)
     return true;
 }
 
-bool CommControl::setSettings(const QString &settings)
+std::optional<SerialSettings> ParseSerialSettings(const QString &text)
 {
-    const QStringList parts = settings.split(QLatin1Char(','));
+    const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
-        return false;
+        return std::nullopt;
+    SerialSettings s;
     bool ok = false;
-    const int baud = parts[0].trimmed().toInt(&ok);
-    if (!ok || baud <= 0)
-        return false;
+    s.baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || s.baud <= 0)
+        return std::nullopt;
     const QString parity = parts[1].trimmed().toUpper();
-    if (parity.size() != 1 || !QStringLiteral("NEOMS").contains(parity))
-        return false;
+    if (parity == QLatin1String("N"))
+        s.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("E"))
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("O"))
+        s.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("M"))
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("S"))
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return std::nullopt;
     const int data = parts[2].trimmed().toInt(&ok);
     if (!ok || data < 5 || data > 8)
-        return false;
+        return std::nullopt;
+    s.dataBits = QSerialPort::DataBits(data);
     const QString stop = parts[3].trimmed();
-    if (stop != QLatin1String("1") && stop != QLatin1String("1.5") && stop != QLatin1String("2"))
+    if (stop == QLatin1String("1"))
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("1.5"))
+        s.stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == QLatin1String("2"))
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return std::nullopt;
+    return s;
+}
+
+bool CommControl::setSettings(const QString &settings)
+{
+    const std::optional<SerialSettings> parsed = ParseSerialSettings(settings);
+    if (!parsed)
         return false;
     m_settings = settings;
+    m_line = *parsed;
     if (m_port.isOpen()) {
-        m_port.setBaudRate(baud);
-        m_port.setDataBits(QSerialPort::DataBits(data));
+        m_port.setBaudRate(m_line.baud);
+        m_port.setDataBits(m_line.dataBits);
     }
     return true;
 }
@@ -156,20 +183,10 @@ bool CommControl::setPortOpen(bool open)
     }
     m_port.setPortName(device);
 
-    const QStringList parts = m_settings.split(QLatin1Char(','));
-    m_port.setBaudRate(parts.value(0).toInt());
-    switch (parts.value(1).trimmed().toUpper().front().toLatin1()) {
-    case 'E': m_port.setParity(QSerialPort::EvenParity); break;
-    case 'O': m_port.setParity(QSerialPort::OddParity); break;
-    case 'M': m_port.setParity(QSerialPort::MarkParity); break;
-    case 'S': m_port.setParity(QSerialPort::SpaceParity); break;
-    default: m_port.setParity(QSerialPort::NoParity); break;
-    }
-    m_port.setDataBits(QSerialPort::DataBits(parts.value(2).toInt()));
-    const QString stop = parts.value(3).trimmed();
-    m_port.setStopBits(stop == QLatin1String("2") ? QSerialPort::TwoStop
-                       : stop == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
-                                                      : QSerialPort::OneStop);
+    m_port.setBaudRate(m_line.baud);
+    m_port.setParity(m_line.parity);
+    m_port.setDataBits(m_line.dataBits);
+    m_port.setStopBits(m_line.stopBits);
     m_port.setFlowControl(m_handshaking == 2 ? QSerialPort::HardwareControl
                           : m_handshaking == 1 ? QSerialPort::SoftwareControl
                                                : QSerialPort::NoFlowControl);
@@ -355,6 +372,7 @@ void CommControl::take(const QByteArray &bytes)
 
 void CommControl::port_bytesWritten(qint64)
 {
+    Q_EMIT outputWritten();
     if (m_sThreshold > 0 && m_port.bytesToWrite() == 0)
         raise(EvSend);
 }

@@ -26,6 +26,17 @@ struct OpenFailure
 };
 QString DescribeOpenFailure(const OpenFailure &failure);
 
+// The line settings "baud,parity,data,stop", read once.
+struct SerialSettings
+{
+    qint32 baud = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+// Nothing when the text is not of that form (e.g. "57600,N,8,1").
+std::optional<SerialSettings> ParseSerialSettings(const QString &text);
+
 // Counters of characters the serial driver lost (Linux: TIOCGICOUNT).
 struct LineErrorCounts
 {
@@ -65,7 +76,7 @@ public:
     bool setDevice(const QString &device);
     QString device() const { return m_device; }
 
-    // "baud,parity,data,stop", e.g. "57600,N,8,1"; false when it does not parse.
+    // "baud,parity,data,stop", e.g. "57600,N,8,1"; false (and nothing changed) when it does not parse.
     bool setSettings(const QString &settings);
     QString Settings() const { return m_settings; }
     bool setHandshaking(int mode);
@@ -120,6 +131,8 @@ public:
 
 Q_SIGNALS:
     void OnComm();
+    // Output went out to the system, whatever the send threshold.
+    void outputWritten();
     // The device went away under an open port (unplugged, far end closed).
     // The port is already closed when this is emitted.
     void deviceLost(const QString &reason);
@@ -140,6 +153,7 @@ private:
     int m_commPort = 1;
     QString m_device;
     QString m_settings = QStringLiteral("9600,N,8,1");
+    SerialSettings m_line;
     int m_handshaking = 0;
     int m_sThreshold = 0;
     int m_commEvent = 0;

@@ -73,7 +73,7 @@ bool RepeaterSession::waitForOutput(int ms)
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&MSComm1, &CommControl::OnComm, &loop, [&] {
+    connect(&MSComm1, &CommControl::outputWritten, &loop, [&] {
         if (drained())
             loop.quit();
     });

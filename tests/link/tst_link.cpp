@@ -32,6 +32,8 @@ private Q_SLOTS:
     void assemblerBoundsLines_data();
     void assemblerBoundsLines();
     void portNumbering();
+    void serialSettings_data();
+    void serialSettings();
     void openFailureTexts_data();
     void openFailureTexts();
     void devicePathText_data();
@@ -203,6 +205,40 @@ void TestLink::portNumbering()
     }
     QCOMPARE(order, QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyS2",
                                  "/dev/ttyS10"}));
+}
+
+void TestLink::serialSettings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stop");
+    QTest::newRow("the repeater's") << "57600,N,8,1" << true << 57600 << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
+    QTest::newRow("even, two stop bits") << "9600,e,7,2" << true << 9600 << int(QSerialPort::EvenParity)
+                                         << int(QSerialPort::TwoStop);
+    QTest::newRow("one and a half") << "1200,M,5,1.5" << true << 1200 << int(QSerialPort::MarkParity)
+                                    << int(QSerialPort::OneAndHalfStop);
+    QTest::newRow("three values") << "57600,N,8" << false << 0 << 0 << 0;
+    QTest::newRow("no baud") << "x,N,8,1" << false << 0 << 0 << 0;
+    QTest::newRow("unknown parity") << "57600,X,8,1" << false << 0 << 0 << 0;
+    QTest::newRow("nine data bits") << "57600,N,9,1" << false << 0 << 0 << 0;
+}
+
+void TestLink::serialSettings()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const auto s = ParseSerialSettings(text);
+    QCOMPARE(s.has_value(), valid);
+    if (!valid)
+        return;
+    QFETCH(int, baud);
+    QFETCH(int, parity);
+    QFETCH(int, stop);
+    QCOMPARE(s->baud, baud);
+    QCOMPARE(int(s->parity), parity);
+    QCOMPARE(int(s->stopBits), stop);
 }
 
 void TestLink::openFailureTexts_data()
