@@ -30,4 +30,3 @@ QString colourName(quint32 bgr);
 
 } // namespace tavik
 
-using tavik::Lamp;

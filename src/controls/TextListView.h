@@ -143,4 +143,3 @@ private:
 
 } // namespace tavik
 
-using tavik::TextListView;

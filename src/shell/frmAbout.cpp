@@ -1,5 +1,7 @@
 #include "frmAbout.h"
 
+#include "ui_frmAbout.h"
+
 #include "Basic.h"
 #include "Colours.h"
 #include "Messenger.h"
@@ -13,32 +15,35 @@ namespace tavik {
 
 frmAbout::frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenger &messenger, QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::frmAbout>())
     , m_registry(registry)
     , m_launcher(launcher)
     , m_messenger(messenger)
 {
-    setupUi(this);
+    ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     setWindowIcon(QIcon(DrawLogo(QSize(32, 32))));
 
     setWindowTitle(QStringLiteral("About ") + AppTitle);
-    lblVersion->setText(QStringLiteral("Version %1.%2.%3")
+    ui->lblVersion->setText(QStringLiteral("Version %1.%2.%3")
                             .arg(AppVersion::Major)
                             .arg(AppVersion::Minor)
                             .arg(AppVersion::Revision));
-    lblTitle->setText(AppTitle);
-    lblDescription->setText(StatusLegendLines());
-    setBackgroundColour(Label12, classColour(ColourClass::Ideal));
-    setBackgroundColour(Label13, classColour(ColourClass::Good));
-    setBackgroundColour(Label14, classColour(ColourClass::Bad));
-    Image2->setPixmap(DrawLogo(QSize(89, 111)));
-    Image1->setPixmap(DrawDipSwitch(QSize(238, 200)));
+    ui->lblTitle->setText(AppTitle);
+    ui->lblDescription->setText(StatusLegendLines());
+    setBackgroundColour(ui->Label12, classColour(ColourClass::Ideal));
+    setBackgroundColour(ui->Label13, classColour(ColourClass::Good));
+    setBackgroundColour(ui->Label14, classColour(ColourClass::Bad));
+    ui->Image2->setPixmap(DrawLogo(QSize(89, 111)));
+    ui->Image1->setPixmap(DrawDipSwitch(QSize(238, 200)));
 
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
+    ui->cmdOK->setDefault(true);
+    connect(ui->cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
+    connect(ui->cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
 }
+
+frmAbout::~frmAbout() = default;
 
 void frmAbout::cmdOK_Click()
 {

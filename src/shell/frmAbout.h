@@ -1,8 +1,12 @@
 #pragma once
 
-#include "ui_frmAbout.h"
-
 #include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class frmAbout;
+}
 
 namespace tavik {
 
@@ -12,17 +16,19 @@ class RegistryReader;
 
 // The about box: title, version, the two legends, the DIP switch setting and
 // a way to the system information viewer.
-class frmAbout : public QDialog, public Ui::frmAbout
+class frmAbout : public QDialog
 {
     Q_OBJECT
 
 public:
     frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenger &messenger, QWidget *parent = nullptr);
+    ~frmAbout() override;
 
+private:
     void cmdOK_Click();
     void cmdSysInfo_Click();
 
-private:
+    std::unique_ptr<Ui::frmAbout> ui;
     RegistryReader &m_registry;
     ProgramLauncher &m_launcher;
     Messenger &m_messenger;

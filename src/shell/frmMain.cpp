@@ -15,6 +15,7 @@
 #include "Pictures.h"
 #include "Version.h"
 #include "frmAbout.h"
+#include "ui_frmMain.h"
 
 #include <QApplication>
 #include <QSignalBlocker>
@@ -39,6 +40,7 @@ void ConfigureApplication()
 
 frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     : QMainWindow(parent)
+    , ui(std::make_unique<Ui::frmMain>())
     , m_state(state)
     , m_env(std::move(env))
     , m_session(state, QDir(m_env.folder).filePath(TrafficLogFileName), m_env.locale)
@@ -50,7 +52,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
         m_env.quit = [] { QCoreApplication::exit(0); };
     Q_ASSERT(m_env.messenger && m_env.registry && m_env.launcher);
 
-    setupUi(this);
+    ui->setupUi(this);
     // Fixed dialog frame: no minimise, maximise or close button; left through Quit or Exit.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // A status line below the drawn layout, for what the technician must see at once.
@@ -67,10 +69,13 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     small.setPointSizeF(8);
     centralWidget()->setFont(small);
     // The pop-up frames cover the traffic list when shown.
-    for (QWidget *frame : {static_cast<QWidget *>(frameZoneOverview), static_cast<QWidget *>(frameDelete),
-                           static_cast<QWidget *>(frameDiscover), static_cast<QWidget *>(FrameExtendedMode)})
+    for (QWidget *frame : {static_cast<QWidget *>(ui->frameZoneOverview), static_cast<QWidget *>(ui->frameDelete),
+                           static_cast<QWidget *>(ui->frameDiscover), static_cast<QWidget *>(ui->FrameExtendedMode)})
         frame->setAutoFillBackground(true);
 
+    // Children of the window, so that they are found by name like its controls.
+    for (QTimer *timer : {&Timer3, &Timer4, &Timer5})
+        timer->setParent(this);
     Timer3.setObjectName(QStringLiteral("Timer3"));
     Timer4.setObjectName(QStringLiteral("Timer4"));
     Timer5.setObjectName(QStringLiteral("Timer5"));
@@ -84,32 +89,32 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     QFont terminal = fixed;
     terminal.setPointSizeF(9);
-    List4->setFont(terminal);
-    List3->setFont(terminal);
-    QFont eventFont = List1->font();
+    ui->List4->setFont(terminal);
+    ui->List3->setFont(terminal);
+    QFont eventFont = ui->List1->font();
     eventFont.setPointSizeF(9.75);
     eventFont.setBold(true);
-    List1->setFont(eventFont);
+    ui->List1->setFont(eventFont);
     // Under steady traffic the lists scroll four times a second: each update
     // costs more than drawing its lines, and nobody reads faster than that. A
     // line after a quiet spell is shown as soon as it is read.
-    List4->setUpdateInterval(m_env.listUpdateMs);
-    List1->setUpdateInterval(m_env.listUpdateMs);
+    ui->List4->setUpdateInterval(m_env.listUpdateMs);
+    ui->List1->setUpdateInterval(m_env.listUpdateMs);
     // The port wakes once for a burst on the line, not for every few bytes of it.
     MSComm1.setReceiveBatching(m_env.receiveBatchMs);
 
-    Label10->setText(StatusLegendText());
+    ui->Label10->setText(StatusLegendText());
     // Screen readers read the legend itself, not only its name.
-    Label10->setAccessibleDescription(StatusLegendText().simplified());
-    setBackgroundColour(Label12, classColour(ColourClass::Ideal));
-    setBackgroundColour(Label13, classColour(ColourClass::Good));
-    setBackgroundColour(Label14, classColour(ColourClass::Bad));
-    Shape3->setFillColor(Colour::Grey);
-    Shape4->setFillColor(Colour::Grey);
-    Shape1->setFillColor(Colour::Red);
-    Shape2->setFillColor(Colour::White);
+    ui->Label10->setAccessibleDescription(StatusLegendText().simplified());
+    setBackgroundColour(ui->Label12, classColour(ColourClass::Ideal));
+    setBackgroundColour(ui->Label13, classColour(ColourClass::Good));
+    setBackgroundColour(ui->Label14, classColour(ColourClass::Bad));
+    ui->Shape3->setFillColor(Colour::Grey);
+    ui->Shape4->setFillColor(Colour::Grey);
+    ui->Shape1->setFillColor(Colour::Red);
+    ui->Shape2->setFillColor(Colour::White);
 
-    m_dashboard = std::make_unique<ZoneDashboard>(frameZoneOverview);
+    m_dashboard = std::make_unique<ZoneDashboard>(ui->frameZoneOverview);
 
     m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
 
@@ -127,18 +132,18 @@ frmMain::~frmMain()
 
 void frmMain::wireHandlers()
 {
-    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &frmMain::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &frmMain::Command4_Click);
-    connect(Connect, &QAction::triggered, this, &frmMain::Command1_Click);
-    connect(Disconnect, &QAction::triggered, this, &frmMain::Command2_Click);
-    connect(Exit, &QAction::triggered, this, &frmMain::Command3_Click);
-    connect(Info, &QAction::triggered, this, &frmMain::Info_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &frmMain::Command2_Click);
+    connect(ui->Command3, &QPushButton::clicked, this, &frmMain::Command3_Click);
+    connect(ui->Command4, &QPushButton::clicked, this, &frmMain::Command4_Click);
+    connect(ui->Connect, &QAction::triggered, this, &frmMain::Command1_Click);
+    connect(ui->Disconnect, &QAction::triggered, this, &frmMain::Command2_Click);
+    connect(ui->Exit, &QAction::triggered, this, &frmMain::Command3_Click);
+    connect(ui->Info, &QAction::triggered, this, &frmMain::Info_Click);
     connect(&m_session, &RepeaterSession::trafficLines, this, &frmMain::session_trafficLines);
     connect(&m_session, &RepeaterSession::eventLines, this, &frmMain::session_eventLines);
     connect(&m_session, &RepeaterSession::lampsChanged, this, &frmMain::session_lampsChanged);
-    connect(&m_session, &RepeaterSession::linkActivity, this, [this] { Shape2->setFillColor(Colour::Yellow); });
+    connect(&m_session, &RepeaterSession::linkActivity, this, [this] { ui->Shape2->setFillColor(Colour::Yellow); });
     connect(&m_session, &RepeaterSession::overrun, this, &frmMain::session_overrun);
     connect(&m_session, &RepeaterSession::logFailed, this, &frmMain::session_logFailed);
     connect(&m_session, &RepeaterSession::deviceLost, this, &frmMain::session_deviceLost);
@@ -153,17 +158,17 @@ void frmMain::wireHandlers()
         QAbstractButton *button;
         WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &);
     } buttons[] = {
-        {Command5, &Workflows::Command5_Click},   {Command6, &Workflows::Command6_Click},
-        {Command7, &Workflows::Command7_Click},   {Command8, &Workflows::Command8_Click},
-        {Command9, &Workflows::Command9_Click},   {Command10, &Workflows::Command10_Click},
-        {Command11, &Workflows::Command11_Click}, {Command12, &Workflows::Command12_Click},
-        {Command13, &Workflows::Command13_Click}, {Command14, &Workflows::Command14_Click},
-        {Command15, &Workflows::Command15_Click}, {Command16, &Workflows::Command16_Click},
-        {Command17, &Workflows::Command17_Click}, {Command18, &Workflows::Command18_Click},
-        {Command19, &Workflows::Command19_Click}, {Command20, &Workflows::Command20_Click},
-        {Command21, &Workflows::Command21_Click}, {Command22, &Workflows::Command22_Click},
-        {Command23, &Workflows::Command23_Click}, {Command24, &Workflows::Command24_Click},
-        {btnExtendedMode, &Workflows::btnExtendedMode_Click},
+        {ui->Command5, &Workflows::Command5_Click},   {ui->Command6, &Workflows::Command6_Click},
+        {ui->Command7, &Workflows::Command7_Click},   {ui->Command8, &Workflows::Command8_Click},
+        {ui->Command9, &Workflows::Command9_Click},   {ui->Command10, &Workflows::Command10_Click},
+        {ui->Command11, &Workflows::Command11_Click}, {ui->Command12, &Workflows::Command12_Click},
+        {ui->Command13, &Workflows::Command13_Click}, {ui->Command14, &Workflows::Command14_Click},
+        {ui->Command15, &Workflows::Command15_Click}, {ui->Command16, &Workflows::Command16_Click},
+        {ui->Command17, &Workflows::Command17_Click}, {ui->Command18, &Workflows::Command18_Click},
+        {ui->Command19, &Workflows::Command19_Click}, {ui->Command20, &Workflows::Command20_Click},
+        {ui->Command21, &Workflows::Command21_Click}, {ui->Command22, &Workflows::Command22_Click},
+        {ui->Command23, &Workflows::Command23_Click}, {ui->Command24, &Workflows::Command24_Click},
+        {ui->btnExtendedMode, &Workflows::btnExtendedMode_Click},
     };
     for (const auto &b : buttons) {
         auto handler = b.handler;
@@ -171,7 +176,7 @@ void frmMain::wireHandlers()
     }
     // Every change of the switch sends, however it came: a click, the keyboard,
     // an accessibility action or code.
-    connect(Check1, &QCheckBox::toggled, this, [this] { apply(m_workflows->Check1_Click(inputs())); });
+    connect(ui->Check1, &QCheckBox::toggled, this, [this] { apply(m_workflows->Check1_Click(inputs())); });
 }
 
 // ---- Start-up ----
@@ -194,42 +199,42 @@ void frmMain::startUp()
     m_state.ExtendedSetting = settings.ExtendedSetting;
     FillPortList();
     if (m_state.ExtendedSetting == QLatin1String("ON"))
-        btnExtendedMode->show();
+        ui->btnExtendedMode->show();
     // A settings file may also name the device itself (a simulator's link, /dev/ttyUSB0).
     if (Val(QStringView(m_state.ComPort)) != 0 || looksLikeDevicePath(m_state.ComPort))
-        Combo2->setEditText(m_state.ComPort);
+        ui->Combo2->setEditText(m_state.ComPort);
     ApplySerialSettings();
     // Row numbering starts afresh with the table.
     m_state.Devices.ResetDeviceTable();
     m_dashboard->InitZonePanels();
 
     // The type and ID lists are fixed: typed text is used, never added to them.
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo3->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->clear();
-    Combo1->addItems(ListedSensorTypes());
-    Combo1->setEditText(QStringLiteral("-"));
-    Combo3->clear();
+    ui->Combo1->setInsertPolicy(QComboBox::NoInsert);
+    ui->Combo3->setInsertPolicy(QComboBox::NoInsert);
+    ui->Combo1->clear();
+    ui->Combo1->addItems(ListedSensorTypes());
+    ui->Combo1->setEditText(QStringLiteral("-"));
+    ui->Combo3->clear();
     for (int i = 0; i <= 15; ++i)
-        Combo3->addItem(QString::number(i));
-    Combo3->setCurrentIndex(0);
+        ui->Combo3->addItem(QString::number(i));
+    ui->Combo3->setCurrentIndex(0);
 
     showDisconnected();
 }
 
 void frmMain::FillPortList()
 {
-    Combo2->clear();
+    ui->Combo2->clear();
     for (const PortEntry &port : m_env.listPorts()) {
-        Combo2->addItem(QString::number(port.number));
-        Combo2->setItemData(Combo2->count() - 1,
+        ui->Combo2->addItem(QString::number(port.number));
+        ui->Combo2->setItemData(ui->Combo2->count() - 1,
                             port.description.isEmpty() ? port.device : port.device + QStringLiteral(" - ") + port.description,
                             Qt::ToolTipRole);
     }
-    if (Combo2->count() > 0)
-        Combo2->setCurrentIndex(0);
+    if (ui->Combo2->count() > 0)
+        ui->Combo2->setCurrentIndex(0);
     else
-        Combo2->setEditText(QString());
+        ui->Combo2->setEditText(QString());
 }
 
 void frmMain::ApplySerialSettings()
@@ -242,12 +247,12 @@ void frmMain::ApplySerialSettings()
 
 void frmMain::setFunctionButtonsEnabled(bool enabled)
 {
-    for (QWidget *b : {static_cast<QWidget *>(Command5), static_cast<QWidget *>(Command6),
-                       static_cast<QWidget *>(Command7), static_cast<QWidget *>(Command8),
-                       static_cast<QWidget *>(Command9), static_cast<QWidget *>(Command10),
-                       static_cast<QWidget *>(Command11), static_cast<QWidget *>(Command12),
-                       static_cast<QWidget *>(Command13), static_cast<QWidget *>(Command20),
-                       static_cast<QWidget *>(btnExtendedMode)})
+    for (QWidget *b : {static_cast<QWidget *>(ui->Command5), static_cast<QWidget *>(ui->Command6),
+                       static_cast<QWidget *>(ui->Command7), static_cast<QWidget *>(ui->Command8),
+                       static_cast<QWidget *>(ui->Command9), static_cast<QWidget *>(ui->Command10),
+                       static_cast<QWidget *>(ui->Command11), static_cast<QWidget *>(ui->Command12),
+                       static_cast<QWidget *>(ui->Command13), static_cast<QWidget *>(ui->Command20),
+                       static_cast<QWidget *>(ui->btnExtendedMode)})
         b->setEnabled(enabled);
 }
 
@@ -255,7 +260,7 @@ void frmMain::setFunctionButtonsEnabled(bool enabled)
 
 void frmMain::Command1_Click()
 {
-    m_state.ComPort = Combo2->currentText();
+    m_state.ComPort = ui->Combo2->currentText();
     // Connect on an open port changes nothing.
     if (MSComm1.PortOpen())
         return;
@@ -279,9 +284,9 @@ void frmMain::Command1_Click()
         tellConnectFailure(DescribeOpenFailure(MSComm1.openFailure()));
         return;
     }
-    Command1->setEnabled(false);
-    Command2->setEnabled(true);
-    Shape1->setFillColor(Colour::Green);
+    ui->Command1->setEnabled(false);
+    ui->Command2->setEnabled(true);
+    ui->Shape1->setFillColor(Colour::Green);
     // During the settling pause received characters wait in the port layer.
     m_session.hold();
     m_connectPause.start(qMax(0, m_env.connectPauseMs));
@@ -292,47 +297,47 @@ void frmMain::endConnectPause()
     if (!MSComm1.PortOpen())
         return;
     setFunctionButtonsEnabled(true);
-    Combo2->hide();
-    Label19->hide();
+    ui->Combo2->hide();
+    ui->Label19->hide();
     m_session.release();
 }
 
 void frmMain::showDisconnected()
 {
-    Command1->setEnabled(true);
-    Command2->setEnabled(false);
-    Shape1->setFillColor(Colour::Red);
+    ui->Command1->setEnabled(true);
+    ui->Command2->setEnabled(false);
+    ui->Shape1->setFillColor(Colour::Red);
     setFunctionButtonsEnabled(false);
-    Combo2->show();
-    Label19->show();
+    ui->Combo2->show();
+    ui->Label19->show();
 }
 
 void frmMain::Command2_Click()
 {
     m_connectPause.stop();
-    Command1->setEnabled(true);
-    Command2->setEnabled(false);
+    ui->Command1->setEnabled(true);
+    ui->Command2->setEnabled(false);
     m_session.close();
     showDisconnected();
-    Command10->setText(Caption::SnifferMode);
-    Command9->setText(Caption::SurveyMode);
-    Command5->setText(Caption::ShowDashboard);
-    frameZoneOverview->hide();
-    frameDelete->hide();
-    frameDiscover->hide();
-    List4->Clear();
-    List5->clear();
-    List6->clear();
-    List2->clear();
+    ui->Command10->setText(Caption::SnifferMode);
+    ui->Command9->setText(Caption::SurveyMode);
+    ui->Command5->setText(Caption::ShowDashboard);
+    ui->frameZoneOverview->hide();
+    ui->frameDelete->hide();
+    ui->frameDiscover->hide();
+    ui->List4->Clear();
+    ui->List5->clear();
+    ui->List6->clear();
+    ui->List2->clear();
 }
 
 void frmMain::Command3_Click()
 {
     m_connectPause.stop();
-    Command1->setEnabled(true);
-    Command2->setEnabled(false);
+    ui->Command1->setEnabled(true);
+    ui->Command2->setEnabled(false);
     m_session.close();
-    Shape1->setFillColor(Colour::Red);
+    ui->Shape1->setFillColor(Colour::Red);
     m_env.quit();
 }
 
@@ -418,14 +423,14 @@ WorkflowInputs frmMain::inputs() const
 {
     WorkflowInputs in;
     in.connected = MSComm1.PortOpen();
-    in.dashboardShown = !frameZoneOverview->isHidden();
-    in.discoveredSelected = textsOf(List2, true);
-    in.learnIn = textsOf(List7, false);
-    in.learnedSelected = textsOf(List5, true);
-    in.toDelete = textsOf(List6, false);
-    in.sensorType = Combo1->currentText();
-    in.repeaterId = Combo3->currentText();
-    in.attenuationChecked = Check1->isChecked();
+    in.dashboardShown = !ui->frameZoneOverview->isHidden();
+    in.discoveredSelected = textsOf(ui->List2, true);
+    in.learnIn = textsOf(ui->List7, false);
+    in.learnedSelected = textsOf(ui->List5, true);
+    in.toDelete = textsOf(ui->List6, false);
+    in.sensorType = ui->Combo1->currentText();
+    in.repeaterId = ui->Combo3->currentText();
+    in.attenuationChecked = ui->Check1->isChecked();
     return in;
 }
 
@@ -436,30 +441,30 @@ void frmMain::apply(const WorkflowOutcome &o)
     using Button = WorkflowOutcome::Button;
     using Frame = WorkflowOutcome::Frame;
     for (const auto &[button, text] : o.captions) {
-        QPushButton *target = button == Button::Command5    ? Command5
-                              : button == Button::Command8  ? Command8
-                              : button == Button::Command9  ? Command9
-                              : button == Button::Command10 ? Command10
-                              : button == Button::Command11 ? Command11
-                                                            : Command12;
+        QPushButton *target = button == Button::Command5    ? ui->Command5
+                              : button == Button::Command8  ? ui->Command8
+                              : button == Button::Command9  ? ui->Command9
+                              : button == Button::Command10 ? ui->Command10
+                              : button == Button::Command11 ? ui->Command11
+                                                            : ui->Command12;
         target->setText(text);
     }
     for (const auto &[frame, shown] : o.shown) {
-        QGroupBox *target = frame == Frame::ZoneOverview ? frameZoneOverview
-                            : frame == Frame::Delete     ? frameDelete
-                            : frame == Frame::Discover   ? frameDiscover
-                                                         : FrameExtendedMode;
+        QGroupBox *target = frame == Frame::ZoneOverview ? ui->frameZoneOverview
+                            : frame == Frame::Delete     ? ui->frameDelete
+                            : frame == Frame::Discover   ? ui->frameDiscover
+                                                         : ui->FrameExtendedMode;
         target->setVisible(shown);
     }
-    change(List2, o.discovered);
-    change(List7, o.learnIn);
-    change(List5, o.learned);
-    change(List6, o.toDelete);
+    change(ui->List2, o.discovered);
+    change(ui->List7, o.learnIn);
+    change(ui->List5, o.learned);
+    change(ui->List6, o.toDelete);
     if (o.sensorType)
-        Combo1->setEditText(*o.sensorType);
+        ui->Combo1->setEditText(*o.sensorType);
     if (o.attenuationChecked) {
-        const QSignalBlocker quiet(Check1);
-        Check1->setChecked(*o.attenuationChecked);
+        const QSignalBlocker quiet(ui->Check1);
+        ui->Check1->setChecked(*o.attenuationChecked);
     }
     if (o.panels != WorkflowOutcome::Panels::Keep)
         m_dashboard->ClearZonePanels(o.panelZones);
@@ -502,18 +507,18 @@ void appendBounded(TextListView *list, const QStringList &lines)
 
 void frmMain::session_trafficLines(const QStringList &entries)
 {
-    appendBounded(List4, entries);
+    appendBounded(ui->List4, entries);
 }
 
 void frmMain::session_eventLines(const QStringList &events)
 {
-    appendBounded(List1, events);
+    appendBounded(ui->List1, events);
 }
 
 void frmMain::session_lampsChanged(quint32 jamming, quint32 attenuation)
 {
-    Shape3->setFillColor(jamming);
-    Shape4->setFillColor(attenuation);
+    ui->Shape3->setFillColor(jamming);
+    ui->Shape4->setFillColor(attenuation);
 }
 
 void frmMain::session_overrun()
@@ -536,7 +541,7 @@ void frmMain::session_logFailed(const QString &path, const QString &error)
 
 void frmMain::Timer3_Timer()
 {
-    Shape2->setFillColor(Colour::White);
+    ui->Shape2->setFillColor(Colour::White);
 }
 
 void frmMain::Timer4_Timer()
@@ -548,12 +553,12 @@ void frmMain::Timer4_Timer()
         showStatus(full ? DeviceTableFullText : QString());
     }
     DiscoverySwitches switches;
-    switches.enableDiscovery = chkEnableDiscovery->isChecked();
-    switches.shortRange = chkEnableShortRange->isChecked();
+    switches.enableDiscovery = ui->chkEnableDiscovery->isChecked();
+    switches.shortRange = ui->chkEnableShortRange->isChecked();
     const RefreshResult result = RefreshTick(m_state.Devices, switches, m_env.locale);
-    List3->lines()->setLines(result.summary);
+    ui->List3->lines()->setLines(result.summary);
     if (switches.enableDiscovery)
-        AddDiscovered(List2, result.discovered);
+        AddDiscovered(ui->List2, result.discovered);
     m_dashboard->startTick();
     const ZoneDashboard::ZoneMode mode{IsOn(m_state.SensorListLoaded), IsOn(m_state.ZoneClearPending)};
     for (const ShownRow &shownRow : result.shown)
@@ -574,7 +579,7 @@ void frmMain::Timer5_Timer()
 
 void frmMain::Command4_Click()
 {
-    List1->Clear();
+    ui->List1->Clear();
 }
 
 void frmMain::Info_Click()

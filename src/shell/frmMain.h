@@ -7,7 +7,6 @@
 #include "PortList.h"
 #include "RepeaterSession.h"
 #include "Workflows.h"
-#include "ui_frmMain.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -18,6 +17,10 @@
 #include <memory>
 
 class QLabel;
+
+namespace Ui {
+class frmMain;
+}
 
 namespace tavik {
 
@@ -53,7 +56,9 @@ inline const QString DeviceTableFullText =
     QStringLiteral("Device table full: 1000 devices are stored and further devices are not. "
                    "\"Clear List\" (under Discover ID) or \"Unload Sensorlist\" makes room.");
 
-class frmMain : public QMainWindow, public Ui::frmMain
+// The controls keep the names of the form (Command1, List4, Timer4 ...):
+// tests and automation find them by object name.
+class frmMain : public QMainWindow
 {
     Q_OBJECT
 
@@ -64,29 +69,12 @@ public:
     ~frmMain() override;
 
     RepeaterSession &session() { return m_session; }
-    QTimer Timer3;
-    QTimer Timer4;
-    QTimer Timer5;
-
     ZoneDashboard &dashboard() { return *m_dashboard; }
-    Workflows &workflows() { return *m_workflows; }
     ModSniffer &state() { return m_state; }
-
-    // Hands a frame to the port; false when no port is open.
-    bool SendFrame(const QByteArray &frame);
 
     // True while the port is open and the function buttons wait for the
     // settling pause to end.
     bool connectPending() const { return m_connectPause.isActive(); }
-
-    void Command1_Click(); // Connect
-    void Command2_Click(); // Disconnect
-    void Command3_Click(); // Quit
-    void Command4_Click(); // Clear the event list
-    void Info_Click();
-    void Timer3_Timer();
-    void Timer4_Timer();
-    void Timer5_Timer();
 
     // The status line below the window's controls.
     QString statusText() const;
@@ -100,6 +88,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void Command1_Click(); // Connect
+    void Command2_Click(); // Disconnect
+    void Command3_Click(); // Quit
+    void Command4_Click(); // Clear the event list
+    void Info_Click();
+    void Timer3_Timer();
+    void Timer4_Timer();
+    void Timer5_Timer();
+    // Hands a frame to the port; false when no port is open.
+    bool SendFrame(const QByteArray &frame);
+
     void startUp();
     void FillPortList();
     void ApplySerialSettings();
@@ -117,15 +116,15 @@ private:
     WorkflowInputs inputs() const;
     void apply(const WorkflowOutcome &outcome);
 
+    std::unique_ptr<Ui::frmMain> ui;
     ModSniffer &m_state;
     ShellEnvironment m_env;
     RepeaterSession m_session;
-
-public:
-    // The session's port control, under the name the window's handlers use.
+    // The session's port control, under the name the handlers use.
     CommControl &MSComm1;
-
-private:
+    QTimer Timer3;
+    QTimer Timer4;
+    QTimer Timer5;
     std::unique_ptr<ZoneDashboard> m_dashboard;
     std::unique_ptr<Workflows> m_workflows;
     QTimer m_connectPause;

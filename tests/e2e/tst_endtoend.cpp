@@ -52,14 +52,14 @@ QByteArray settingsFor(const Simulator &sim, const char *log)
 
 bool connectWindow(WindowFixture &f, const Simulator &sim)
 {
-    f.window->Combo2->setEditText(sim.link);
-    f.window->Command1->click();
-    return QTest::qWaitFor([&] { return f.window->Command10->isEnabled(); }, 3000);
+    f.ui<QComboBox>("Combo2")->setEditText(sim.link);
+    f.ui<QPushButton>("Command1")->click();
+    return QTest::qWaitFor([&] { return f.ui<QPushButton>("Command10")->isEnabled(); }, 3000);
 }
 
 bool waitForList(frmMain &w)
 {
-    return QTest::qWaitFor([&] { return w.state().Reception.DeviceDisplayMode == 0 && w.List4->ListCount() > 0; }, 5000);
+    return QTest::qWaitFor([&] { return w.state().Reception.DeviceDisplayMode == 0 && control<TextListView>(&w, "List4")->ListCount() > 0; }, 5000);
 }
 
 QList<QByteArray> zoneIds(const ModSniffer &s)
@@ -87,16 +87,16 @@ void TestEndToEnd::trafficFillsTableSummaryAndDashboard()
     QVERIFY(sim.started);
     QVERIFY(connectWindow(f, sim));
     QTRY_VERIFY_WITH_TIMEOUT(f.state.Devices.deviceCount() >= 20, 15000);
-    f.window->Command5->click(); // dashboard, sniffer on
-    f.window->Timer4_Timer();
-    QVERIFY(f.window->List3->ListCount() >= 20);
+    f.ui<QPushButton>("Command5")->click(); // dashboard, sniffer on
+    fire(f.window.get(), "Timer4");
+    QVERIFY(f.ui<TextListView>("List3")->ListCount() >= 20);
     ZonePanel *p = f.window->dashboard().panel(1);
     QVERIFY(!p->txtID->text().isEmpty());
     QVERIFY(p->txtRSSI->text().startsWith(QLatin1Char('-')));
     QVERIFY(!p->txtStatus->text().isEmpty());
     // The low-battery door contact shows its battery flag.
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->List3->lines()->lines().join(QLatin1Char('\n')).contains(QStringLiteral("2B002-080--B-")), 15000);
-    QVERIFY(f.window->List1->ListCount() >= 20);
+    QTRY_VERIFY_WITH_TIMEOUT(f.ui<TextListView>("List3")->lines()->lines().join(QLatin1Char('\n')).contains(QStringLiteral("2B002-080--B-")), 15000);
+    QVERIFY(f.ui<TextListView>("List1")->ListCount() >= 20);
 }
 
 void TestEndToEnd::learnAndDeleteASensor()
@@ -107,40 +107,40 @@ void TestEndToEnd::learnAndDeleteASensor()
     QVERIFY(connectWindow(f, sim));
     frmMain &w = *f.window;
 
-    w.Command13->click(); // Load Rep.dev.
+    control<QPushButton>(&w, "Command13")->click(); // Load Rep.dev.
     QVERIFY(waitForList(w));
     QList<QByteArray> ids = zoneIds(f.state);
     QCOMPARE(ids.at(0), QByteArray("1A2B3"));
     QCOMPARE(ids.at(24), QByteArray("70A03"));
     QVERIFY(ids.at(25).isEmpty());
-    w.Timer5_Timer();
+    fire(&w, "Timer5");
 
     // Discover: the fitted, unlearned sensors are strong enough for short range.
-    w.chkEnableDiscovery->setChecked(true);
-    w.Command6->click();
-    QVERIFY(!w.frameDiscover->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT((w.Timer4_Timer(), !w.List2->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()),
+    control<QCheckBox>(&w, "chkEnableDiscovery")->setChecked(true);
+    control<QPushButton>(&w, "Command6")->click();
+    QVERIFY(!control<QGroupBox>(&w, "frameDiscover")->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT((fire(&w, "Timer4"), !control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()),
                              15000);
-    QVERIFY(w.List2->findItems(QStringLiteral("1A2B3"), Qt::MatchExactly).isEmpty()); // -52 dBm is not short range
-    w.List2->findItems(QStringLiteral("9A001"), Qt::MatchExactly).first()->setSelected(true);
-    w.Combo1->setCurrentIndex(0); // PIR
-    w.Command17->click();
-    QCOMPARE(w.List7->item(0)->text(), QStringLiteral("9A001-12"));
-    w.Command18->click();
+    QVERIFY(control<QListWidget>(&w, "List2")->findItems(QStringLiteral("1A2B3"), Qt::MatchExactly).isEmpty()); // -52 dBm is not short range
+    control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).first()->setSelected(true);
+    control<QComboBox>(&w, "Combo1")->setCurrentIndex(0); // PIR
+    control<QPushButton>(&w, "Command17")->click();
+    QCOMPARE(control<QListWidget>(&w, "List7")->item(0)->text(), QStringLiteral("9A001-12"));
+    control<QPushButton>(&w, "Command18")->click();
 
-    w.Command13->click();
+    control<QPushButton>(&w, "Command13")->click();
     QVERIFY(waitForList(w));
     QCOMPARE(f.state.Zones.ZoneID[25], QByteArray("9A001"));
-    w.Timer5_Timer();
+    fire(&w, "Timer5");
 
     // Delete it again.
-    w.Command12->click();
-    const auto items = w.List5->findItems(QStringLiteral("9A001"), Qt::MatchExactly);
+    control<QPushButton>(&w, "Command12")->click();
+    const auto items = control<QListWidget>(&w, "List5")->findItems(QStringLiteral("9A001"), Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     items.first()->setSelected(true);
-    w.Command14->click();
-    w.Command15->click();
-    w.Command13->click();
+    control<QPushButton>(&w, "Command14")->click();
+    control<QPushButton>(&w, "Command15")->click();
+    control<QPushButton>(&w, "Command13")->click();
     QVERIFY(waitForList(w));
     QVERIFY(!zoneIds(f.state).contains("9A001"));
     QCOMPARE(f.state.Zones.ZoneID[24], QByteArray("70A03"));
@@ -152,10 +152,10 @@ void TestEndToEnd::everyLineLoggedOnceInOrder()
     Simulator sim(simDir.path(), {"--wait-for-command", "--full-rate", "--baud", "576000", "--count", "3000"});
     QVERIFY(sim.started);
     WindowFixture f(settingsFor(sim, "Y"), true);
-    QCOMPARE(f.window->Combo2->currentText(), sim.link);
+    QCOMPARE(f.ui<QComboBox>("Combo2")->currentText(), sim.link);
     QVERIFY(connectWindow(f, sim));
-    f.window->Command10->click(); // the first frame starts the stream
-    QTRY_VERIFY_WITH_TIMEOUT(f.window->List4->ListCount() >= 3000, 30000);
+    f.ui<QPushButton>("Command10")->click(); // the first frame starts the stream
+    QTRY_VERIFY_WITH_TIMEOUT(f.ui<TextListView>("List4")->ListCount() >= 3000, 30000);
     QFile record(sim.record);
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QList<QByteArray> sent = record.readAll().split('\n');
@@ -179,28 +179,28 @@ void TestEndToEnd::simulatorKilledMidStream()
     auto sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});
     QVERIFY(sim->started);
     QVERIFY(connectWindow(f, *sim));
-    QTRY_VERIFY(f.window->List4->ListCount() > 50);
+    QTRY_VERIFY(f.ui<TextListView>("List4")->ListCount() > 50);
     sim->process.kill();
     QVERIFY(sim->process.waitForFinished(3000));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->MSComm1.PortOpen(), 5000);
-    QVERIFY(f.window->Command1->isEnabled());
-    QVERIFY(!f.window->Command10->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().MSComm1.PortOpen(), 5000);
+    QVERIFY(f.ui<QPushButton>("Command1")->isEnabled());
+    QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
     QCOMPARE(f.messenger.told.size(), 1);
 
     // Responsive: timers tick, and a new simulator can be connected.
-    const int before = f.window->List4->ListCount();
+    const int before = f.ui<TextListView>("List4")->ListCount();
     Q_UNUSED(before);
-    QSignalSpy ticks(&f.window->Timer4, &QTimer::timeout);
-    f.window->Timer4.setInterval(10);
+    QSignalSpy ticks(f.ui<QTimer>("Timer4"), &QTimer::timeout);
+    f.ui<QTimer>("Timer4")->setInterval(10);
     QVERIFY(ticks.wait(1000));
     sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});
     QVERIFY(sim->started);
     QVERIFY(connectWindow(f, *sim));
-    QTRY_VERIFY(f.window->List4->ListCount() > 10);
-    f.window->List4->flush();
+    QTRY_VERIFY(f.ui<TextListView>("List4")->ListCount() > 10);
+    f.ui<TextListView>("List4")->flush();
     // After reconnecting, lines arrive whole. The very first may be the tail of
     // a line the simulator was sending while the port opened.
-    const QStringList lines = f.window->List4->lines()->lines();
+    const QStringList lines = f.ui<TextListView>("List4")->lines()->lines();
     for (qsizetype i = 1; i < lines.size(); ++i)
         QCOMPARE(lines.at(i).size(), 100);
 }

@@ -54,30 +54,30 @@ void TestConnection::connectAndDisconnect()
     frmMain &w = *f.window;
     QVERIFY(f.connectTo(pty));
     QCOMPARE(f.state.ComPort, pty.slavePath());
-    QVERIFY(w.MSComm1.PortOpen());
-    QVERIFY(!w.Command1->isEnabled());
-    QVERIFY(w.Command2->isEnabled());
-    QCOMPARE(w.Shape1->FillColor(), 0x00FF00u);
-    for (QWidget *b : {(QWidget *)w.Command5, (QWidget *)w.Command6, (QWidget *)w.Command7, (QWidget *)w.Command8,
-                       (QWidget *)w.Command9, (QWidget *)w.Command10, (QWidget *)w.Command11, (QWidget *)w.Command12,
-                       (QWidget *)w.Command13, (QWidget *)w.Command20, (QWidget *)w.btnExtendedMode})
+    QVERIFY(w.session().MSComm1.PortOpen());
+    QVERIFY(!control<QPushButton>(&w, "Command1")->isEnabled());
+    QVERIFY(control<QPushButton>(&w, "Command2")->isEnabled());
+    QCOMPARE(control<Lamp>(&w, "Shape1")->FillColor(), 0x00FF00u);
+    for (QWidget *b : {(QWidget *)control<QPushButton>(&w, "Command5"), (QWidget *)control<QPushButton>(&w, "Command6"), (QWidget *)control<QPushButton>(&w, "Command7"), (QWidget *)control<QPushButton>(&w, "Command8"),
+                       (QWidget *)control<QPushButton>(&w, "Command9"), (QWidget *)control<QPushButton>(&w, "Command10"), (QWidget *)control<QPushButton>(&w, "Command11"), (QWidget *)control<QPushButton>(&w, "Command12"),
+                       (QWidget *)control<QPushButton>(&w, "Command13"), (QWidget *)control<QPushButton>(&w, "Command20"), (QWidget *)control<QPushButton>(&w, "btnExtendedMode")})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-    QVERIFY(w.Combo2->isHidden());
-    QVERIFY(w.Label19->isHidden());
+    QVERIFY(control<QComboBox>(&w, "Combo2")->isHidden());
+    QVERIFY(control<QLabel>(&w, "Label19")->isHidden());
 
-    w.List4->addItem(QStringLiteral("x"));
-    w.List2->addItem(QStringLiteral("y"));
-    w.Disconnect->trigger();
-    QVERIFY(!w.MSComm1.PortOpen());
-    QVERIFY(w.Command1->isEnabled());
-    QVERIFY(!w.Command2->isEnabled());
-    QVERIFY(!w.Command10->isEnabled());
-    QVERIFY(!w.btnExtendedMode->isEnabled());
-    QCOMPARE(w.Shape1->FillColor(), 0x0000FFu);
-    QVERIFY(!w.Combo2->isHidden());
-    QCOMPARE(w.List4->ListCount(), 0);
-    QCOMPARE(w.List2->count(), 0);
-    QCOMPARE(w.Command9->text(), QStringLiteral("Survey Mode"));
+    control<TextListView>(&w, "List4")->addItem(QStringLiteral("x"));
+    control<QListWidget>(&w, "List2")->addItem(QStringLiteral("y"));
+    control<QAction>(&w, "Disconnect")->trigger();
+    QVERIFY(!w.session().MSComm1.PortOpen());
+    QVERIFY(control<QPushButton>(&w, "Command1")->isEnabled());
+    QVERIFY(!control<QPushButton>(&w, "Command2")->isEnabled());
+    QVERIFY(!control<QPushButton>(&w, "Command10")->isEnabled());
+    QVERIFY(!control<QPushButton>(&w, "btnExtendedMode")->isEnabled());
+    QCOMPARE(control<Lamp>(&w, "Shape1")->FillColor(), 0x0000FFu);
+    QVERIFY(!control<QComboBox>(&w, "Combo2")->isHidden());
+    QCOMPARE(control<TextListView>(&w, "List4")->ListCount(), 0);
+    QCOMPARE(control<QListWidget>(&w, "List2")->count(), 0);
+    QCOMPARE(control<QPushButton>(&w, "Command9")->text(), QStringLiteral("Survey Mode"));
 
     // The same port again.
     QVERIFY(f.connectTo(pty));
@@ -101,13 +101,13 @@ void TestConnection::connectFailsSilently()
     QFETCH(QString, box);
     QFETCH(QString, told);
     WindowFixture f;
-    f.window->Combo2->setEditText(box);
-    f.window->Command1->click();
+    f.ui<QComboBox>("Combo2")->setEditText(box);
+    f.ui<QPushButton>("Command1")->click();
     QCOMPARE(f.state.ComPort, box);
-    QVERIFY(!f.window->MSComm1.PortOpen());
-    QVERIFY(f.window->Command1->isEnabled());
-    QVERIFY(!f.window->Command2->isEnabled());
-    QCOMPARE(f.window->Shape1->FillColor(), 0x0000FFu);
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(f.ui<QPushButton>("Command1")->isEnabled());
+    QVERIFY(!f.ui<QPushButton>("Command2")->isEnabled());
+    QCOMPARE(f.ui<Lamp>("Shape1")->FillColor(), 0x0000FFu);
     // The end state is the silent one, but the technician is told which device and why.
     QCOMPARE(f.messenger.told.size(), 1);
     QVERIFY2(f.messenger.told[0].startsWith(QStringLiteral("Connect failed. ") + told), qPrintable(f.messenger.told[0]));
@@ -118,10 +118,10 @@ void TestConnection::connectWhileConnectedChangesNothing()
     PtyPair pty;
     WindowFixture f;
     QVERIFY(f.connectTo(pty));
-    f.window->Connect->trigger();
-    QVERIFY(f.window->MSComm1.PortOpen());
-    QVERIFY(!f.window->Command1->isEnabled());
-    QVERIFY(f.window->Command10->isEnabled());
+    f.ui<QAction>("Connect")->trigger();
+    QVERIFY(f.window->session().MSComm1.PortOpen());
+    QVERIFY(!f.ui<QPushButton>("Command1")->isEnabled());
+    QVERIFY(f.ui<QPushButton>("Command10")->isEnabled());
 }
 
 void TestConnection::settlingPause()
@@ -129,30 +129,30 @@ void TestConnection::settlingPause()
     PtyPair pty;
     // A stand-in for the five seconds, long enough to act inside it.
     WindowFixture f(QByteArray(), false, {}, 300);
-    f.window->Combo2->setEditText(pty.slavePath());
-    f.window->Command1->click();
+    f.ui<QComboBox>("Combo2")->setEditText(pty.slavePath());
+    f.ui<QPushButton>("Command1")->click();
     QVERIFY(f.window->connectPending());
-    QVERIFY(!f.window->Command1->isEnabled());
-    QVERIFY(f.window->Command2->isEnabled());
-    QVERIFY(!f.window->Command10->isEnabled());
+    QVERIFY(!f.ui<QPushButton>("Command1")->isEnabled());
+    QVERIFY(f.ui<QPushButton>("Command2")->isEnabled());
+    QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
     QVERIFY(pty.write("early\r\n"));
     QTest::qWait(100);
-    QCOMPARE(f.window->List4->ListCount(), 0); // waits in the port layer
+    QCOMPARE(f.ui<TextListView>("List4")->ListCount(), 0); // waits in the port layer
     QTRY_VERIFY(!f.window->connectPending());
-    QVERIFY(f.window->Command10->isEnabled());
-    QVERIFY(f.window->Combo2->isHidden());
-    QTRY_COMPARE(listLines(f.window->List4), QStringList{"early"});
+    QVERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    QVERIFY(f.ui<QComboBox>("Combo2")->isHidden());
+    QTRY_COMPARE(listLines(f.ui<TextListView>("List4")), QStringList{"early"});
 
     // A Disconnect inside the pause is honoured at once; the pause leaves nothing behind.
-    f.window->Command2->click();
-    f.window->Command1->click();
+    f.ui<QPushButton>("Command2")->click();
+    f.ui<QPushButton>("Command1")->click();
     QVERIFY(f.window->connectPending());
-    f.window->Command2->click();
+    f.ui<QPushButton>("Command2")->click();
     QVERIFY(!f.window->connectPending());
     QTest::qWait(400);
-    QVERIFY(!f.window->Command10->isEnabled());
-    QVERIFY(f.window->Command1->isEnabled());
-    QVERIFY(!f.window->Combo2->isHidden());
+    QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
+    QVERIFY(f.ui<QPushButton>("Command1")->isEnabled());
+    QVERIFY(!f.ui<QComboBox>("Combo2")->isHidden());
 }
 
 void TestConnection::receiveShowsLines()
@@ -161,10 +161,10 @@ void TestConnection::receiveShowsLines()
     WindowFixture f;
     QVERIFY(f.connectTo(pty));
     QVERIFY(pty.write("ABCDE\r\nFG"));
-    QTRY_COMPARE(listLines(f.window->List4), QStringList{"ABCDE"});
+    QTRY_COMPARE(listLines(f.ui<TextListView>("List4")), QStringList{"ABCDE"});
     QVERIFY(pty.write("HIJ\r\nC\r\n\r\nXYt=12\r\n"));
-    QTRY_COMPARE(listLines(f.window->List4), QStringList({"ABCDE", "FGHIJ", "XYt=12"}));
-    QCOMPARE(f.window->List4->ListIndex(), 2);
+    QTRY_COMPARE(listLines(f.ui<TextListView>("List4")), QStringList({"ABCDE", "FGHIJ", "XYt=12"}));
+    QCOMPARE(f.ui<TextListView>("List4")->ListIndex(), 2);
 }
 
 void TestConnection::messageLampFlashes()
@@ -172,11 +172,11 @@ void TestConnection::messageLampFlashes()
     PtyPair pty;
     WindowFixture f;
     QVERIFY(f.connectTo(pty));
-    f.window->Timer3.stop();
+    f.ui<QTimer>("Timer3")->stop();
     QVERIFY(pty.write("ping\r\n"));
-    QTRY_COMPARE(f.window->Shape2->FillColor(), 0x00FFFFu);
-    f.window->Timer3_Timer();
-    QCOMPARE(f.window->Shape2->FillColor(), 0xFFFFFFu);
+    QTRY_COMPARE(f.ui<Lamp>("Shape2")->FillColor(), 0x00FFFFu);
+    fire(f.window.get(), "Timer3");
+    QCOMPARE(f.ui<Lamp>("Shape2")->FillColor(), 0xFFFFFFu);
 }
 
 void TestConnection::trafficListEmptiedAtLimit()
@@ -187,10 +187,10 @@ void TestConnection::trafficListEmptiedAtLimit()
     QStringList full;
     for (int i = 0; i < frmMain::MaxListEntries - 1; ++i)
         full << QString::number(i);
-    f.window->List4->addItems(full);
+    f.ui<TextListView>("List4")->addItems(full);
     QVERIFY(pty.write("line1\r\nline2\r\n"));
     // The first line makes 32700 entries; the second empties the list before it is added.
-    QTRY_COMPARE(listLines(f.window->List4), QStringList{"line2"});
+    QTRY_COMPARE(listLines(f.ui<TextListView>("List4")), QStringList{"line2"});
 }
 
 void TestConnection::logging_data()
@@ -210,7 +210,7 @@ void TestConnection::logging()
     WindowFixture f(settings, true);
     QVERIFY(f.connectTo(pty));
     QVERIFY(pty.write("ABCDE\r\nXYt=12\r\nC\r\n"));
-    QTRY_COMPARE(f.window->List4->ListCount(), 2);
+    QTRY_COMPARE(f.ui<TextListView>("List4")->ListCount(), 2);
     QFile log(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt")));
     QCOMPARE(log.exists(), logged);
     if (!logged)
@@ -236,16 +236,16 @@ void TestConnection::logFailureToldOnce()
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("RepeaterLog.txt")));
     QVERIFY(f.connectTo(pty));
     QVERIFY(pty.write("line1\r\nline2\r\n"));
-    QTRY_COMPARE(f.window->List4->ListCount(), 2);
+    QTRY_COMPARE(f.ui<TextListView>("List4")->ListCount(), 2);
     QVERIFY(pty.write("line3\r\n"));
-    QTRY_COMPARE(f.window->List4->ListCount(), 3);
+    QTRY_COMPARE(f.ui<TextListView>("List4")->ListCount(), 3);
     QCOMPARE(f.messenger.told.size(), 1);
     QVERIFY(f.messenger.told[0].contains(QStringLiteral("RepeaterLog.txt")));
 
     // Once the log works again, a later failure is told again.
     QVERIFY(QDir(f.dir.path()).rmdir(QStringLiteral("RepeaterLog.txt")));
     QVERIFY(pty.write("line4\r\n"));
-    QTRY_COMPARE(f.window->List4->ListCount(), 4);
+    QTRY_COMPARE(f.ui<TextListView>("List4")->ListCount(), 4);
     QVERIFY(QFile::remove(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt"))));
     QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("RepeaterLog.txt")));
     QVERIFY(pty.write("line5\r\n"));
@@ -257,7 +257,7 @@ void TestConnection::framesReachTheWire()
     PtyPair pty;
     WindowFixture f;
     QVERIFY(f.connectTo(pty));
-    f.window->Command10->click();
+    f.ui<QPushButton>("Command10")->click();
     const QByteArray expected = fromHex("C0 11 2A 00 FF FF  C0 11 2A 02 01 FF FF FF  C0 11 2A 01 0E FF FF");
     QCOMPARE(hex(pty.read(expected.size())), hex(expected));
 }
@@ -267,19 +267,19 @@ void TestConnection::disconnectKeepsModes()
     PtyPair pty;
     WindowFixture f;
     QVERIFY(f.connectTo(pty));
-    f.window->Command11->click(); // learn on
-    f.window->Command9->click();  // survey on
-    f.window->Command2->click();
+    f.ui<QPushButton>("Command11")->click(); // learn on
+    f.ui<QPushButton>("Command9")->click();  // survey on
+    f.ui<QPushButton>("Command2")->click();
     QCOMPARE(f.state.LearnActive, qint16(-1));
     QCOMPARE(f.state.SurveyActive, qint16(-1));
-    QCOMPARE(f.window->Command11->text(), QStringLiteral("Learn active"));
-    QCOMPARE(f.window->Command9->text(), QStringLiteral("Survey Mode"));
+    QCOMPARE(f.ui<QPushButton>("Command11")->text(), QStringLiteral("Learn active"));
+    QCOMPARE(f.ui<QPushButton>("Command9")->text(), QStringLiteral("Survey Mode"));
 
     QVERIFY(f.connectTo(pty));
     f.takeFrames();
-    f.window->Command9->click(); // acts on the flag as it was left
+    f.ui<QPushButton>("Command9")->click(); // acts on the flag as it was left
     QCOMPARE(f.takeFrames(), QList<QByteArray>({f.state.Frames.CmdEmpty, f.state.Frames.CmdSurveyOff}));
-    QCOMPARE(f.window->Command9->text(), QStringLiteral("Survey Mode"));
+    QCOMPARE(f.ui<QPushButton>("Command9")->text(), QStringLiteral("Survey Mode"));
 }
 
 void TestConnection::deviceLoss()
@@ -289,10 +289,10 @@ void TestConnection::deviceLoss()
     QVERIFY(f.connectTo(*pty));
     const QString device = pty->slavePath();
     pty.reset(); // both ends gone, as when an adapter is pulled
-    QTRY_VERIFY(!f.window->MSComm1.PortOpen());
-    QTRY_VERIFY(f.window->Command1->isEnabled());
-    QCOMPARE(f.window->Shape1->FillColor(), 0x0000FFu);
-    QVERIFY(!f.window->Command10->isEnabled());
+    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    QTRY_VERIFY(f.ui<QPushButton>("Command1")->isEnabled());
+    QCOMPARE(f.ui<Lamp>("Shape1")->FillColor(), 0x0000FFu);
+    QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
     QCOMPARE(f.messenger.told.size(), 1);
     const QString told = f.messenger.told[0];
     QVERIFY2(told.startsWith(QStringLiteral("The serial device %1 went away: it was unplugged or switched off.")
@@ -362,7 +362,7 @@ void TestConnection::overrunToldOnceWhileOpen()
     WindowFixture f;
     f.messenger.keepToldOpen = true;
     QVERIFY(f.connectTo(pty));
-    f.window->MSComm1.setInputLimit(8);
+    f.window->session().MSComm1.setInputLimit(8);
     QVERIFY(pty.write(QByteArray(64, 'x')));
     QTRY_COMPARE(f.messenger.told, QStringList{"Buffer Overrun!"});
     QVERIFY(pty.write(QByteArray(64, 'y')));
@@ -400,15 +400,15 @@ void TestConnection::driverOverrunsAreReported()
     PtyPair pty;
     WindowFixture f;
     LineErrorCounts counts;
-    f.window->MSComm1.setLineErrorReader([&](qintptr) { return std::optional<LineErrorCounts>(counts); });
+    f.window->session().MSComm1.setLineErrorReader([&](qintptr) { return std::optional<LineErrorCounts>(counts); });
     QVERIFY(f.connectTo(pty));
     QVERIFY(pty.write("first\r\n"));
-    QTRY_COMPARE(f.window->List4->ListCount(), 1);
+    QTRY_COMPARE(f.ui<TextListView>("List4")->ListCount(), 1);
     QVERIFY(f.messenger.told.isEmpty());
     counts.bufferOverrun = 3;
     QVERIFY(pty.write("second\r\n"));
     QTRY_COMPARE(f.messenger.told, QStringList{"Buffer Overrun!"});
-    QTRY_COMPARE(f.window->List4->ListCount(), 2);
+    QTRY_COMPARE(f.ui<TextListView>("List4")->ListCount(), 2);
 }
 
 void TestConnection::longLineListedInPartLoggedWhole()
@@ -418,11 +418,11 @@ void TestConnection::longLineListedInPartLoggedWhole()
     QVERIFY(f.connectTo(pty));
     const QByteArray longLine = QByteArray(30000, 'x') + "END";
     QVERIFY(pty.write(longLine + "\r\nnext\r\n"));
-    QTRY_COMPARE(f.window->List4->ListCount(), 2);
-    const QString shown = f.window->List4->List(0);
+    QTRY_COMPARE(f.ui<TextListView>("List4")->ListCount(), 2);
+    const QString shown = f.ui<TextListView>("List4")->List(0);
     QVERIFY(shown.size() < MaxShownLineChars + 60);
     QVERIFY(shown.startsWith(QStringLiteral("xxx")));
-    QCOMPARE(f.window->List4->List(1), QStringLiteral("next"));
+    QCOMPARE(f.ui<TextListView>("List4")->List(1), QStringLiteral("next"));
     QFile log(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains(":" + longLine + "\r\n\"\r\n"));
@@ -435,19 +435,19 @@ void TestConnection::closeWaitsForOutput()
     QVERIFY(f.connectTo(pty));
     f.window->show();
     // Nobody reads the far end: output stays queued.
-    QVERIFY(f.window->SendFrame(QByteArray(1 << 20, 'z')));
-    QVERIFY(f.window->MSComm1.OutBufferCount() > 0);
+    QVERIFY(f.window->session().send(QByteArray(1 << 20, 'z')));
+    QVERIFY(f.window->session().MSComm1.OutBufferCount() > 0);
 
     f.messenger.answers = {QMessageBox::Abort};
     QVERIFY(!f.window->close());
     QCOMPARE(f.messenger.asked, QStringList{"Data cannot be sent"});
     QVERIFY(f.window->isVisible());
-    QVERIFY(f.window->MSComm1.PortOpen());
+    QVERIFY(f.window->session().MSComm1.PortOpen());
 
     f.messenger.answers = {QMessageBox::Retry, QMessageBox::Ignore};
     QVERIFY(f.window->close());
     QCOMPARE(f.messenger.asked.size(), 3);
-    QVERIFY(!f.window->MSComm1.PortOpen());
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
 }
 
 void TestConnection::quitNeverAsks()
@@ -455,10 +455,10 @@ void TestConnection::quitNeverAsks()
     PtyPair pty;
     WindowFixture f;
     QVERIFY(f.connectTo(pty));
-    QVERIFY(f.window->SendFrame(QByteArray(1 << 20, 'z')));
-    f.window->Command3->click();
+    QVERIFY(f.window->session().send(QByteArray(1 << 20, 'z')));
+    f.ui<QPushButton>("Command3")->click();
     QCOMPARE(f.quitCalls, 1);
-    QVERIFY(!f.window->MSComm1.PortOpen());
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
     QVERIFY(f.messenger.asked.isEmpty());
 }
 

@@ -36,27 +36,27 @@ void TestAbout::texts()
     TestMessenger messenger;
     frmAbout about(registry, launcher, messenger);
     QCOMPARE(about.windowTitle(), QStringLiteral("About Corvane - Tavik Diagnostic Tool"));
-    QCOMPARE(about.lblTitle->text(), QStringLiteral("Corvane - Tavik Diagnostic Tool"));
-    QCOMPARE(about.lblVersion->text(), QStringLiteral("Version 1.0.4"));
-    QCOMPARE(about.lblDescription->text().split(QLatin1Char('\n')),
+    QCOMPARE(control<QLabel>(&about, "lblTitle")->text(), QStringLiteral("Corvane - Tavik Diagnostic Tool"));
+    QCOMPARE(control<QLabel>(&about, "lblVersion")->text(), QStringLiteral("Version 1.0.4"));
+    QCOMPARE(control<QLabel>(&about, "lblDescription")->text().split(QLatin1Char('\n')),
              QStringList({QStringLiteral("-OK- = All ok ; -S- = Supervision ; B = Low Battery ;"),
                           QStringLiteral("A1=Alarm1 ; A2 = Alarm2 ; T = Tamper"),
                           QStringLiteral("EX:S/O = external input short/open ;"),
                           QStringLiteral("EX:DR = external input Dual Resistor"),
                           QStringLiteral("SB = Sensor Button pressed(Smoke)"),
                           QStringLiteral("T:xx C = Temperatur at Sensor")}));
-    QCOMPARE(about.Label11->text(), QStringLiteral("RSSI"));
-    QCOMPARE(about.Label12->text(), QStringLiteral("Ideal"));
-    QCOMPARE(about.Label13->text(), QStringLiteral("Good"));
-    QCOMPARE(about.Label14->text(), QStringLiteral("Bad"));
-    QCOMPARE(about.Label12->palette().color(QPalette::Window), QColor(0, 255, 0));
-    QCOMPARE(about.Label13->palette().color(QPalette::Window), QColor(255, 128, 0));
-    QCOMPARE(about.Label14->palette().color(QPalette::Window), QColor(255, 0, 0));
-    QCOMPARE(about.Label1->text(), QStringLiteral("DIPSWITCH setting"));
-    QCOMPARE(about.cmdOK->text(), QStringLiteral("OK"));
-    QVERIFY(about.cmdOK->isDefault());
-    QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("&System Info..."));
-    QVERIFY(!about.Image1->accessibleName().isEmpty());
+    QCOMPARE(control<QLabel>(&about, "Label11")->text(), QStringLiteral("RSSI"));
+    QCOMPARE(control<QLabel>(&about, "Label12")->text(), QStringLiteral("Ideal"));
+    QCOMPARE(control<QLabel>(&about, "Label13")->text(), QStringLiteral("Good"));
+    QCOMPARE(control<QLabel>(&about, "Label14")->text(), QStringLiteral("Bad"));
+    QCOMPARE(control<QLabel>(&about, "Label12")->palette().color(QPalette::Window), QColor(0, 255, 0));
+    QCOMPARE(control<QLabel>(&about, "Label13")->palette().color(QPalette::Window), QColor(255, 128, 0));
+    QCOMPARE(control<QLabel>(&about, "Label14")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QCOMPARE(control<QLabel>(&about, "Label1")->text(), QStringLiteral("DIPSWITCH setting"));
+    QCOMPARE(control<QPushButton>(&about, "cmdOK")->text(), QStringLiteral("OK"));
+    QVERIFY(control<QPushButton>(&about, "cmdOK")->isDefault());
+    QCOMPARE(control<QPushButton>(&about, "cmdSysInfo")->text(), QStringLiteral("&System Info..."));
+    QVERIFY(!control<QLabel>(&about, "Image1")->accessibleName().isEmpty());
 }
 
 void TestAbout::okCloses()
@@ -71,7 +71,7 @@ void TestAbout::okCloses()
         if (key)
             QTest::keyClick(&about, Qt::Key(key));
         else
-            QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(&about, "cmdOK"), Qt::LeftButton);
         QTRY_VERIFY(!about.isVisible());
     }
 }
@@ -112,7 +112,7 @@ void TestAbout::sysInfo()
     launcher.startSucceeds = startSucceeds;
 
     frmAbout about(registry, launcher, messenger);
-    about.cmdSysInfo->click();
+    control<QPushButton>(&about, "cmdSysInfo")->click();
     QCOMPARE(launcher.started, started.isEmpty() ? QStringList() : QStringList{started});
     QCOMPARE(messenger.asked,
              started.isEmpty() ? QStringList{QStringLiteral("System Information Is Unavailable At This Time")}
@@ -141,7 +141,7 @@ void TestAbout::sysInfoOnThisDesktop()
     for (const QString &name : onPath)
         launcher.onPath.insert(name, QStringLiteral("/usr/bin/") + name);
     frmAbout about(registry, launcher, messenger);
-    about.cmdSysInfo->click();
+    control<QPushButton>(&about, "cmdSysInfo")->click();
     QCOMPARE(launcher.started, started.isEmpty() ? QStringList() : QStringList{started});
     QCOMPARE(messenger.asked.size(), started.isEmpty() ? 1 : 0);
 }
@@ -180,8 +180,8 @@ void TestAbout::pictures()
     frmAbout about(registry, launcher, messenger);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QVERIFY(!about.Image1->pixmap().isNull());
-    QVERIFY(!about.Image2->pixmap().isNull());
+    QVERIFY(!control<QLabel>(&about, "Image1")->pixmap().isNull());
+    QVERIFY(!control<QLabel>(&about, "Image2")->pixmap().isNull());
     about.grab().save(QStringLiteral("frmAbout.png"));
 }
 

@@ -189,52 +189,52 @@ void TestMainWindow::windowAndLegend()
     QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
-    QCOMPARE(w.Label10->text(),
+    QCOMPARE(control<QLabel>(&w, "Label10")->text(),
              QStringLiteral("-OK- = All ok ; -S- = Supervision ; B = Low Battery ;") + QString(13, u' ')
                  + QStringLiteral("A1=Alarm1 ; A2 = Alarm2 ; T = Tamper") + QString(45, u' ')
                  + QStringLiteral("EX:S/O = external input short/open ;") + QString(40, u' ')
                  + QStringLiteral("EX:DR = external input Dual Resistor") + QString(45, u' ')
                  + QStringLiteral("SB = Sensor Button pressed(Smoke)") + QString(47, u' ')
                  + QStringLiteral("T:xx C = Temperatur at Sensor"));
-    QCOMPARE(w.Shape3->FillColor(), 0x808080u);
-    QCOMPARE(w.Shape4->FillColor(), 0x808080u);
-    QCOMPARE(w.Shape1->FillColor(), 0x0000FFu);
-    QCOMPARE(w.Shape2->FillColor(), 0xFFFFFFu);
-    QCOMPARE(w.Label12->palette().color(QPalette::Window), QColor(0, 255, 0));
-    QVERIFY(!w.chkEnableDiscovery->isChecked());
-    QVERIFY(w.chkEnableShortRange->isChecked());
-    QVERIFY(!w.Check1->isChecked());
-    QCOMPARE(w.List5->selectionMode(), QAbstractItemView::MultiSelection);
+    QCOMPARE(control<Lamp>(&w, "Shape3")->FillColor(), 0x808080u);
+    QCOMPARE(control<Lamp>(&w, "Shape4")->FillColor(), 0x808080u);
+    QCOMPARE(control<Lamp>(&w, "Shape1")->FillColor(), 0x0000FFu);
+    QCOMPARE(control<Lamp>(&w, "Shape2")->FillColor(), 0xFFFFFFu);
+    QCOMPARE(control<QLabel>(&w, "Label12")->palette().color(QPalette::Window), QColor(0, 255, 0));
+    QVERIFY(!control<QCheckBox>(&w, "chkEnableDiscovery")->isChecked());
+    QVERIFY(control<QCheckBox>(&w, "chkEnableShortRange")->isChecked());
+    QVERIFY(!control<QCheckBox>(&w, "Check1")->isChecked());
+    QCOMPARE(control<QListWidget>(&w, "List5")->selectionMode(), QAbstractItemView::MultiSelection);
     QStringList types;
-    for (int i = 0; i < w.Combo1->count(); ++i)
-        types << w.Combo1->itemText(i);
+    for (int i = 0; i < control<QComboBox>(&w, "Combo1")->count(); ++i)
+        types << control<QComboBox>(&w, "Combo1")->itemText(i);
     QCOMPARE(types, QStringList({"PIR", "DUAL", "DWS", "SHOCK", "PANIC", "UNIVERSAL", "REPEATER"}));
-    QCOMPARE(w.Combo3->count(), 16);
-    QCOMPARE(w.Combo3->itemText(15), QStringLiteral("15"));
+    QCOMPARE(control<QComboBox>(&w, "Combo3")->count(), 16);
+    QCOMPARE(control<QComboBox>(&w, "Combo3")->itemText(15), QStringLiteral("15"));
     QCOMPARE(w.state().CommSettings, QStringLiteral("57600,N,8,1"));
-    QCOMPARE(w.MSComm1.Settings(), QStringLiteral("57600,N,8,1"));
-    QCOMPARE(w.MSComm1.Handshaking(), 0);
-    QCOMPARE(w.MSComm1.SThreshold(), 1);
-    QVERIFY(!w.MSComm1.PortOpen());
+    QCOMPARE(w.session().MSComm1.Settings(), QStringLiteral("57600,N,8,1"));
+    QCOMPARE(w.session().MSComm1.Handshaking(), 0);
+    QCOMPARE(w.session().MSComm1.SThreshold(), 1);
+    QVERIFY(!w.session().MSComm1.PortOpen());
 }
 
 void TestMainWindow::menusAndTimers()
 {
     WindowFixture f;
     frmMain &w = *f.window;
-    QCOMPARE(w.File->title(), QStringLiteral("&Connection"));
-    QCOMPARE(w.Connect->text(), QStringLiteral("&Connect"));
-    QCOMPARE(w.Disconnect->text(), QStringLiteral("&Disconnect"));
-    QCOMPARE(w.Exit->text(), QStringLiteral("&Exit"));
-    QCOMPARE(w.Info->text(), QStringLiteral("&Info"));
-    QVERIFY(w.Timer3.isActive());
-    QCOMPARE(w.Timer3.interval(), 500);
-    QVERIFY(w.Timer4.isActive());
-    QCOMPARE(w.Timer4.interval(), 1500);
-    QVERIFY(!w.Timer5.isActive());
-    QCOMPARE(w.Timer5.interval(), 2000);
+    QCOMPARE(control<QMenu>(&w, "File")->title(), QStringLiteral("&Connection"));
+    QCOMPARE(control<QAction>(&w, "Connect")->text(), QStringLiteral("&Connect"));
+    QCOMPARE(control<QAction>(&w, "Disconnect")->text(), QStringLiteral("&Disconnect"));
+    QCOMPARE(control<QAction>(&w, "Exit")->text(), QStringLiteral("&Exit"));
+    QCOMPARE(control<QAction>(&w, "Info")->text(), QStringLiteral("&Info"));
+    QVERIFY(control<QTimer>(&w, "Timer3")->isActive());
+    QCOMPARE(control<QTimer>(&w, "Timer3")->interval(), 500);
+    QVERIFY(control<QTimer>(&w, "Timer4")->isActive());
+    QCOMPARE(control<QTimer>(&w, "Timer4")->interval(), 1500);
+    QVERIFY(!control<QTimer>(&w, "Timer5")->isActive());
+    QCOMPARE(control<QTimer>(&w, "Timer5")->interval(), 2000);
 
-    w.Exit->trigger();
+    control<QAction>(&w, "Exit")->trigger();
     QCOMPARE(f.quitCalls, 1);
 }
 
@@ -289,10 +289,10 @@ void TestMainWindow::startUpSettings()
     for (int n : present)
         list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n), QString()});
     WindowFixture f(settings, fileExists, list);
-    QCOMPARE(f.window->Combo2->currentText(), portBox);
-    QCOMPARE(f.window->Combo2->count(), present.size());
-    QCOMPARE(!f.window->btnExtendedMode->isHidden(), efShown);
-    QVERIFY(!f.window->btnExtendedMode->isEnabled());
+    QCOMPARE(f.ui<QComboBox>("Combo2")->currentText(), portBox);
+    QCOMPARE(f.ui<QComboBox>("Combo2")->count(), present.size());
+    QCOMPARE(!f.ui<QPushButton>("btnExtendedMode")->isHidden(), efShown);
+    QVERIFY(!f.ui<QPushButton>("btnExtendedMode")->isEnabled());
     QVERIFY(f.messenger.told.isEmpty());
     QVERIFY(f.messenger.asked.isEmpty());
 }
@@ -317,7 +317,7 @@ void TestMainWindow::titleIsTheCaptionAlone()
 void TestMainWindow::legendAndStatusLineReadable()
 {
     WindowFixture f;
-    QAccessibleInterface *legend = QAccessible::queryAccessibleInterface(f.window->Label10);
+    QAccessibleInterface *legend = QAccessible::queryAccessibleInterface(f.ui<QLabel>("Label10"));
     QVERIFY(legend);
     QCOMPARE(legend->text(QAccessible::Name), QStringLiteral("Status legend"));
     const QString text = legend->text(QAccessible::Description);
@@ -333,7 +333,7 @@ void TestMainWindow::legendAndStatusLineReadable()
     // The status line sits below the drawn layout, which keeps its size.
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    const int layoutBottom = f.window->Frame1->mapTo(f.window.get(), QPoint(0, f.window->Frame1->height())).y();
+    const int layoutBottom = f.ui<QGroupBox>("Frame1")->mapTo(f.window.get(), QPoint(0, f.ui<QGroupBox>("Frame1")->height())).y();
     QVERIFY(status->mapTo(f.window.get(), QPoint(0, 0)).y() >= layoutBottom);
     QVERIFY(status->isVisible());
 }
@@ -343,7 +343,7 @@ void TestMainWindow::typedTextIsNotAddedToTheLists()
     WindowFixture f;
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    for (QComboBox *box : {f.window->Combo1, f.window->Combo3}) {
+    for (QComboBox *box : {f.ui<QComboBox>("Combo1"), f.ui<QComboBox>("Combo3")}) {
         const int count = box->count();
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), QStringLiteral("1F"));
@@ -361,15 +361,15 @@ void TestMainWindow::deviceTableFullIsShown()
         line.replace(24, 1, "s").replace(29, 5, QByteArray::number(0x10000 + i, 16)).replace(96, 3, "000");
         ParseRepeaterLine(f.state, line + "\r\n");
     }
-    f.window->Timer4_Timer();
+    fire(f.window.get(), "Timer4");
     QCOMPARE(f.window->statusText(), DeviceTableFullText);
     QVERIFY(DeviceTableFullText.contains(QStringLiteral("Clear List")));
     QVERIFY(DeviceTableFullText.contains(QStringLiteral("Unload Sensorlist")));
-    f.window->Timer4_Timer(); // still full: the same line, nothing repeated
+    fire(f.window.get(), "Timer4"); // still full: the same line, nothing repeated
     QCOMPARE(f.window->statusText(), DeviceTableFullText);
     QVERIFY(f.messenger.told.isEmpty());
     f.state.Devices.ClearDeviceTable();
-    f.window->Timer4_Timer();
+    fire(f.window.get(), "Timer4");
     QVERIFY(f.window->statusText().isEmpty());
 }
 
@@ -389,9 +389,9 @@ void TestMainWindow::screenshot()
     WindowFixture f(QByteArray("1,N,ON"), true, ports({1, 2}));
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    f.window->List4->addItems({QStringLiteral("18 -52 -55 1 3F2A1 ... sample traffic line")});
+    f.ui<TextListView>("List4")->addItems({QStringLiteral("18 -52 -55 1 3F2A1 ... sample traffic line")});
     QVERIFY(f.window->grab().save(QStringLiteral("frmMain.png")));
-    f.window->frameZoneOverview->show();
+    f.ui<QGroupBox>("frameZoneOverview")->show();
     QVERIFY(f.window->grab().save(QStringLiteral("frmMain-dashboard.png")));
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -155,14 +156,22 @@ WindowFixture::~WindowFixture()
 
 bool WindowFixture::connectTo(const PtyPair &pty)
 {
-    window->Combo2->setEditText(pty.slavePath());
-    window->Command1->click();
-    return QTest::qWaitFor([this] { return window->Command10->isEnabled(); }, 2000);
+    ui<QComboBox>("Combo2")->setEditText(pty.slavePath());
+    ui<QPushButton>("Command1")->click();
+    return QTest::qWaitFor([this] { return ui<QPushButton>("Command10")->isEnabled(); }, 2000);
 }
 
 QList<QByteArray> WindowFixture::takeFrames()
 {
     return std::exchange(frames, {});
+}
+
+void fire(const QObject *window, const char *timerName)
+{
+    // The tick's signal is private to the timer; its meta-method is not.
+    QTimer *timer = control<QTimer>(window, timerName);
+    if (!QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection))
+        qFatal("timer \"%s\" did not tick", timerName);
 }
 
 QString hex(const QByteArray &bytes)

@@ -6,7 +6,20 @@
 #include "Messenger.h"
 #include "ModSniffer.h"
 #include "SysInfo.h"
+#include "Lamp.h"
+#include "TextListView.h"
 #include "frmMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QByteArray>
 #include <QHash>
@@ -17,6 +30,21 @@
 #include <memory>
 
 namespace tavik::test {
+
+// A control of a window or dialog by its object name (Command10, List4,
+// Timer4 ...). A control that is missing, or of another type, ends the test
+// run at once with its name.
+template <typename T = QWidget>
+T *control(const QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control \"%s\" of the expected type", name);
+    return found;
+}
+
+// Runs the window's timer handler once, as a tick of the timer would.
+void fire(const QObject *window, const char *timerName);
 
 // Records every message and answers questions from a script (Ok by default).
 class TestMessenger : public Messenger
@@ -87,6 +115,12 @@ struct WindowFixture
 
     // Connects to the pty and waits until the function buttons are enabled.
     bool connectTo(const PtyPair &pty);
+    template <typename T = QWidget>
+    T *ui(const char *name) const
+    {
+        return control<T>(window.get(), name);
+    }
+
     // Frames the window handed to the port since the last call.
     QList<QByteArray> takeFrames();
 

@@ -33,41 +33,41 @@ int main(int argc, char *argv[])
         return 1;
     frmMain &w = *f.window;
     w.show();
-    w.Combo2->setEditText(link);
-    w.Command1->click();
+    control<QComboBox>(&w, "Combo2")->setEditText(link);
+    control<QPushButton>(&w, "Command1")->click();
     QTest::qWait(9000);
     auto shot = [&](const char *name) {
         QTest::qWait(200);
         w.grab().save(QDir(out).filePath(QString::fromLatin1(name)));
     };
     shot("traffic.png");
-    w.Command5->click();
+    control<QPushButton>(&w, "Command5")->click();
     QTest::qWait(3200);
     shot("dashboard.png");
-    w.Command5->click();
-    w.chkEnableDiscovery->setChecked(true);
-    w.Command6->click();
+    control<QPushButton>(&w, "Command5")->click();
+    control<QCheckBox>(&w, "chkEnableDiscovery")->setChecked(true);
+    control<QPushButton>(&w, "Command6")->click();
     QTest::qWait(8000);
-    if (!w.List2->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()) {
-        w.List2->findItems(QStringLiteral("9A001"), Qt::MatchExactly).first()->setSelected(true);
-        w.Combo1->setCurrentIndex(0);
-        w.Command17->click();
+    if (!control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()) {
+        control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).first()->setSelected(true);
+        control<QComboBox>(&w, "Combo1")->setCurrentIndex(0);
+        control<QPushButton>(&w, "Command17")->click();
     }
     shot("discovery.png");
-    w.Command19->click();
-    w.Command13->click();
+    control<QPushButton>(&w, "Command19")->click();
+    control<QPushButton>(&w, "Command13")->click();
     QTest::qWait(2500);
-    w.Command12->click();
-    w.List5->item(2)->setSelected(true);
-    w.List5->item(5)->setSelected(true);
-    w.Command14->click();
+    control<QPushButton>(&w, "Command12")->click();
+    control<QListWidget>(&w, "List5")->item(2)->setSelected(true);
+    control<QListWidget>(&w, "List5")->item(5)->setSelected(true);
+    control<QPushButton>(&w, "Command14")->click();
     shot("delete.png");
-    w.Command16->click();
-    w.Command8->click(); // zone mode with the repeater's list
-    w.Command8->click();
-    w.Command13->click();
+    control<QPushButton>(&w, "Command16")->click();
+    control<QPushButton>(&w, "Command8")->click(); // zone mode with the repeater's list
+    control<QPushButton>(&w, "Command8")->click();
+    control<QPushButton>(&w, "Command13")->click();
     QTest::qWait(2500);
-    w.Command5->click();
+    control<QPushButton>(&w, "Command5")->click();
     QTest::qWait(4000);
     shot("zones.png");
     sim.terminate();

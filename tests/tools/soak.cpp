@@ -9,7 +9,10 @@
 #include "Messenger.h"
 #include "ModSniffer.h"
 #include "SysInfo.h"
+#include "TextListView.h"
 #include "frmMain.h"
+
+#include <QPushButton>
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -192,13 +195,13 @@ int main(int argc, char *argv[])
         app.installEventFilter(&paints);
         app.timing = true;
     }
-    window.Command1->click();
-    if (!window.MSComm1.PortOpen()) {
+    window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    if (!window.session().isOpen()) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
         return 1;
     }
     // The first frame starts a simulator that waits for one.
-    window.SendFrame(state.Frames.CmdEmpty);
+    window.session().send(state.Frames.CmdEmpty);
 
     const double cpuStart = cpuSeconds();
     QElapsedTimer clock;
@@ -217,7 +220,7 @@ int main(int argc, char *argv[])
         const qint64 lines = linesInTable(state);
         if ((clock.elapsed() / sampleMs) % (5000 / sampleMs) == 0)
             std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n", (long long)(clock.elapsed() / 1000),
-                     (long long)lines, rss, window.List4->ListCount());
+                     (long long)lines, rss, window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
         if (expected > 0 && lines >= expected && firstFullMs < 0) {
             firstFullMs = clock.elapsed();
             app.quit();

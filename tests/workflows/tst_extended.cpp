@@ -30,11 +30,11 @@ void TestExtended::panelOpensAndCloses()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    QVERIFY(!w.window->btnExtendedMode->isHidden());
-    w.window->btnExtendedMode->click();
-    QVERIFY(!w.window->FrameExtendedMode->isHidden());
-    w.window->Command23->click();
-    QVERIFY(w.window->FrameExtendedMode->isHidden());
+    QVERIFY(!w.ui<QPushButton>("btnExtendedMode")->isHidden());
+    w.ui<QPushButton>("btnExtendedMode")->click();
+    QVERIFY(!w.ui<QGroupBox>("FrameExtendedMode")->isHidden());
+    w.ui<QPushButton>("Command23")->click();
+    QVERIFY(w.ui<QGroupBox>("FrameExtendedMode")->isHidden());
     QVERIFY(w.takeFrames().isEmpty());
 }
 
@@ -42,10 +42,10 @@ void TestExtended::commands()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Command21->click();
-    w.window->Command24->click();
-    w.window->Check1->click();
-    w.window->Check1->click();
+    w.ui<QPushButton>("Command21")->click();
+    w.ui<QPushButton>("Command24")->click();
+    w.ui<QCheckBox>("Check1")->click();
+    w.ui<QCheckBox>("Check1")->click();
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 02 0F 08 FF FF"), w.Empty(),
                                      fromHex("C0 11 2A 02 0F 06 FF FF"), w.Empty(),
                                      fromHex("C0 11 2A 03 06 00 80 FF FF"), w.Empty(),
@@ -77,8 +77,8 @@ void TestExtended::setRepeaterId()
     QFETCH(QByteArray, idByte);
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Combo3->setEditText(text);
-    w.window->Command22->click();
+    w.ui<QComboBox>("Combo3")->setEditText(text);
+    w.ui<QPushButton>("Command22")->click();
     if (idByte.isEmpty()) {
         QVERIFY(w.takeFrames().isEmpty());
         QCOMPARE(w.messenger.told.size(), 1);
@@ -92,11 +92,11 @@ void TestExtended::closedPortIsTold()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->btnExtendedMode->click();
-    w.window->Command2->click(); // the panel stays open after a disconnect
-    QVERIFY(!w.window->FrameExtendedMode->isHidden());
-    w.window->Command21->click();
-    w.window->Check1->click();
+    w.ui<QPushButton>("btnExtendedMode")->click();
+    w.ui<QPushButton>("Command2")->click(); // the panel stays open after a disconnect
+    QVERIFY(!w.ui<QGroupBox>("FrameExtendedMode")->isHidden());
+    w.ui<QPushButton>("Command21")->click();
+    w.ui<QCheckBox>("Check1")->click();
     QVERIFY(w.takeFrames().isEmpty());
     QCOMPARE(w.messenger.told, QStringList({NotConnectedText, NotConnectedText}));
 }
@@ -136,12 +136,12 @@ void TestExtended::attenuationSendsOnEveryChange()
     QVERIFY(w.connected);
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
-    QTest::mouseClick(w.window->btnExtendedMode, Qt::LeftButton);
-    QVERIFY(w.window->Check1->isVisible());
-    toggle(w.window->Check1, how);
-    QVERIFY(w.window->Check1->isChecked());
-    toggle(w.window->Check1, how);
-    QVERIFY(!w.window->Check1->isChecked());
+    QTest::mouseClick(w.ui<QPushButton>("btnExtendedMode"), Qt::LeftButton);
+    QVERIFY(w.ui<QCheckBox>("Check1")->isVisible());
+    toggle(w.ui<QCheckBox>("Check1"), how);
+    QVERIFY(w.ui<QCheckBox>("Check1")->isChecked());
+    toggle(w.ui<QCheckBox>("Check1"), how);
+    QVERIFY(!w.ui<QCheckBox>("Check1")->isChecked());
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 03 06 00 80 FF FF"), w.Empty(),
                                      fromHex("C0 11 2A 03 06 00 FF FF FF")}));
 }
@@ -150,18 +150,18 @@ void TestExtended::attenuationRefusedPutsTheBoxBack()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->btnExtendedMode->click();
-    w.window->Command2->click();
-    w.window->Check1->click();
+    w.ui<QPushButton>("btnExtendedMode")->click();
+    w.ui<QPushButton>("Command2")->click();
+    w.ui<QCheckBox>("Check1")->click();
     // Nothing went out: the box shows what the repeater still has, and says why.
-    QVERIFY(!w.window->Check1->isChecked());
+    QVERIFY(!w.ui<QCheckBox>("Check1")->isChecked());
     QVERIFY(w.takeFrames().isEmpty());
     QCOMPARE(w.messenger.told, QStringList{NotConnectedText});
     // So the next click, once connected, sends what the technician means: on.
     QVERIFY(w.connectTo(w.pty));
     w.takeFrames();
-    w.window->Check1->click();
-    QVERIFY(w.window->Check1->isChecked());
+    w.ui<QCheckBox>("Check1")->click();
+    QVERIFY(w.ui<QCheckBox>("Check1")->isChecked());
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 03 06 00 80 FF FF")}));
 }
 

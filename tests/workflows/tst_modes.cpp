@@ -126,24 +126,24 @@ void TestModes::deleteModeListsZones()
     w.state.Zones.ZoneID[0] = "AAAAA";
     w.state.Zones.ZoneID[5] = "BBBBB";
     w.state.Zones.ZoneID[48] = "NOTME";
-    w.window->List5->addItem("stale");
-    w.window->Command12->click();
-    QCOMPARE(w.window->List5->count(), 2);
-    QCOMPARE(w.window->List5->item(0)->text(), QStringLiteral("AAAAA"));
-    QCOMPARE(w.window->List5->item(1)->text(), QStringLiteral("BBBBB"));
+    w.ui<QListWidget>("List5")->addItem("stale");
+    w.ui<QPushButton>("Command12")->click();
+    QCOMPARE(w.ui<QListWidget>("List5")->count(), 2);
+    QCOMPARE(w.ui<QListWidget>("List5")->item(0)->text(), QStringLiteral("AAAAA"));
+    QCOMPARE(w.ui<QListWidget>("List5")->item(1)->text(), QStringLiteral("BBBBB"));
 }
 
 void TestModes::learnLeavesDeleteMode()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Command12->click();
+    w.ui<QPushButton>("Command12")->click();
     w.takeFrames();
-    w.window->Command11->click();
+    w.ui<QPushButton>("Command11")->click();
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), w.LearnOn()}));
-    QVERIFY(w.window->frameDelete->isHidden());
-    QCOMPARE(w.window->Command12->text(), QStringLiteral("Delete Mode"));
-    QCOMPARE(w.window->Command11->text(), QStringLiteral("Learn active"));
+    QVERIFY(w.ui<QGroupBox>("frameDelete")->isHidden());
+    QCOMPARE(w.ui<QPushButton>("Command12")->text(), QStringLiteral("Delete Mode"));
+    QCOMPARE(w.ui<QPushButton>("Command11")->text(), QStringLiteral("Learn active"));
     QCOMPARE(w.state.DeleteActive, qint16(0));
 }
 
@@ -151,19 +151,19 @@ void TestModes::dashboard()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Command5->click();
-    QVERIFY(!w.window->frameZoneOverview->isHidden());
-    QCOMPARE(w.window->Command5->text(), QStringLiteral("Close Dashboard"));
+    w.ui<QPushButton>("Command5")->click();
+    QVERIFY(!w.ui<QGroupBox>("frameZoneOverview")->isHidden());
+    QCOMPARE(w.ui<QPushButton>("Command5")->text(), QStringLiteral("Close Dashboard"));
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), w.SnifferOn(), w.SurveyOff()}));
-    QCOMPARE(w.window->Command10->text(), QStringLiteral("Sniffer active"));
+    QCOMPARE(w.ui<QPushButton>("Command10")->text(), QStringLiteral("Sniffer active"));
 
-    w.window->Command5->click();
-    QVERIFY(w.window->frameZoneOverview->isHidden());
-    QCOMPARE(w.window->Command5->text(), QStringLiteral("Show Dashboard"));
+    w.ui<QPushButton>("Command5")->click();
+    QVERIFY(w.ui<QGroupBox>("frameZoneOverview")->isHidden());
+    QCOMPARE(w.ui<QPushButton>("Command5")->text(), QStringLiteral("Show Dashboard"));
     QVERIFY(w.takeFrames().isEmpty());
     QCOMPARE(w.state.SnifferActive, qint16(-1));
 
-    w.window->Command5->click(); // sniffer already on: nothing sent
+    w.ui<QPushButton>("Command5")->click(); // sniffer already on: nothing sent
     QVERIFY(w.takeFrames().isEmpty());
 }
 
@@ -195,8 +195,8 @@ void TestModes::framesKeepTheirStackingOrder()
         QTest::mouseClick(button, Qt::LeftButton);
     }
     QWidget *central = w.window->centralWidget();
-    const QList<QWidget *> order = {w.window->FrameExtendedMode, w.window->frameDelete, w.window->frameDiscover,
-                                    w.window->frameZoneOverview, w.window->List4};
+    const QList<QWidget *> order = {w.ui<QGroupBox>("FrameExtendedMode"), w.ui<QGroupBox>("frameDelete"), w.ui<QGroupBox>("frameDiscover"),
+                                    w.ui<QGroupBox>("frameZoneOverview"), w.ui<TextListView>("List4")};
     for (QWidget *frame : order) {
         if (frame->isHidden())
             continue;

@@ -50,11 +50,11 @@ void TestZoneTable::loadRepeaterDevices()
     if (!before.isEmpty())
         w.window->findChild<QPushButton *>(before)->click();
     w.state.Zones.ZoneID[2] = "OLD02";
-    w.window->List5->addItem(QStringLiteral("OLD02")); // as delete mode leaves it
-    w.window->frameZoneOverview->show(); // dashboard open
-    w.window->Command5->setText(QStringLiteral("Close Dashboard"));
+    w.ui<QListWidget>("List5")->addItem(QStringLiteral("OLD02")); // as delete mode leaves it
+    w.ui<QGroupBox>("frameZoneOverview")->show(); // dashboard open
+    w.ui<QPushButton>("Command5")->setText(QStringLiteral("Close Dashboard"));
     w.takeFrames();
-    w.window->Command13->click();
+    w.ui<QPushButton>("Command13")->click();
     const QHash<QString, QByteArray> byName = {{"Empty", w.Empty()},
                                                {"SnifferOff", w.SnifferOff()},
                                                {"SurveyOff", w.SurveyOff()},
@@ -65,11 +65,11 @@ void TestZoneTable::loadRepeaterDevices()
     QCOMPARE(w.takeFrames(), expected);
     QCOMPARE(w.state.SensorListLoaded, qint16(-1));
     QCOMPARE(w.state.Reception.DeviceDisplayMode, qint16(-1));
-    QVERIFY(w.window->Timer5.isActive());
-    QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
-    QCOMPARE(w.window->List5->count(), 0);
-    QVERIFY(w.window->frameZoneOverview->isHidden());
-    QCOMPARE(w.window->Command5->text(), QStringLiteral("Show Dashboard"));
+    QVERIFY(w.ui<QTimer>("Timer5")->isActive());
+    QCOMPARE(w.ui<QPushButton>("Command8")->text(), QStringLiteral("Unload Sensorlist"));
+    QCOMPARE(w.ui<QListWidget>("List5")->count(), 0);
+    QVERIFY(w.ui<QGroupBox>("frameZoneOverview")->isHidden());
+    QCOMPARE(w.ui<QPushButton>("Command5")->text(), QStringLiteral("Show Dashboard"));
     QCOMPARE(w.window->dashboard().panel(2)->title(), QStringLiteral("ID: OLD02"));
     QCOMPARE(w.window->dashboard().panel(3)->title(), QStringLiteral("ID: "));
 }
@@ -78,20 +78,20 @@ void TestZoneTable::deviceListArrivesThroughThePort()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Command13->click();
+    w.ui<QPushButton>("Command13")->click();
     QByteArray record(80, ' ');
     record.replace(0, 2, "id").replace(4, 5, "AB12C").replace(14, 2, "07").replace(24, 5, "1A2B3");
     QVERIFY(w.pty.write(record + "\r\n" + "none\r\n" + SnifferLine("AB12C", "s", "0000", "000", "-60").line()));
-    QTRY_COMPARE(w.window->List4->ListCount(), 3);
+    QTRY_COMPARE(w.ui<TextListView>("List4")->ListCount(), 3);
     QCOMPARE(w.state.Zones.ZoneID[0], QByteArray("AB12C"));
     QCOMPARE(w.state.Zones.ZoneID[1], QByteArray("1A2B3"));
     QCOMPARE(w.state.Reception.DeviceDisplayMode, qint16(0));
     QVERIFY(w.state.Devices.FindDeviceRow("AB12C") > 0); // after "none" lines are sniffer lines again
-    w.window->Timer4_Timer();
+    fire(w.window.get(), "Timer4");
     QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("AB12C"));
     QCOMPARE(w.window->dashboard().panel(0)->txtRSSI->text(), QStringLiteral("-60"));
-    w.window->Timer5_Timer();
-    QVERIFY(!w.window->Timer5.isActive());
+    fire(w.window.get(), "Timer5");
+    QVERIFY(!w.ui<QTimer>("Timer5")->isActive());
     QCOMPARE(w.state.Reception.ZoneLineCount, qint16(0));
 }
 
@@ -99,13 +99,13 @@ void TestZoneTable::unloadRestoresSequentialMode()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Command13->click();
+    w.ui<QPushButton>("Command13")->click();
     w.state.Zones.ZoneID[0] = "KEEP0";
     ParseRepeaterLine(w.state, "none\r\n");
     ParseRepeaterLine(w.state, SnifferLine("AAAAA").line());
-    w.window->Command8->click(); // unload
+    w.ui<QPushButton>("Command8")->click(); // unload
     QCOMPARE(w.state.SensorListLoaded, qint16(0));
-    QCOMPARE(w.window->Command8->text(), QStringLiteral("Load Sensorlist"));
+    QCOMPARE(w.ui<QPushButton>("Command8")->text(), QStringLiteral("Load Sensorlist"));
     QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("Sensor 1"));
     QCOMPARE(w.window->dashboard().panel(47)->title(), QStringLiteral("Sensor 48"));
     QCOMPARE(w.state.Devices.NextRow(), 0);
@@ -122,14 +122,14 @@ void TestZoneTable::loadSensorList()
     zones.ZoneID[4] = "AAAAA";
     zones.ZoneLabel[4] = QStringLiteral("Back door");
     QVERIFY(SaveSensorList(w.dir.path(), zones));
-    w.window->Command8->click();
+    w.ui<QPushButton>("Command8")->click();
     QCOMPARE(w.messenger.told, QStringList{"Successfull Loaded"});
     QCOMPARE(w.state.Zones.ZoneLabel[4], QStringLiteral("Back door"));
     QCOMPARE(w.state.SensorListLoaded, qint16(-1));
     QCOMPARE(w.state.ZoneClearPending, qint16(-1));
-    QCOMPARE(w.window->Command8->text(), QStringLiteral("Unload Sensorlist"));
+    QCOMPARE(w.ui<QPushButton>("Command8")->text(), QStringLiteral("Unload Sensorlist"));
     ParseRepeaterLine(w.state, SnifferLine("AAAAA", "s", "0000", "000", "-72").line());
-    w.window->Timer4_Timer();
+    fire(w.window.get(), "Timer4");
     QCOMPARE(w.window->dashboard().panel(4)->title(), QStringLiteral("Back door"));
     QCOMPARE(w.window->dashboard().panel(4)->txtRSSI->text(), QStringLiteral("-72"));
     QCOMPARE(w.window->dashboard().panel(0)->title(), QString());
@@ -140,12 +140,12 @@ void TestZoneTable::loadMissingSensorListIsTold()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Command8->click();
+    w.ui<QPushButton>("Command8")->click();
     QCOMPARE(w.messenger.told.size(), 1);
     QVERIFY(w.messenger.told[0].contains(QStringLiteral("was not loaded")));
     QVERIFY(w.messenger.told[0].contains(QStringLiteral("does not exist")));
     // Nothing could be read, so nothing changed.
-    QCOMPARE(w.window->Command8->text(), QStringLiteral("Load Sensorlist"));
+    QCOMPARE(w.ui<QPushButton>("Command8")->text(), QStringLiteral("Load Sensorlist"));
     QCOMPARE(w.state.SensorListLoaded, qint16(0));
     QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("Sensor 1"));
 }
@@ -158,21 +158,21 @@ void TestZoneTable::loadShortSensorListIsTold()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("\"AAAAA\"\r\n\"Porch\"\r\n");
     file.close();
-    w.window->Command8->click();
+    w.ui<QPushButton>("Command8")->click();
     QCOMPARE(w.messenger.told.size(), 1);
     // A damaged file is refused whole, naming the file and what is wrong with it.
     QVERIFY(w.messenger.told[0].contains(QDir::toNativeSeparators(file.fileName())));
     QVERIFY(w.messenger.told[0].contains(QStringLiteral("holds 2 of 98 values")));
     QVERIFY(w.state.Zones.ZoneLabel[0].isEmpty());
     QCOMPARE(w.state.SensorListLoaded, qint16(0));
-    QCOMPARE(w.window->Command8->text(), QStringLiteral("Load Sensorlist"));
+    QCOMPARE(w.ui<QPushButton>("Command8")->text(), QStringLiteral("Load Sensorlist"));
 }
 
 void TestZoneTable::saveSensorList()
 {
     ConnectedWindow w;
     QVERIFY(w.connected);
-    w.window->Command20->click();
+    w.ui<QPushButton>("Command20")->click();
     QCOMPARE(w.messenger.told, QStringList{"Successfull saved"});
     QFile file(QDir(w.dir.path()).filePath(QStringLiteral("Sensorlist.app")));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -187,7 +187,7 @@ void TestZoneTable::saveSensorList()
     file.close();
     QVERIFY(QFile::remove(file.fileName()));
     QVERIFY(QDir(w.dir.path()).mkdir(QStringLiteral("Sensorlist.app")));
-    w.window->Command20->click();
+    w.ui<QPushButton>("Command20")->click();
     QCOMPARE(w.messenger.told.size(), 2);
     QVERIFY(w.messenger.told[1].contains(QStringLiteral("was not saved")));
 }
