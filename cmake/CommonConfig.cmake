@@ -2,7 +2,7 @@
 # Tests take the warnings only: their tables read better with plain string literals.
 add_library(tavik_warnings INTERFACE)
 target_compile_options(tavik_warnings INTERFACE
-    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic>
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor>
     $<$<CXX_COMPILER_ID:MSVC>:/W4>)
 if(TAVIK_WERROR)
     target_compile_options(tavik_warnings INTERFACE

@@ -58,10 +58,9 @@ void TestConnection::connectAndDisconnect()
     QVERIFY(!control<QPushButton>(&w, "Command1")->isEnabled());
     QVERIFY(control<QPushButton>(&w, "Command2")->isEnabled());
     QCOMPARE(control<Lamp>(&w, "Shape1")->FillColor(), 0x00FF00u);
-    for (QWidget *b : {(QWidget *)control<QPushButton>(&w, "Command5"), (QWidget *)control<QPushButton>(&w, "Command6"), (QWidget *)control<QPushButton>(&w, "Command7"), (QWidget *)control<QPushButton>(&w, "Command8"),
-                       (QWidget *)control<QPushButton>(&w, "Command9"), (QWidget *)control<QPushButton>(&w, "Command10"), (QWidget *)control<QPushButton>(&w, "Command11"), (QWidget *)control<QPushButton>(&w, "Command12"),
-                       (QWidget *)control<QPushButton>(&w, "Command13"), (QWidget *)control<QPushButton>(&w, "Command20"), (QWidget *)control<QPushButton>(&w, "btnExtendedMode")})
-        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+    for (const char *name : {"Command5", "Command6", "Command7", "Command8", "Command9", "Command10", "Command11",
+                             "Command12", "Command13", "Command20", "btnExtendedMode"})
+        QVERIFY2(control<QPushButton>(&w, name)->isEnabled(), name);
     QVERIFY(control<QComboBox>(&w, "Combo2")->isHidden());
     QVERIFY(control<QLabel>(&w, "Label19")->isHidden());
 

@@ -219,8 +219,8 @@ int main(int argc, char *argv[])
         peakRss = std::max(peakRss, rss);
         const qint64 lines = linesInTable(state);
         if ((clock.elapsed() / sampleMs) % (5000 / sampleMs) == 0)
-            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n", (long long)(clock.elapsed() / 1000),
-                     (long long)lines, rss, window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
+            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n", static_cast<long long>(clock.elapsed() / 1000),
+                     static_cast<long long>(lines), rss, window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
         if (expected > 0 && lines >= expected && firstFullMs < 0) {
             firstFullMs = clock.elapsed();
             app.quit();
@@ -234,7 +234,7 @@ int main(int argc, char *argv[])
     const double elapsed = (firstFullMs > 0 ? firstFullMs : clock.elapsed()) / 1000.0;
     const double cpu = cpuSeconds() - cpuStart;
     const qint64 lines = linesInTable(state);
-    std::printf("lines_in_table %lld\n", (long long)lines);
+    std::printf("lines_in_table %lld\n", static_cast<long long>(lines));
     std::printf("seconds %.1f\n", elapsed);
     std::printf("lines_per_second %.0f\n", lines / elapsed);
     std::printf("cpu_seconds %.2f\n", cpu);
