@@ -2,8 +2,8 @@
 // device never holds two rows, every stored device is found at its row, the
 // zone table keeps its 49 entries.
 
-#include "ModSniffer.h"
 #include "DeviceListReader.h"
+#include "ModSniffer.h"
 #include "SnifferParser.h"
 
 #include <QSet>

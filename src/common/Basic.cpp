@@ -18,10 +18,8 @@ bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-
 // Works on any sequence of 16-bit or 8-bit code units.
-template <typename Text>
-double valImpl(const Text &text)
+template <typename Text> double valImpl(const Text &text)
 {
     // Collect the characters that count, blanks dropped, up to a bounded length:
     // digits beyond that add nothing a double can hold.
@@ -113,8 +111,7 @@ double valImpl(const Text &text)
     if (ok)
         return value;
     // toDouble refuses overflow; keep the sign of what was written.
-    return compact.startsWith('-') ? -std::numeric_limits<double>::infinity()
-                                   : std::numeric_limits<double>::infinity();
+    return compact.startsWith('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
 }
 
 // Start and length of a Mid slice, or an empty range.
@@ -131,7 +128,8 @@ std::pair<qsizetype, qsizetype> midRange(qsizetype size, qsizetype start, qsizet
 
 double Val(QByteArrayView text)
 {
-    struct Bytes {
+    struct Bytes
+    {
         QByteArrayView v;
         qsizetype size() const { return v.size(); }
         char16_t operator[](qsizetype k) const { return char16_t(static_cast<unsigned char>(v[k])); }
@@ -141,7 +139,8 @@ double Val(QByteArrayView text)
 
 double Val(QStringView text)
 {
-    struct Chars {
+    struct Chars
+    {
         QStringView v;
         qsizetype size() const { return v.size(); }
         char16_t operator[](qsizetype k) const { return v[k].unicode(); }

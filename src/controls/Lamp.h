@@ -29,4 +29,3 @@ private:
 QString colourName(quint32 bgr);
 
 } // namespace tavik
-

@@ -16,11 +16,11 @@ public:
     // The settings made once at start-up, kept under names of our own.
     struct Style
     {
-        int segmented = 1;          // 1: the bar is drawn in segments
-        int captionMode = 3;        // 0: no caption, else centred caption
-        int gradient = 0;           // 1: the bar fades towards its end
-        int borderStyle = 1;        // 1: a thin frame in the second colour
-        int reverseGradient = 0;    // 1: the fade runs the other way
+        int segmented = 1;            // 1: the bar is drawn in segments
+        int captionMode = 3;          // 0: no caption, else centred caption
+        int gradient = 0;             // 1: the bar fades towards its end
+        int borderStyle = 1;          // 1: a thin frame in the second colour
+        int reverseGradient = 0;      // 1: the fade runs the other way
         int captionWidthPercent = 96; // room the caption may take before it is elided
     };
 
@@ -54,4 +54,3 @@ private:
 };
 
 } // namespace tavik
-

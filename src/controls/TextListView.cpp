@@ -157,7 +157,8 @@ void QuietScrollBar::sliderChange(SliderChange change)
         QStyleOptionSlider option;
         initStyleOption(&option);
         const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        const int ends = (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) | (minimum() == maximum() ? 4 : 0);
+        const int ends =
+            (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) | (minimum() == maximum() ? 4 : 0);
         if (handle == m_handle && ends == m_ends)
             return;
         m_handle = handle;
@@ -371,7 +372,8 @@ void TextListView::fitColumn()
     // repeater line, so long lines scroll sideways instead of being cut.
     const QFontMetrics metrics(font());
     verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
-    horizontalHeader()->setDefaultSectionSize(qMax(viewport()->width(), metrics.horizontalAdvance(QLatin1Char('0')) * 132));
+    horizontalHeader()->setDefaultSectionSize(
+        qMax(viewport()->width(), metrics.horizontalAdvance(QLatin1Char('0')) * 132));
     if (horizontalHeader()->count() > 0)
         horizontalHeader()->resizeSection(0, horizontalHeader()->defaultSectionSize());
 }

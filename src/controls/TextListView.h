@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QHash>
-#include <QStaticText>
-#include <QStyledItemDelegate>
-#include <QStringList>
 #include <QElapsedTimer>
 #include <QGlyphRun>
+#include <QHash>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 
@@ -142,4 +142,3 @@ private:
 };
 
 } // namespace tavik
-

@@ -24,7 +24,9 @@ QString idText(const QByteArray &id)
 
 QString valueName(int n)
 {
-    return QStringLiteral("zone %1, %2").arg(n / 2 + 1).arg(n % 2 == 0 ? QStringLiteral("ID") : QStringLiteral("label"));
+    return QStringLiteral("zone %1, %2")
+        .arg(n / 2 + 1)
+        .arg(n % 2 == 0 ? QStringLiteral("ID") : QStringLiteral("label"));
 }
 
 const QString &valueText(const ZoneTable &zones, int n, QString &scratch)
@@ -99,9 +101,10 @@ FileResult SaveSensorList(const QString &folder, const ZoneTable &zones)
         const bool quote = value.contains(QLatin1Char('"'));
         if (quote || value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'))) {
             result.ok = false;
-            result.reason = QStringLiteral("The %1 (\"%2\") holds %3, which the file cannot store. Change it, then save again.")
-                                .arg(valueName(n), value,
-                                     quote ? QStringLiteral("a double quote") : QStringLiteral("a line break"));
+            result.reason =
+                QStringLiteral("The %1 (\"%2\") holds %3, which the file cannot store. Change it, then save again.")
+                    .arg(valueName(n), value,
+                         quote ? QStringLiteral("a double quote") : QStringLiteral("a line break"));
             return result;
         }
     }
@@ -114,15 +117,17 @@ FileResult SaveSensorList(const QString &folder, const ZoneTable &zones)
         QString a, b;
         if (valueText(zones, n, a) != valueText(reread, n, b)) {
             result.ok = false;
-            result.reason = QStringLiteral("The %1 would not read back as it is. Change it, then save again.").arg(valueName(n));
+            result.reason =
+                QStringLiteral("The %1 would not read back as it is. Change it, then save again.").arg(valueName(n));
             return result;
         }
     }
     const QString path = QDir(folder).filePath(SensorListFileName);
     if (!isRegularOrMissing(path)) {
         result.ok = false;
-        result.reason = QStringLiteral("The file cannot be written: it is not a regular file (a pipe, a device or a folder "
-                                       "is in its place).");
+        result.reason =
+            QStringLiteral("The file cannot be written: it is not a regular file (a pipe, a device or a folder "
+                           "is in its place).");
         return result;
     }
     // Written aside and renamed into place, so a failed save leaves the old file whole.
@@ -145,7 +150,8 @@ FileResult LoadSensorList(const QString &folder, ZoneTable &zones)
     }
     if (file.truncated) {
         result.ok = false;
-        result.reason = QStringLiteral("It is larger than %1 kB; a sensor list is a few kilobytes.").arg(MaxFileBytes / 1024);
+        result.reason =
+            QStringLiteral("It is larger than %1 kB; a sensor list is a few kilobytes.").arg(MaxFileBytes / 1024);
         return result;
     }
     return ParseSensorList(file.data, zones);

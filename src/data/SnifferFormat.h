@@ -35,20 +35,20 @@ constexpr int LineLength = 100;    // without CR LF
 // What a sniffer line carries; empty texts leave their columns blank.
 struct SnifferRecordText
 {
-    QByteArray col4;     // 10 characters of header
+    QByteArray col4; // 10 characters of header
     QByteArray col16;
     bool jamming = false;
     bool attenuated = false;
-    char kind = 's';     // 'e', 's', 'l' or 'u'
-    QByteArray id;       // five hexadecimal digits
-    QByteArray type;     // two characters
+    char kind = 's'; // 'e', 's', 'l' or 'u'
+    QByteArray id;   // five hexadecimal digits
+    QByteArray type; // two characters
     QByteArray col47;
     QByteArray col52;
-    int level = 0;       // dBm, written in three characters ("-65")
+    int level = 0; // dBm, written in three characters ("-65")
     QByteArray col73;
     char path = '1';
-    QByteArray message;  // four characters
-    QByteArray status;   // three characters, seven for kind 'u'
+    QByteArray message; // four characters
+    QByteArray status;  // three characters, seven for kind 'u'
 };
 
 // One line with CR LF, every field cut or padded to its columns.

@@ -51,8 +51,8 @@ SnifferRecord cutRecord(QByteArrayView line)
 void writeRecord(DeviceTable::Row &row, int rowNumber, const SnifferRecord &r)
 {
     row[RowIndex] = QByteArray::number(rowNumber);
-    for (int f : {Col4Text, Col12Text, Col16Text, JamFlag, AttenFlag, MsgKind, DeviceId, DeviceType,
-                  Col47Text, Col52Text, Col73Text, Message, StatusCode})
+    for (int f : {Col4Text, Col12Text, Col16Text, JamFlag, AttenFlag, MsgKind, DeviceId, DeviceType, Col47Text,
+                  Col52Text, Col73Text, Message, StatusCode})
         row[f] = r.fields[f];
     row[Rssi1Low] = r.level;
     row[Rssi2Low] = r.level;
@@ -74,7 +74,8 @@ QByteArray FormatEventLine(const DeviceTable &table, int row)
 {
     QByteArray line;
     bool first = true;
-    for (int f : {DeviceId, Path1Mark, Path2Mark, PacketCount, Message, MsgKind, Rssi1Low, Rssi1High, Rssi2Low, Rssi2High}) {
+    for (int f :
+         {DeviceId, Path1Mark, Path2Mark, PacketCount, Message, MsgKind, Rssi1Low, Rssi1High, Rssi2Low, Rssi2High}) {
         if (!first)
             line.append(' ');
         first = false;

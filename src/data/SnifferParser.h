@@ -15,8 +15,9 @@ namespace tavik {
 // What one received line asks the window to show.
 struct ParseOutcome
 {
-    QList<QByteArray> events;  // new lines for the event list, in order
-    struct Lamps {
+    QList<QByteArray> events; // new lines for the event list, in order
+    struct Lamps
+    {
         quint32 jamming;
         quint32 attenuation;
     };

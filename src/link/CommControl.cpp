@@ -24,10 +24,10 @@ QString DescribeOpenFailure(const OpenFailure &f)
 {
     const QString device = QDir::toNativeSeparators(f.device);
     switch (f.kind) {
-    case OpenFailure::None:
-        return QString();
+    case OpenFailure::None: return QString();
     case OpenFailure::NoSuchPort:
-        return QStringLiteral("There is no port %1 on this computer. Plug in the adapter, or pick a port from the list.")
+        return QStringLiteral(
+                   "There is no port %1 on this computer. Plug in the adapter, or pick a port from the list.")
             .arg(f.port);
     case OpenFailure::Missing:
         return QStringLiteral("The serial device %1 does not exist: the adapter is unplugged, or the name is wrong.")
@@ -37,10 +37,10 @@ QString DescribeOpenFailure(const OpenFailure &f)
                               "(sudo usermod -aG dialout $USER), then log out and in again.")
             .arg(device);
     case OpenFailure::InUse:
-        return QStringLiteral("The serial device %1 is in use by another program. Close that program, then connect again.")
+        return QStringLiteral(
+                   "The serial device %1 is in use by another program. Close that program, then connect again.")
             .arg(device);
-    case OpenFailure::Other:
-        break;
+    case OpenFailure::Other: break;
     }
     return QStringLiteral("The serial device %1 cannot be opened: %2").arg(device, f.detail);
 }
@@ -187,7 +187,7 @@ bool CommControl::setPortOpen(bool open)
     m_port.setParity(m_line.parity);
     m_port.setDataBits(m_line.dataBits);
     m_port.setStopBits(m_line.stopBits);
-    m_port.setFlowControl(m_handshaking == 2 ? QSerialPort::HardwareControl
+    m_port.setFlowControl(m_handshaking == 2   ? QSerialPort::HardwareControl
                           : m_handshaking == 1 ? QSerialPort::SoftwareControl
                                                : QSerialPort::NoFlowControl);
     m_input.clear();
@@ -195,21 +195,18 @@ bool CommControl::setPortOpen(bool open)
         m_failure.device = device;
         m_failure.detail = m_port.errorString();
         switch (m_port.error()) {
-        case QSerialPort::DeviceNotFoundError:
-            m_failure.kind = OpenFailure::Missing;
-            break;
-        case QSerialPort::PermissionError:
-            m_failure.kind = OpenFailure::InUse;
+        case QSerialPort::DeviceNotFoundError: m_failure.kind = OpenFailure::Missing; break;
+        case QSerialPort::PermissionError: m_failure.kind = OpenFailure::InUse;
 #ifdef Q_OS_UNIX
             // The same error stands for a lock or a busy device; the rights tell them apart.
-            if (QFileInfo::exists(device) && ::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0
-                && errno == EACCES)
+            if (QFileInfo::exists(device) && ::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 &&
+                errno == EACCES)
                 m_failure.kind = OpenFailure::PermissionDenied;
 #endif
             break;
         default:
             m_failure.kind = QFileInfo::exists(device) || !device.contains(QLatin1Char('/')) ? OpenFailure::Other
-                                                                                              : OpenFailure::Missing;
+                                                                                             : OpenFailure::Missing;
             break;
         }
         return false;
@@ -380,8 +377,7 @@ void CommControl::port_bytesWritten(qint64)
 void CommControl::port_errorOccurred(QSerialPort::SerialPortError error)
 {
     switch (error) {
-    case QSerialPort::NoError:
-        return;
+    case QSerialPort::NoError: return;
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
@@ -393,8 +389,7 @@ void CommControl::port_errorOccurred(QSerialPort::SerialPortError error)
             Q_EMIT deviceLost(reason);
         }
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

@@ -55,12 +55,12 @@ class CommControl : public QObject
 
 public:
     enum Event : int {
-        EvSend = 1,       // output buffer has run empty
-        EvReceive = 2,    // characters are waiting in Input
+        EvSend = 1,    // output buffer has run empty
+        EvReceive = 2, // characters are waiting in Input
         ErBreak = 1001,
         ErFrame = 1004,
-        ErRxOver = 1006,  // characters lost before they could be read
-        ErRxFull = 1008,  // the receive buffer overflowed
+        ErRxOver = 1006, // characters lost before they could be read
+        ErRxFull = 1008, // the receive buffer overflowed
     };
 
     // Bytes held for the reader before the oldest are dropped and ErRxFull is raised.

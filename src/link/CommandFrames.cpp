@@ -37,12 +37,30 @@ void BuildPresetFrames(PresetFrames &frames)
     frames.CmdReadDevices = frameOf({0x0C});
 }
 
-QByteArray CmdLearnInPacket() { return frameOf({0x0F, 0x08}); }
-QByteArray CmdRequestRepeaterId() { return frameOf({0x0F, 0x06}); }
-QByteArray CmdSetRepeaterId(quint8 id) { return frameOf({0x0F, 0x02, id}); }
-QByteArray CmdAttenuation(quint8 v) { return frameOf({0x06, 0x00, v}); }
-QByteArray CmdDeleteDevice(quint8 b1, quint8 b2, quint8 b3) { return frameOf({0x08, b1, b2, b3, 0x00}); }
-QByteArray CmdLearnSensor(quint8 b1, quint8 b2, quint8 b3, quint8 t) { return frameOf({0x07, b1, b2, b3, t, 0x00}); }
+QByteArray CmdLearnInPacket()
+{
+    return frameOf({0x0F, 0x08});
+}
+QByteArray CmdRequestRepeaterId()
+{
+    return frameOf({0x0F, 0x06});
+}
+QByteArray CmdSetRepeaterId(quint8 id)
+{
+    return frameOf({0x0F, 0x02, id});
+}
+QByteArray CmdAttenuation(quint8 v)
+{
+    return frameOf({0x06, 0x00, v});
+}
+QByteArray CmdDeleteDevice(quint8 b1, quint8 b2, quint8 b3)
+{
+    return frameOf({0x08, b1, b2, b3, 0x00});
+}
+QByteArray CmdLearnSensor(quint8 b1, quint8 b2, quint8 b3, quint8 t)
+{
+    return frameOf({0x07, b1, b2, b3, t, 0x00});
+}
 
 double HexValue(QByteArrayView text)
 {

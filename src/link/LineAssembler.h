@@ -21,7 +21,6 @@ public:
     static constexpr qsizetype MaxPending = 32767;
     static constexpr qsizetype MaxLineText = MaxPending - 2;
 
-
     // Appends a chunk and adds every line it completes to lines, in order.
     void append(QByteArrayView chunk, QList<QByteArray> &lines);
     // Drops a half line left from an earlier connection.

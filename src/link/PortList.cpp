@@ -93,7 +93,8 @@ bool looksLikeDevicePath(const QString &text)
         return false;
     if (t.contains(QLatin1Char('/')) || t.contains(QLatin1Char('\\')))
         return true;
-    static const QRegularExpression name(QStringLiteral("^(COM\\d+|tty\\S+|cu\\.\\S+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression name(QStringLiteral("^(COM\\d+|tty\\S+|cu\\.\\S+)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
     return name.match(t).hasMatch();
 }
 

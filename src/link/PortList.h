@@ -7,9 +7,9 @@ namespace tavik {
 
 struct PortEntry
 {
-    int number = 0;       // 1 to 16
-    QString device;       // what the serial layer opens
-    QString description;  // for the tooltip
+    int number = 0;      // 1 to 16
+    QString device;      // what the serial layer opens
+    QString description; // for the tooltip
 };
 
 // Port numbers 1 to 16. On Windows port n is COMn. Elsewhere the serial

@@ -12,8 +12,8 @@ QString ShownLine(QByteArrayView line)
     const QByteArrayView text = line.first(qMax<qsizetype>(0, line.size() - 2));
     if (text.size() <= MaxShownLineChars)
         return QString::fromLatin1(text);
-    return QString::fromLatin1(text.first(MaxShownLineChars))
-           + QStringLiteral("\u2026 (%1 characters, whole in the traffic log)").arg(text.size());
+    return QString::fromLatin1(text.first(MaxShownLineChars)) +
+           QStringLiteral("\u2026 (%1 characters, whole in the traffic log)").arg(text.size());
 }
 
 RepeaterSession::RepeaterSession(ModSniffer &state, QString logPath, QLocale locale, QObject *parent)
@@ -94,11 +94,8 @@ void RepeaterSession::MSComm1_OnComm()
             receive();
         break;
     case CommControl::ErRxOver:
-    case CommControl::ErRxFull:
-        Q_EMIT overrun();
-        break;
-    default:
-        break;
+    case CommControl::ErRxFull: Q_EMIT overrun(); break;
+    default: break;
     }
 }
 

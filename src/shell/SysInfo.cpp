@@ -18,15 +18,15 @@ std::optional<RegistryReader::Value> RegistryReader::query(quint32 root, const Q
 #ifdef Q_OS_WIN
     HKEY key = nullptr;
     const QByteArray name = keyName.toLocal8Bit();
-    if (RegOpenKeyExA(reinterpret_cast<HKEY>(static_cast<quintptr>(root)), name.constData(), 0, KEY_READ, &key)
-        != ERROR_SUCCESS)
+    if (RegOpenKeyExA(reinterpret_cast<HKEY>(static_cast<quintptr>(root)), name.constData(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     QByteArray buffer(1024, '\0');
     DWORD type = 0;
     DWORD size = DWORD(buffer.size());
     const QByteArray value = valueName.toLocal8Bit();
-    const LONG rc = RegQueryValueExA(key, value.constData(), nullptr, &type,
-                                     reinterpret_cast<LPBYTE>(buffer.data()), &size);
+    const LONG rc =
+        RegQueryValueExA(key, value.constData(), nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS)
         return std::nullopt;

@@ -15,8 +15,8 @@ class RegistryReader
 public:
     struct Value
     {
-        quint32 type = 0;   // 1: string, 4: 32-bit number
-        QByteArray data;    // the bytes as stored
+        quint32 type = 0; // 1: string, 4: 32-bit number
+        QByteArray data;  // the bytes as stored
     };
     static constexpr quint32 HKEY_LOCAL_MACHINE = 0x80000002u;
 
@@ -40,8 +40,12 @@ public:
 // The desktops' own system information programs, tried in this order where
 // the Windows viewer does not exist.
 inline const QStringList SysInfoPrograms = {
-    QStringLiteral("hardinfo2"),     QStringLiteral("hardinfo"),           QStringLiteral("kinfocenter"),
-    QStringLiteral("xfce4-about"),   QStringLiteral("gnome-system-monitor"), QStringLiteral("mate-system-monitor"),
+    QStringLiteral("hardinfo2"),
+    QStringLiteral("hardinfo"),
+    QStringLiteral("kinfocenter"),
+    QStringLiteral("xfce4-about"),
+    QStringLiteral("gnome-system-monitor"),
+    QStringLiteral("mate-system-monitor"),
     QStringLiteral("lshw-gtk"),
 };
 

@@ -28,7 +28,8 @@ QString LogTimeText(const QDateTime &moment, const QLocale &locale)
     QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     static const QRegularExpression year(QStringLiteral("y+"));
     dateFormat.replace(year, QStringLiteral("yyyy"));
-    return locale.toString(moment.date(), dateFormat) + QLatin1Char(' ') + locale.toString(moment.time(), timeFormat.trimmed());
+    return locale.toString(moment.date(), dateFormat) + QLatin1Char(' ') +
+           locale.toString(moment.time(), timeFormat.trimmed());
 }
 
 QByteArray LogText(const QString &timeText, QByteArrayView line)

@@ -8,8 +8,8 @@
 #include "Pictures.h"
 #include "StatusDecoder.h"
 #include "SysInfo.h"
-#include "ZoneDashboard.h"
 #include "Version.h"
+#include "ZoneDashboard.h"
 
 namespace tavik {
 
@@ -26,10 +26,8 @@ frmAbout::frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenge
     setWindowIcon(QIcon(DrawLogo(QSize(32, 32))));
 
     setWindowTitle(QStringLiteral("About ") + AppTitle);
-    ui->lblVersion->setText(QStringLiteral("Version %1.%2.%3")
-                            .arg(AppVersion::Major)
-                            .arg(AppVersion::Minor)
-                            .arg(AppVersion::Revision));
+    ui->lblVersion->setText(
+        QStringLiteral("Version %1.%2.%3").arg(AppVersion::Major).arg(AppVersion::Minor).arg(AppVersion::Revision));
     ui->lblTitle->setText(AppTitle);
     ui->lblDescription->setText(StatusLegendLines());
     setBackgroundColour(ui->Label12, classColour(ColourClass::Ideal));

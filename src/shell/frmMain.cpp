@@ -5,20 +5,19 @@
 #include "DeviceListReader.h"
 #include "ListBoxes.h"
 #include "Messenger.h"
+#include "Pictures.h"
 #include "RefreshCycle.h"
 #include "Settings.h"
 #include "SnifferParser.h"
 #include "StatusDecoder.h"
 #include "SysInfo.h"
+#include "Version.h"
 #include "Workflows.h"
 #include "ZoneDashboard.h"
-#include "Pictures.h"
-#include "Version.h"
 #include "frmAbout.h"
 #include "ui_frmMain.h"
 
 #include <QApplication>
-#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -26,8 +25,9 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
-#include <QStatusBar>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
 
 namespace tavik {
 
@@ -158,21 +158,32 @@ void frmMain::wireHandlers()
         QAbstractButton *button;
         WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &);
     } buttons[] = {
-        {ui->Command5, &Workflows::Command5_Click},   {ui->Command6, &Workflows::Command6_Click},
-        {ui->Command7, &Workflows::Command7_Click},   {ui->Command8, &Workflows::Command8_Click},
-        {ui->Command9, &Workflows::Command9_Click},   {ui->Command10, &Workflows::Command10_Click},
-        {ui->Command11, &Workflows::Command11_Click}, {ui->Command12, &Workflows::Command12_Click},
-        {ui->Command13, &Workflows::Command13_Click}, {ui->Command14, &Workflows::Command14_Click},
-        {ui->Command15, &Workflows::Command15_Click}, {ui->Command16, &Workflows::Command16_Click},
-        {ui->Command17, &Workflows::Command17_Click}, {ui->Command18, &Workflows::Command18_Click},
-        {ui->Command19, &Workflows::Command19_Click}, {ui->Command20, &Workflows::Command20_Click},
-        {ui->Command21, &Workflows::Command21_Click}, {ui->Command22, &Workflows::Command22_Click},
-        {ui->Command23, &Workflows::Command23_Click}, {ui->Command24, &Workflows::Command24_Click},
+        {ui->Command5, &Workflows::Command5_Click},
+        {ui->Command6, &Workflows::Command6_Click},
+        {ui->Command7, &Workflows::Command7_Click},
+        {ui->Command8, &Workflows::Command8_Click},
+        {ui->Command9, &Workflows::Command9_Click},
+        {ui->Command10, &Workflows::Command10_Click},
+        {ui->Command11, &Workflows::Command11_Click},
+        {ui->Command12, &Workflows::Command12_Click},
+        {ui->Command13, &Workflows::Command13_Click},
+        {ui->Command14, &Workflows::Command14_Click},
+        {ui->Command15, &Workflows::Command15_Click},
+        {ui->Command16, &Workflows::Command16_Click},
+        {ui->Command17, &Workflows::Command17_Click},
+        {ui->Command18, &Workflows::Command18_Click},
+        {ui->Command19, &Workflows::Command19_Click},
+        {ui->Command20, &Workflows::Command20_Click},
+        {ui->Command21, &Workflows::Command21_Click},
+        {ui->Command22, &Workflows::Command22_Click},
+        {ui->Command23, &Workflows::Command23_Click},
+        {ui->Command24, &Workflows::Command24_Click},
         {ui->btnExtendedMode, &Workflows::btnExtendedMode_Click},
     };
     for (const auto &b : buttons) {
         auto handler = b.handler;
-        connect(b.button, &QAbstractButton::clicked, this, [this, handler] { apply((m_workflows.get()->*handler)(inputs())); });
+        connect(b.button, &QAbstractButton::clicked, this,
+                [this, handler] { apply((m_workflows.get()->*handler)(inputs())); });
     }
     // Every change of the switch sends, however it came: a click, the keyboard,
     // an accessibility action or code.
@@ -228,8 +239,9 @@ void frmMain::FillPortList()
     for (const PortEntry &port : m_env.listPorts()) {
         ui->Combo2->addItem(QString::number(port.number));
         ui->Combo2->setItemData(ui->Combo2->count() - 1,
-                            port.description.isEmpty() ? port.device : port.device + QStringLiteral(" - ") + port.description,
-                            Qt::ToolTipRole);
+                                port.description.isEmpty() ? port.device
+                                                           : port.device + QStringLiteral(" - ") + port.description,
+                                Qt::ToolTipRole);
     }
     if (ui->Combo2->count() > 0)
         ui->Combo2->setCurrentIndex(0);

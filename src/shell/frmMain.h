@@ -32,16 +32,16 @@ class ZoneDashboard;
 // What the window needs from outside; tests hand in their own.
 struct ShellEnvironment
 {
-    QString folder;                                // app.ini, the log and the sensor list live here
+    QString folder; // app.ini, the log and the sensor list live here
     Messenger *messenger = nullptr;
     RegistryReader *registry = nullptr;
     ProgramLauncher *launcher = nullptr;
-    std::function<QList<PortEntry>()> listPorts;   // default: the ports of this machine
-    std::function<void()> quit;                    // ends the tool; default: leave the event loop
-    int connectPauseMs = 5000;                     // the repeater's settling time after the port opens
-    int unloadWaitSeconds = 10;                    // how long a close waits for unsent output
-    int receiveBatchMs = 250;                      // how long a burst on the line is gathered before it is read
-    int listUpdateMs = 250;                        // the traffic and event lists show new lines at most this often
+    std::function<QList<PortEntry>()> listPorts; // default: the ports of this machine
+    std::function<void()> quit;                  // ends the tool; default: leave the event loop
+    int connectPauseMs = 5000;                   // the repeater's settling time after the port opens
+    int unloadWaitSeconds = 10;                  // how long a close waits for unsent output
+    int receiveBatchMs = 250;                    // how long a burst on the line is gathered before it is read
+    int listUpdateMs = 250;                      // the traffic and event lists show new lines at most this often
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
@@ -133,6 +133,5 @@ private:
     bool m_tableFullShown = false;
     QLabel *m_statusText = nullptr;
 };
-
 
 } // namespace tavik

@@ -20,10 +20,14 @@ struct KindInfo
 };
 
 constexpr KindInfo kinds[] = {
-    {SensorKind::Pir, "PIR", "12", "12"},          {SensorKind::Dual, "DUAL", "12", "13"},
-    {SensorKind::DoorWindow, "DWS", "10", "10"},   {SensorKind::Shock, "SHOCK", "18", "18"},
-    {SensorKind::Panic, "PANIC", "10", "11"},      {SensorKind::Smoke, "SMOKE", "18", "19"},
-    {SensorKind::Universal, "UNIVERSAL", "10", "14"}, {SensorKind::KeyFob, "KEYFOB", "10", "01"},
+    {SensorKind::Pir, "PIR", "12", "12"},
+    {SensorKind::Dual, "DUAL", "12", "13"},
+    {SensorKind::DoorWindow, "DWS", "10", "10"},
+    {SensorKind::Shock, "SHOCK", "18", "18"},
+    {SensorKind::Panic, "PANIC", "10", "11"},
+    {SensorKind::Smoke, "SMOKE", "18", "19"},
+    {SensorKind::Universal, "UNIVERSAL", "10", "14"},
+    {SensorKind::KeyFob, "KEYFOB", "10", "01"},
     {SensorKind::Temperature, "TEMP", "10", "09"},
 };
 
@@ -82,24 +86,38 @@ QList<SimSensor> defaultInstallation()
     };
     // Levels: strong (-40..-65), marginal (-71..-80), bad (beyond -80).
     const Row rows[] = {
-        {"1A2B3", K::Pir, -52, -61, true, false, false},       {"1A2B4", K::Pir, -66, 0, true, false, false},
-        {"1A2C0", K::Dual, -73, -70, true, false, false},      {"2B001", K::DoorWindow, -45, -58, true, false, false},
-        {"2B002", K::DoorWindow, -58, 0, true, true, false},   {"2B003", K::DoorWindow, -77, -79, true, false, false},
-        {"2B004", K::DoorWindow, 0, -62, true, false, false},  {"3C010", K::Shock, -69, -71, true, false, false},
-        {"3C011", K::Shock, -84, -83, true, false, false},     {"4D100", K::Panic, -49, 0, true, false, false},
-        {"5E200", K::Smoke, -55, -57, true, false, false},     {"5E201", K::Smoke, -63, -60, true, true, false},
-        {"6F300", K::Universal, -71, 0, true, false, false},   {"70A01", K::KeyFob, -47, -52, true, false, false},
-        {"70A02", K::KeyFob, -61, 0, true, false, false},      {"81B00", K::Temperature, -57, -64, true, false, false},
-        {"81B01", K::Temperature, -75, -72, true, false, false}, {"1A2B5", K::Pir, -41, -44, true, false, false},
-        {"1A2B6", K::Pir, -88, 0, true, false, false},         {"2B005", K::DoorWindow, -64, -59, true, false, false},
-        {"2B006", K::DoorWindow, -53, 0, true, false, false},  {"3C012", K::Shock, -60, -66, true, false, false},
-        {"5E202", K::Smoke, -79, -81, true, false, false},     {"6F301", K::Universal, -50, -48, true, false, false},
+        {"1A2B3", K::Pir, -52, -61, true, false, false},
+        {"1A2B4", K::Pir, -66, 0, true, false, false},
+        {"1A2C0", K::Dual, -73, -70, true, false, false},
+        {"2B001", K::DoorWindow, -45, -58, true, false, false},
+        {"2B002", K::DoorWindow, -58, 0, true, true, false},
+        {"2B003", K::DoorWindow, -77, -79, true, false, false},
+        {"2B004", K::DoorWindow, 0, -62, true, false, false},
+        {"3C010", K::Shock, -69, -71, true, false, false},
+        {"3C011", K::Shock, -84, -83, true, false, false},
+        {"4D100", K::Panic, -49, 0, true, false, false},
+        {"5E200", K::Smoke, -55, -57, true, false, false},
+        {"5E201", K::Smoke, -63, -60, true, true, false},
+        {"6F300", K::Universal, -71, 0, true, false, false},
+        {"70A01", K::KeyFob, -47, -52, true, false, false},
+        {"70A02", K::KeyFob, -61, 0, true, false, false},
+        {"81B00", K::Temperature, -57, -64, true, false, false},
+        {"81B01", K::Temperature, -75, -72, true, false, false},
+        {"1A2B5", K::Pir, -41, -44, true, false, false},
+        {"1A2B6", K::Pir, -88, 0, true, false, false},
+        {"2B005", K::DoorWindow, -64, -59, true, false, false},
+        {"2B006", K::DoorWindow, -53, 0, true, false, false},
+        {"3C012", K::Shock, -60, -66, true, false, false},
+        {"5E202", K::Smoke, -79, -81, true, false, false},
+        {"6F301", K::Universal, -50, -48, true, false, false},
         {"70A03", K::KeyFob, -68, 0, true, false, false},
         // Fitted but not yet learned in: strong, so short-range discovery finds them.
-        {"9A001", K::Pir, -12, -15, false, false, false},      {"9A002", K::DoorWindow, -14, 0, false, false, false},
+        {"9A001", K::Pir, -12, -15, false, false, false},
+        {"9A002", K::DoorWindow, -14, 0, false, false, false},
         {"9A003", K::Smoke, -38, -41, false, false, false},
         // The neighbours' devices, faint.
-        {"B7E10", K::Pir, -91, 0, false, false, true},         {"B7E11", K::DoorWindow, -94, -93, false, false, true},
+        {"B7E10", K::Pir, -91, 0, false, false, true},
+        {"B7E11", K::DoorWindow, -94, -93, false, false, true},
         {"B7E12", K::KeyFob, -96, 0, false, false, true},
     };
     QList<SimSensor> sensors;
@@ -151,8 +169,8 @@ std::optional<QList<SimSensor>> readInstallation(QIODevice &file, QString *error
         bool ok1 = false, ok2 = false;
         s.level1 = words[2].toInt(&ok1);
         s.level2 = words[3].toInt(&ok2);
-        if (!ok1 || !ok2 || s.level1 < -99 || s.level1 > 0 || s.level2 < -99 || s.level2 > 0
-            || (s.level1 == 0 && s.level2 == 0))
+        if (!ok1 || !ok2 || s.level1 < -99 || s.level1 > 0 || s.level2 < -99 || s.level2 > 0 ||
+            (s.level1 == 0 && s.level2 == 0))
             return fail(QStringLiteral("levels are dBm from -99 to -1, 0 for a path that does not hear the sensor"));
         for (const QString &flag : words.mid(4)) {
             if (flag == QLatin1String("unlearned"))
@@ -288,13 +306,13 @@ void RepeaterModel::handleFrame(QByteArrayView p)
         r.col4 = QByteArray::number(++m_packet).rightJustified(10, '0');
         m_replies << FormatSnifferLine(r);
     } else if (is({0x0F, 0x06})) {
-        m_replies << QByteArrayLiteral("Repeater ID code: ") + QByteArray::number(repeaterId, 16).toUpper().rightJustified(2, '0')
-                         + "\r\n";
+        m_replies << QByteArrayLiteral("Repeater ID code: ") +
+                         QByteArray::number(repeaterId, 16).toUpper().rightJustified(2, '0') + "\r\n";
     } else if (p.size() == 3 && code == 0x0F && quint8(p[1]) == 0x02) {
         repeaterId = quint8(p[2]);
         m_replies << QByteArrayLiteral("Repeater ID set: ") + hex2(quint8(p[2])) + "\r\n";
-    } else if (p.size() == 3 && code == 0x06 && quint8(p[1]) == 0x00
-               && (quint8(p[2]) == 0x80 || quint8(p[2]) == 0xFF)) {
+    } else if (p.size() == 3 && code == 0x06 && quint8(p[1]) == 0x00 &&
+               (quint8(p[2]) == 0x80 || quint8(p[2]) == 0xFF)) {
         attenuation = quint8(p[2]) == 0x80;
     } else if (p.size() == 5 && code == 0x08) {
         const QByteArray id = hex2(quint8(p[1])) + hex2(quint8(p[2])) + hexDigit(quint8(p[3]));
@@ -407,23 +425,15 @@ QList<QByteArray> RepeaterModel::advance(qint64 nowMs)
             l.nextEvent = nowMs + uniform(15000, 60000);
             const int roll = uniform(0, 99);
             switch (s.kind) {
-            case SensorKind::KeyFob:
-                l.alarmStatus = QByteArray("0") + fobButtons[uniform(0, 9)];
-                break;
+            case SensorKind::KeyFob: l.alarmStatus = QByteArray("0") + fobButtons[uniform(0, 9)]; break;
             case SensorKind::Temperature:
                 l.temperature = std::clamp(l.temperature + uniform(-10, 10) / 10.0, -20.0, 60.0);
                 l.alarmStatus.clear();
                 break;
             case SensorKind::DoorWindow:
-            case SensorKind::Universal:
-                l.alarmStatus = roll < 15 ? "002" : "008";
-                break;
-            case SensorKind::Smoke:
-                l.alarmStatus = roll < 10 ? "008" : "004";
-                break;
-            default:
-                l.alarmStatus = "008";
-                break;
+            case SensorKind::Universal: l.alarmStatus = roll < 15 ? "002" : "008"; break;
+            case SensorKind::Smoke: l.alarmStatus = roll < 10 ? "008" : "004"; break;
+            default: l.alarmStatus = "008"; break;
             }
             if (roll >= 97)
                 l.tamper = !l.tamper;

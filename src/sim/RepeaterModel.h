@@ -21,13 +21,13 @@ enum class SensorKind { Pir, Dual, DoorWindow, Shock, Panic, Smoke, Universal, K
 
 struct SimSensor
 {
-    QByteArray id;          // five hexadecimal digits
+    QByteArray id; // five hexadecimal digits
     SensorKind kind = SensorKind::Pir;
-    int level1 = -60;       // dBm on receiver path 1; 0: not heard there
-    int level2 = 0;         // dBm on receiver path 2; 0: not heard there
-    int noise = 3;          // spread of the level, dBm
+    int level1 = -60; // dBm on receiver path 1; 0: not heard there
+    int level2 = 0;   // dBm on receiver path 2; 0: not heard there
+    int noise = 3;    // spread of the level, dBm
     int supervisionMs = 15000;
-    bool learned = true;    // in the repeater's list at start
+    bool learned = true; // in the repeater's list at start
     bool lowBattery = false;
     bool neighbour = false; // belongs to another installation
 };

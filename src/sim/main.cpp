@@ -127,7 +127,10 @@ public:
     }
 
     // Bytes queued in the serial layer and not yet on the wire.
-    qint64 queued() const { return m_port ? m_port->bytesToWrite() : 0; }
+    qint64 queued() const
+    {
+        return m_port ? m_port->bytesToWrite() : 0;
+    }
 
 private:
     int m_master = -1;
@@ -153,25 +156,49 @@ int main(int argc, char *argv[])
         "obeys the tool's command frames. Without --device it opens a pseudo-terminal and prints its path."));
     cli.addHelpOption();
     cli.addVersionOption();
-    const QCommandLineOption linkOpt(QStringLiteral("link"), QStringLiteral("Also reach the pseudo-terminal at <path> (a symlink)."), QStringLiteral("path"));
-    const QCommandLineOption deviceOpt(QStringLiteral("device"), QStringLiteral("Use the serial port <device> instead of a pseudo-terminal."), QStringLiteral("device"));
-    const QCommandLineOption installOpt(QStringLiteral("installation"), QStringLiteral("Read the sensors from <file> (see the README)."), QStringLiteral("file"));
-    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the random traffic, for reproducible runs."), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption floodOpt(QStringLiteral("flood"), QStringLiteral("Send sniffer lines as fast as the line takes them, without pacing."));
+    const QCommandLineOption linkOpt(QStringLiteral("link"),
+                                     QStringLiteral("Also reach the pseudo-terminal at <path> (a symlink)."),
+                                     QStringLiteral("path"));
+    const QCommandLineOption deviceOpt(QStringLiteral("device"),
+                                       QStringLiteral("Use the serial port <device> instead of a pseudo-terminal."),
+                                       QStringLiteral("device"));
+    const QCommandLineOption installOpt(QStringLiteral("installation"),
+                                        QStringLiteral("Read the sensors from <file> (see the README)."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"),
+                                     QStringLiteral("Seed of the random traffic, for reproducible runs."),
+                                     QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption floodOpt(
+        QStringLiteral("flood"), QStringLiteral("Send sniffer lines as fast as the line takes them, without pacing."));
     const QCommandLineOption chunkOpt(QStringLiteral("write-every"),
-        QStringLiteral("Hand paced output to the line every <ms> milliseconds (default 5; a USB adapter delivers about every 16)."),
-        QStringLiteral("ms"), QStringLiteral("5"));
-    const QCommandLineOption rateOpt(QStringLiteral("baud"), QStringLiteral("Pace the output to <baud> (default 57600; 10 bits a byte)."), QStringLiteral("baud"), QStringLiteral("57600"));
-    const QCommandLineOption fullOpt(QStringLiteral("full-rate"), QStringLiteral("Keep the line busy at the pacing rate (soak runs)."));
-    const QCommandLineOption countOpt(QStringLiteral("count"), QStringLiteral("Stop sending after <n> lines; the line stays open until the end."), QStringLiteral("n"));
-    const QCommandLineOption sendForOpt(QStringLiteral("send-for"), QStringLiteral("Stop sending after <seconds>; the line stays open until the end."), QStringLiteral("seconds"));
-    const QCommandLineOption durationOpt(QStringLiteral("duration"), QStringLiteral("Stop after <seconds>."), QStringLiteral("seconds"));
-    const QCommandLineOption recordOpt(QStringLiteral("record"), QStringLiteral("Append every line sent to <file>."), QStringLiteral("file"));
-    const QCommandLineOption quietOpt(QStringLiteral("sniffer-off"), QStringLiteral("Start with sniffer mode off, as after a power-up."));
-    const QCommandLineOption speedOpt(QStringLiteral("speed"), QStringLiteral("Run the installation's clock <factor> times faster (sensors report more often)."), QStringLiteral("factor"), QStringLiteral("1"));
-    const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"), QStringLiteral("Send nothing until the first command frame arrives."));
-    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &chunkOpt, &rateOpt, &fullOpt, &countOpt, &sendForOpt, &durationOpt,
-                          &recordOpt, &quietOpt, &speedOpt, &waitOpt})
+                                      QStringLiteral("Hand paced output to the line every <ms> milliseconds (default "
+                                                     "5; a USB adapter delivers about every 16)."),
+                                      QStringLiteral("ms"), QStringLiteral("5"));
+    const QCommandLineOption rateOpt(QStringLiteral("baud"),
+                                     QStringLiteral("Pace the output to <baud> (default 57600; 10 bits a byte)."),
+                                     QStringLiteral("baud"), QStringLiteral("57600"));
+    const QCommandLineOption fullOpt(QStringLiteral("full-rate"),
+                                     QStringLiteral("Keep the line busy at the pacing rate (soak runs)."));
+    const QCommandLineOption countOpt(
+        QStringLiteral("count"), QStringLiteral("Stop sending after <n> lines; the line stays open until the end."),
+        QStringLiteral("n"));
+    const QCommandLineOption sendForOpt(
+        QStringLiteral("send-for"), QStringLiteral("Stop sending after <seconds>; the line stays open until the end."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption durationOpt(QStringLiteral("duration"), QStringLiteral("Stop after <seconds>."),
+                                         QStringLiteral("seconds"));
+    const QCommandLineOption recordOpt(QStringLiteral("record"), QStringLiteral("Append every line sent to <file>."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption quietOpt(QStringLiteral("sniffer-off"),
+                                      QStringLiteral("Start with sniffer mode off, as after a power-up."));
+    const QCommandLineOption speedOpt(
+        QStringLiteral("speed"),
+        QStringLiteral("Run the installation's clock <factor> times faster (sensors report more often)."),
+        QStringLiteral("factor"), QStringLiteral("1"));
+    const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"),
+                                     QStringLiteral("Send nothing until the first command frame arrives."));
+    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &chunkOpt, &rateOpt, &fullOpt,
+                          &countOpt, &sendForOpt, &durationOpt, &recordOpt, &quietOpt, &speedOpt, &waitOpt})
         cli.addOption(*o);
     cli.process(app);
 

@@ -3,7 +3,6 @@
 #include "Basic.h"
 #include "StatusDecoder.h"
 
-
 #include <limits>
 
 namespace tavik {
@@ -40,8 +39,8 @@ RefreshResult RefreshTick(const DeviceTable &table, DiscoverySwitches discovery,
         if (id.isEmpty() || code.isEmpty())
             continue;
         ShownRow shown{row, DecodeStatus(code, table.cell(row, DeviceType), locale), AverageLevel(table, row)};
-        result.summary.append(QString::fromLatin1(id) + QLatin1Char('-') + QString::fromLatin1(code)
-                              + QLatin1Char('-') + shown.statusText);
+        result.summary.append(QString::fromLatin1(id) + QLatin1Char('-') + QString::fromLatin1(code) +
+                              QLatin1Char('-') + shown.statusText);
         if (discovery.enableDiscovery && (!discovery.shortRange || shown.average > -18))
             result.discovered.append(id);
         result.shown.append(std::move(shown));

@@ -27,12 +27,13 @@ QByteArray charAt(QByteArrayView text, int position)
 
 const char *keyFobButtons(QByteArrayView code)
 {
-    static constexpr struct {
+    static constexpr struct
+    {
         const char *code;
         const char *text;
     } table[] = {
-        {"16", "B Arm"},        {"17", "B Disarm"},     {"1A", "B Light"},      {"0F", "B Star"},
-        {"13", "B Arm+Disarm"}, {"14", "B Light+Star"}, {"0D", "B Arm+Light"},  {"0A", "B Disarm+Star"},
+        {"16", "B Arm"},        {"17", "B Disarm"},       {"1A", "B Light"},     {"0F", "B Star"},
+        {"13", "B Arm+Disarm"}, {"14", "B Light+Star"},   {"0D", "B Arm+Light"}, {"0A", "B Disarm+Star"},
         {"0B", "B Arm+Star"},   {"0C", "B Disarm+Light"},
     };
     for (const auto &entry : table) {
@@ -41,7 +42,6 @@ const char *keyFobButtons(QByteArrayView code)
     }
     return nullptr;
 }
-
 
 QString flagForm(QByteArrayView code, QByteArrayView deviceType)
 {

@@ -22,8 +22,8 @@ const struct
     const char *code;
     bool listed; // offered by the type box
 } SensorTypes[] = {
-    {"PIR", "12", true},      {"DUAL", "12", true},      {"DWS", "10", true},      {"SHOCK", "18", true},
-    {"PANIC", "10", true},    {"UNIVERSAL", "10", true}, {"REPEATER", "0A", true}, {"SMOKE", "18", false},
+    {"PIR", "12", true},   {"DUAL", "12", true},      {"DWS", "10", true},      {"SHOCK", "18", true},
+    {"PANIC", "10", true}, {"UNIVERSAL", "10", true}, {"REPEATER", "0A", true}, {"SMOKE", "18", false},
 };
 
 void caption(WorkflowOutcome &o, Button button, const QString &text)

@@ -95,9 +95,9 @@ struct WorkflowOutcome
     std::optional<QString> sensorType;          // the type box's text
     std::optional<bool> attenuationChecked;     // the switch put back
     Panels panels = Panels::Keep;
-    ZoneTable panelZones;                       // the zone IDs the cleared panels are captioned with
+    ZoneTable panelZones; // the zone IDs the cleared panels are captioned with
     bool startDeviceListTimer = false;
-    std::optional<Message> message;             // shown last
+    std::optional<Message> message; // shown last
 };
 
 class Workflows

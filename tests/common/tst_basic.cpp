@@ -130,12 +130,18 @@ void TestBasic::numberText_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("whole") << 42.0 << "en_US" << "42";
-    QTest::newRow("negative") << -7.0 << "en_US" << "-7";
-    QTest::newRow("no trailing zeros") << 2.5 << "en_US" << "2.5";
-    QTest::newRow("locale decimal comma") << 2.5 << "de_DE" << "2,5";
-    QTest::newRow("no group separators") << 12345.0 << "en_US" << "12345";
-    QTest::newRow("zero") << -0.0 << "en_US" << "0";
+    QTest::newRow("whole") << 42.0 << "en_US"
+                           << "42";
+    QTest::newRow("negative") << -7.0 << "en_US"
+                              << "-7";
+    QTest::newRow("no trailing zeros") << 2.5 << "en_US"
+                                       << "2.5";
+    QTest::newRow("locale decimal comma") << 2.5 << "de_DE"
+                                          << "2,5";
+    QTest::newRow("no group separators") << 12345.0 << "en_US"
+                                         << "12345";
+    QTest::newRow("zero") << -0.0 << "en_US"
+                          << "0";
 }
 
 void TestBasic::numberText()

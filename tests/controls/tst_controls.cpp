@@ -1,8 +1,8 @@
 // Our own controls: the text list, the level bar and the lamp.
 
 #include "Lamp.h"
-#include "Messenger.h"
 #include "LevelBar.h"
+#include "Messenger.h"
 #include "TextListView.h"
 
 #include <QAccessible>

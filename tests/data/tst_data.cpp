@@ -1,9 +1,9 @@
 // The sniffer record parser, the device table, the device-list reader and the
 // sensor list file.
 
-#include "ModSniffer.h"
 #include "Basic.h"
 #include "DeviceListReader.h"
+#include "ModSniffer.h"
 #include "SensorListFile.h"
 #include "SnifferLine.h"
 #include "SnifferParser.h"
@@ -88,7 +88,8 @@ void TestData::alternatingDevicesKeepTheirRows()
 void TestData::messageChangeReportsTheOldMessage()
 {
     ModSniffer s;
-    feed(s, {SnifferLine("12345", "s", "0001", "000", "-70").line(), SnifferLine("12345", "s", "0001", "000", "-75").line(),
+    feed(s, {SnifferLine("12345", "s", "0001", "000", "-70").line(),
+             SnifferLine("12345", "s", "0001", "000", "-75").line(),
              SnifferLine("12345", "s", "0001", "000", "-65").line()});
     const QList<QByteArray> events = feed(s, {SnifferLine("12345", "e", "0002", "010", "-50", "2").line()});
     QCOMPARE(events, QList<QByteArray>{"12345 1  3 0001 s -75 -65 -70 "});
@@ -255,8 +256,9 @@ void TestData::deviceList()
         }
         return line + "\r\n";
     };
-    const QList<QByteArray> lines = {record(0), "C id none\r\n", record(4), "ID IGNORED\r\n", record(8),
-                                     SnifferLine("SNIFF").line(), "end: none\r\n", record(100)};
+    const QList<QByteArray> lines = {record(0),        "C id none\r\n", record(4),
+                                     "ID IGNORED\r\n", record(8),       SnifferLine("SNIFF").line(),
+                                     "end: none\r\n",  record(100)};
     const QList<QByteArray> events = feed(s, lines);
     QVERIFY(events.isEmpty()); // the record after "none" has no ID where a sniffer line has it
     QCOMPARE(s.Zones.ZoneID[0], QByteArray("A0000"));
@@ -277,7 +279,11 @@ void TestData::deviceListShortAndOverlongReceptions()
     StartDeviceListReception(s.Reception);
     // 40 characters: zones 0 and 1 only.
     QByteArray shortLine(40, ' ');
-    shortLine.replace(0, 2, "id").replace(4, 5, "ABCDE").replace(14, 2, "12").replace(24, 5, "FGHIJ").replace(34, 2, "34");
+    shortLine.replace(0, 2, "id")
+        .replace(4, 5, "ABCDE")
+        .replace(14, 2, "12")
+        .replace(24, 5, "FGHIJ")
+        .replace(34, 2, "34");
     feed(s, {shortLine});
     QCOMPARE(s.Zones.ZoneID[1], QByteArray("FGHIJ"));
     QCOMPARE(s.Zones.ZoneCode[1], QByteArray("34"));
@@ -319,14 +325,16 @@ void TestData::sensorListRoundTrip_data()
     QTest::newRow("empty table") << QString() << QByteArray() << QByteArray("\"\"\r\n\"\"\r\n");
     QTest::newRow("comma in a label") << QStringLiteral("Kitchen, door") << QByteArray("AB12C")
                                       << QByteArray("\"AB12C\"\r\n\"Kitchen, door\"\r\n");
-    QTest::newRow("comma in an ID from the repeater") << QStringLiteral("x") << QByteArray("AB,2C")
-                                                      << QByteArray("\"AB,2C\"\r\n\"x\"\r\n");
+    QTest::newRow("comma in an ID from the repeater")
+        << QStringLiteral("x") << QByteArray("AB,2C") << QByteArray("\"AB,2C\"\r\n\"x\"\r\n");
     QTest::newRow("code page 1252 when it fits") << QStringLiteral("K\u00fcche \u20ac") << QByteArray("AB12C")
-                                                 << QByteArray("\"AB12C\"\r\n\"K\xfc" "che \x80\"\r\n");
-    QTest::newRow("UTF-8 with a mark otherwise") << QStringLiteral("\u0417\u0430\u043b") << QByteArray("AB12C")
-                                                 << QByteArray("\xEF\xBB\xBF\"AB12C\"\r\n\"\xD0\x97\xD0\xB0\xD0\xBB\"\r\n");
-    QTest::newRow("blanks inside the quotes") << QStringLiteral("  Hall  ") << QByteArray(" AB ")
-                                              << QByteArray("\" AB \"\r\n\"  Hall  \"\r\n");
+                                                 << QByteArray("\"AB12C\"\r\n\"K\xfc"
+                                                               "che \x80\"\r\n");
+    QTest::newRow("UTF-8 with a mark otherwise")
+        << QStringLiteral("\u0417\u0430\u043b") << QByteArray("AB12C")
+        << QByteArray("\xEF\xBB\xBF\"AB12C\"\r\n\"\xD0\x97\xD0\xB0\xD0\xBB\"\r\n");
+    QTest::newRow("blanks inside the quotes")
+        << QStringLiteral("  Hall  ") << QByteArray(" AB ") << QByteArray("\" AB \"\r\n\"  Hall  \"\r\n");
 }
 
 void TestData::sensorListRoundTrip()
@@ -360,13 +368,13 @@ void TestData::sensorListRefusedOnSave_data()
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("double quote in an ID from the repeater") << 3 << QByteArray("AB\"2C") << QString()
-                                                             << "zone 4, ID (\"AB\"2C\") holds a double quote";
+    QTest::newRow("double quote in an ID from the repeater")
+        << 3 << QByteArray("AB\"2C") << QString() << "zone 4, ID (\"AB\"2C\") holds a double quote";
     QTest::newRow("double quote in a label") << 0 << QByteArray("AB12C") << QStringLiteral("The \"big\" door")
                                              << "zone 1, label (\"The \"big\" door\") holds a double quote";
     QTest::newRow("line break in a label") << 48 << QByteArray() << QStringLiteral("a\r\nb") << "zone 49, label";
-    QTest::newRow("label too long to read back") << 7 << QByteArray() << QString(5000, QLatin1Char('x'))
-                                                 << "zone 8, label would not read back";
+    QTest::newRow("label too long to read back")
+        << 7 << QByteArray() << QString(5000, QLatin1Char('x')) << "zone 8, label would not read back";
 }
 
 void TestData::sensorListRefusedOnSave()
@@ -395,10 +403,18 @@ void TestData::sensorListEncodings_data()
     QTest::addColumn<QByteArray>("prefix");
     QTest::addColumn<QByteArray>("label");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QByteArray("K\xC3\xBC" "che")
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF")
+                                                  << QByteArray("K\xC3\xBC"
+                                                                "che")
                                                   << QStringLiteral("K\u00fcche");
-    QTest::newRow("UTF-8 without a mark") << QByteArray() << QByteArray("K\xC3\xBC" "che") << QStringLiteral("K\u00fcche");
-    QTest::newRow("code page 1252") << QByteArray() << QByteArray("K\xFC" "che \x80") << QStringLiteral("K\u00fcche \u20ac");
+    QTest::newRow("UTF-8 without a mark") << QByteArray()
+                                          << QByteArray("K\xC3\xBC"
+                                                        "che")
+                                          << QStringLiteral("K\u00fcche");
+    QTest::newRow("code page 1252") << QByteArray()
+                                    << QByteArray("K\xFC"
+                                                  "che \x80")
+                                    << QStringLiteral("K\u00fcche \u20ac");
     QTest::newRow("plain ASCII") << QByteArray() << QByteArray("Hall") << QStringLiteral("Hall");
 }
 
@@ -430,9 +446,11 @@ void TestData::sensorListRefusedOnLoad_data()
     QTest::newRow("missing file") << QByteArray("-") << "The file does not exist.";
     QTest::newRow("two values") << sensorFile({"NEW01", "Hall"}) << "It holds 2 of 98 values.";
     QTest::newRow("97 values") << sensorFile(values(97)) << "It holds 97 of 98 values.";
-    QTest::newRow("a value missing in the middle") << sensorFile(values(98)).replace("\"V5\"\r\n", "") << "It holds 97 of 98 values.";
+    QTest::newRow("a value missing in the middle")
+        << sensorFile(values(98)).replace("\"V5\"\r\n", "") << "It holds 97 of 98 values.";
     QTest::newRow("196 values") << sensorFile(values(196)) << "It holds 196 values, not 98.";
-    QTest::newRow("98 values and a comma") << sensorFile(values(98)) + "," << "It holds 100 values, not 98.";
+    QTest::newRow("98 values and a comma") << sensorFile(values(98)) + ","
+                                           << "It holds 100 values, not 98.";
     QTest::newRow("empty file") << QByteArray() << "It holds 0 of 98 values.";
     QTest::newRow("binary junk") << QByteArray("\x00\x01\x02", 3) << "It holds 1 of 98 values.";
     QTest::newRow("50 MB without a separator") << QByteArray(50 * 1024 * 1024, 'A') << "It is larger than 1024 kB";

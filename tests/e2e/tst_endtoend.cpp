@@ -59,7 +59,11 @@ bool connectWindow(WindowFixture &f, const Simulator &sim)
 
 bool waitForList(frmMain &w)
 {
-    return QTest::qWaitFor([&] { return w.state().Reception.DeviceDisplayMode == 0 && control<TextListView>(&w, "List4")->ListCount() > 0; }, 5000);
+    return QTest::qWaitFor(
+        [&] {
+            return w.state().Reception.DeviceDisplayMode == 0 && control<TextListView>(&w, "List4")->ListCount() > 0;
+        },
+        5000);
 }
 
 QList<QByteArray> zoneIds(const ModSniffer &s)
@@ -95,7 +99,9 @@ void TestEndToEnd::trafficFillsTableSummaryAndDashboard()
     QVERIFY(p->txtRSSI->text().startsWith(QLatin1Char('-')));
     QVERIFY(!p->txtStatus->text().isEmpty());
     // The low-battery door contact shows its battery flag.
-    QTRY_VERIFY_WITH_TIMEOUT(f.ui<TextListView>("List3")->lines()->lines().join(QLatin1Char('\n')).contains(QStringLiteral("2B002-080--B-")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        f.ui<TextListView>("List3")->lines()->lines().join(QLatin1Char('\n')).contains(QStringLiteral("2B002-080--B-")),
+        15000);
     QVERIFY(f.ui<TextListView>("List1")->ListCount() >= 20);
 }
 
@@ -119,9 +125,13 @@ void TestEndToEnd::learnAndDeleteASensor()
     control<QCheckBox>(&w, "chkEnableDiscovery")->setChecked(true);
     control<QPushButton>(&w, "Command6")->click();
     QVERIFY(!control<QGroupBox>(&w, "frameDiscover")->isHidden());
-    QTRY_VERIFY_WITH_TIMEOUT((fire(&w, "Timer4"), !control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()),
-                             15000);
-    QVERIFY(control<QListWidget>(&w, "List2")->findItems(QStringLiteral("1A2B3"), Qt::MatchExactly).isEmpty()); // -52 dBm is not short range
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (fire(&w, "Timer4"),
+         !control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()),
+        15000);
+    QVERIFY(control<QListWidget>(&w, "List2")
+                ->findItems(QStringLiteral("1A2B3"), Qt::MatchExactly)
+                .isEmpty()); // -52 dBm is not short range
     control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).first()->setSelected(true);
     control<QComboBox>(&w, "Combo1")->setCurrentIndex(0); // PIR
     control<QPushButton>(&w, "Command17")->click();

@@ -86,13 +86,19 @@ void TestConnection::connectFailsSilently_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("told");
-    QTest::newRow("letters") << "abc" << "\"abc\" is not a port number";
-    QTest::newRow("empty") << "" << "\"\" is not a port number";
-    QTest::newRow("port number with no device") << "16" << "There is no port 16 on this computer";
-    QTest::newRow("out of 16-bit range") << "70000" << "\"70000\" is not a port number";
-    QTest::newRow("missing device path") << "/dev/does-not-exist"
-                                         << "The serial device /dev/does-not-exist does not exist: the adapter is unplugged";
-    QTest::newRow("not a serial device") << "/dev/null" << "The serial device /dev/null cannot be opened: ";
+    QTest::newRow("letters") << "abc"
+                             << "\"abc\" is not a port number";
+    QTest::newRow("empty") << ""
+                           << "\"\" is not a port number";
+    QTest::newRow("port number with no device") << "16"
+                                                << "There is no port 16 on this computer";
+    QTest::newRow("out of 16-bit range") << "70000"
+                                         << "\"70000\" is not a port number";
+    QTest::newRow("missing device path")
+        << "/dev/does-not-exist"
+        << "The serial device /dev/does-not-exist does not exist: the adapter is unplugged";
+    QTest::newRow("not a serial device") << "/dev/null"
+                                         << "The serial device /dev/null cannot be opened: ";
 }
 
 void TestConnection::connectFailsSilently()
@@ -109,7 +115,8 @@ void TestConnection::connectFailsSilently()
     QCOMPARE(f.ui<Lamp>("Shape1")->FillColor(), 0x0000FFu);
     // The end state is the silent one, but the technician is told which device and why.
     QCOMPARE(f.messenger.told.size(), 1);
-    QVERIFY2(f.messenger.told[0].startsWith(QStringLiteral("Connect failed. ") + told), qPrintable(f.messenger.told[0]));
+    QVERIFY2(f.messenger.told[0].startsWith(QStringLiteral("Connect failed. ") + told),
+             qPrintable(f.messenger.told[0]));
 }
 
 void TestConnection::connectWhileConnectedChangesNothing()
@@ -294,8 +301,9 @@ void TestConnection::deviceLoss()
     QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
     QCOMPARE(f.messenger.told.size(), 1);
     const QString told = f.messenger.told[0];
-    QVERIFY2(told.startsWith(QStringLiteral("The serial device %1 went away: it was unplugged or switched off.")
-                                 .arg(device)), qPrintable(told));
+    QVERIFY2(told.startsWith(
+                 QStringLiteral("The serial device %1 went away: it was unplugged or switched off.").arg(device)),
+             qPrintable(told));
     QVERIFY(told.contains(QStringLiteral("System detail: ")));
 }
 

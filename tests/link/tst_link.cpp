@@ -60,7 +60,8 @@ void TestLink::builtFrames_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("learn-in packet") << CmdLearnInPacket() << "C0 11 2A 02 0F 08 FF FF";
     QTest::newRow("request repeater ID") << CmdRequestRepeaterId() << "C0 11 2A 02 0F 06 FF FF";
-    QTest::newRow("set repeater ID 15 as hex digits") << CmdSetRepeaterId(HexByte("15")) << "C0 11 2A 03 0F 02 15 FF FF";
+    QTest::newRow("set repeater ID 15 as hex digits")
+        << CmdSetRepeaterId(HexByte("15")) << "C0 11 2A 03 0F 02 15 FF FF";
     QTest::newRow("set repeater ID 7") << CmdSetRepeaterId(HexByte("7")) << "C0 11 2A 03 0F 02 07 FF FF";
     QTest::newRow("attenuation on") << CmdAttenuation(0x80) << "C0 11 2A 03 06 00 80 FF FF";
     QTest::newRow("attenuation off ends in three FF") << CmdAttenuation(0xFF) << "C0 11 2A 03 06 00 FF FF FF";
@@ -104,19 +105,19 @@ void TestLink::assembler_data()
     QTest::addColumn<QByteArray>("pending");
     using L = QList<QByteArray>;
     QTest::newRow("first line is delivered") << L{"ABCDE\r\n"} << L{"ABCDE\r\n"} << QByteArray();
-    QTest::newRow("several lines in one chunk") << L{"ABCDE\r\nFGHIJ\r\nKLMNO\r\n"}
-                                                << L{"ABCDE\r\n", "FGHIJ\r\n", "KLMNO\r\n"} << QByteArray();
+    QTest::newRow("several lines in one chunk")
+        << L{"ABCDE\r\nFGHIJ\r\nKLMNO\r\n"} << L{"ABCDE\r\n", "FGHIJ\r\n", "KLMNO\r\n"} << QByteArray();
     QTest::newRow("line split across chunks") << L{"KLM", "NO\r\nPQ"} << L{"KLMNO\r\n"} << QByteArray("PQ");
-    QTest::newRow("CR and LF in different chunks") << L{"KLMNO\r", "\nPQRST\r\n"} << L{"KLMNO\r\n", "PQRST\r\n"}
-                                                   << QByteArray();
+    QTest::newRow("CR and LF in different chunks")
+        << L{"KLMNO\r", "\nPQRST\r\n"} << L{"KLMNO\r\n", "PQRST\r\n"} << QByteArray();
     QTest::newRow("empty line") << L{"A\r\n\r\nB\r\n"} << L{"A\r\n", "\r\n", "B\r\n"} << QByteArray();
     QTest::newRow("LF alone ends a line") << L{"A\nB\n"} << L{"A\r\n", "B\r\n"} << QByteArray();
     QTest::newRow("CR alone is data") << L{"A\rB"} << L{} << QByteArray("A\rB");
     QTest::newRow("LF CR endings") << L{"ABC\n\rDEF\n\r"} << L{"ABC\r\n", "DEF\r\n"} << QByteArray();
-    QTest::newRow("LF and CR in different chunks") << L{"ABC\n", "\rDEF\n", "\rG"} << L{"ABC\r\n", "DEF\r\n"}
-                                                   << QByteArray("G");
-    QTest::newRow("empty line between LF CR ends") << L{"A\n\r\n\rB\n\r"} << L{"A\r\n", "\r\n", "B\r\n"}
-                                                   << QByteArray();
+    QTest::newRow("LF and CR in different chunks")
+        << L{"ABC\n", "\rDEF\n", "\rG"} << L{"ABC\r\n", "DEF\r\n"} << QByteArray("G");
+    QTest::newRow("empty line between LF CR ends")
+        << L{"A\n\r\n\rB\n\r"} << L{"A\r\n", "\r\n", "B\r\n"} << QByteArray();
     QTest::newRow("one byte at a time") << L{"X", "Y", "\r", "\n", "Z"} << L{"XY\r\n"} << QByteArray("Z");
     QByteArray everyByte;
     for (int b = 0; b < 256; ++b) {
@@ -124,8 +125,8 @@ void TestLink::assembler_data()
             everyByte.append(char(b));
     }
     QTest::newRow("every byte but LF inside a line") << L{everyByte + "\r\n"} << L{everyByte + "\r\n"} << QByteArray();
-    QTest::newRow("bytes above 127 pass unchanged") << L{QByteArray("\xB0\xFF\r\n")} << L{QByteArray("\xB0\xFF\r\n")}
-                                                    << QByteArray();
+    QTest::newRow("bytes above 127 pass unchanged")
+        << L{QByteArray("\xB0\xFF\r\n")} << L{QByteArray("\xB0\xFF\r\n")} << QByteArray();
 }
 
 void TestLink::assembler()
@@ -203,8 +204,8 @@ void TestLink::portNumbering()
         order << e.device;
         QCOMPARE(e.number, int(order.size()));
     }
-    QCOMPARE(order, QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyS2",
-                                 "/dev/ttyS10"}));
+    QCOMPARE(order,
+             QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS10"}));
 }
 
 void TestLink::serialSettings_data()
@@ -214,7 +215,8 @@ void TestLink::serialSettings_data()
     QTest::addColumn<int>("baud");
     QTest::addColumn<int>("parity");
     QTest::addColumn<int>("stop");
-    QTest::newRow("the repeater's") << "57600,N,8,1" << true << 57600 << int(QSerialPort::NoParity) << int(QSerialPort::OneStop);
+    QTest::newRow("the repeater's") << "57600,N,8,1" << true << 57600 << int(QSerialPort::NoParity)
+                                    << int(QSerialPort::OneStop);
     QTest::newRow("even, two stop bits") << "9600,e,7,2" << true << 9600 << int(QSerialPort::EvenParity)
                                          << int(QSerialPort::TwoStop);
     QTest::newRow("one and a half") << "1200,M,5,1.5" << true << 1200 << int(QSerialPort::MarkParity)
@@ -249,7 +251,8 @@ void TestLink::openFailureTexts_data()
     QTest::newRow("missing") << int(OpenFailure::Missing) << "The serial device /dev/ttyUSB0 does not exist:";
     QTest::newRow("permission") << int(OpenFailure::PermissionDenied)
                                 << "Permission denied for /dev/ttyUSB0: add the user to the dialout group";
-    QTest::newRow("in use") << int(OpenFailure::InUse) << "The serial device /dev/ttyUSB0 is in use by another program.";
+    QTest::newRow("in use") << int(OpenFailure::InUse)
+                            << "The serial device /dev/ttyUSB0 is in use by another program.";
     QTest::newRow("other") << int(OpenFailure::Other) << "The serial device /dev/ttyUSB0 cannot be opened: broken";
 }
 

@@ -82,16 +82,20 @@ void TestAbout::sysInfo_data()
     QTest::addColumn<QString>("locationValue"); // "MSINFO" under the location key, "-" for none
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<bool>("startSucceeds");
-    QTest::addColumn<QString>("started");       // empty: nothing started and the message shown
-    QTest::newRow("PATH value names the viewer") << "C:\\x\\msinfo32.exe" << "-" << QStringList() << true
-                                                 << "C:\\x\\msinfo32.exe";
-    QTest::newRow("PATH present but start fails") << "C:\\x\\msinfo32.exe" << "-" << QStringList() << false << "";
-    QTest::newRow("location with the viewer") << "-" << "C:\\tools" << QStringList{"C:\\tools\\MSINFO32.EXE"}
-                                              << true << "C:\\tools\\MSINFO32.EXE";
-    QTest::newRow("location without the viewer") << "-" << "C:\\tools" << QStringList() << true << "";
-    QTest::newRow("location, start fails") << "-" << "C:\\tools" << QStringList{"C:\\tools\\MSINFO32.EXE"} << false
-                                           << "";
-    QTest::newRow("neither value") << "-" << "-" << QStringList() << true << "";
+    QTest::addColumn<QString>("started"); // empty: nothing started and the message shown
+    QTest::newRow("PATH value names the viewer") << "C:\\x\\msinfo32.exe"
+                                                 << "-" << QStringList() << true << "C:\\x\\msinfo32.exe";
+    QTest::newRow("PATH present but start fails") << "C:\\x\\msinfo32.exe"
+                                                  << "-" << QStringList() << false << "";
+    QTest::newRow("location with the viewer")
+        << "-"
+        << "C:\\tools" << QStringList{"C:\\tools\\MSINFO32.EXE"} << true << "C:\\tools\\MSINFO32.EXE";
+    QTest::newRow("location without the viewer") << "-"
+                                                 << "C:\\tools" << QStringList() << true << "";
+    QTest::newRow("location, start fails") << "-"
+                                           << "C:\\tools" << QStringList{"C:\\tools\\MSINFO32.EXE"} << false << "";
+    QTest::newRow("neither value") << "-"
+                                   << "-" << QStringList() << true << "";
 }
 
 void TestAbout::sysInfo()
@@ -114,9 +118,9 @@ void TestAbout::sysInfo()
     frmAbout about(registry, launcher, messenger);
     control<QPushButton>(&about, "cmdSysInfo")->click();
     QCOMPARE(launcher.started, started.isEmpty() ? QStringList() : QStringList{started});
-    QCOMPARE(messenger.asked,
-             started.isEmpty() ? QStringList{QStringLiteral("System Information Is Unavailable At This Time")}
-                               : QStringList());
+    QCOMPARE(messenger.asked, started.isEmpty()
+                                  ? QStringList{QStringLiteral("System Information Is Unavailable At This Time")}
+                                  : QStringList());
     QCOMPARE(registry.queries.first(), MsinfoKey + QStringLiteral("|PATH"));
 }
 
@@ -126,7 +130,8 @@ void TestAbout::sysInfoOnThisDesktop_data()
     QTest::addColumn<QString>("started"); // empty: the message
     QTest::newRow("none installed") << QStringList() << "";
     QTest::newRow("KDE's") << QStringList{"kinfocenter"} << "/usr/bin/kinfocenter";
-    QTest::newRow("the first of the list wins") << QStringList{"gnome-system-monitor", "hardinfo"} << "/usr/bin/hardinfo";
+    QTest::newRow("the first of the list wins")
+        << QStringList{"gnome-system-monitor", "hardinfo"} << "/usr/bin/hardinfo";
     QTest::newRow("an unknown program is not taken") << QStringList{"top"} << "";
 }
 
@@ -168,7 +173,8 @@ void TestAbout::getKeyValue()
     QVERIFY(GetKeyValue(registry, RegistryReader::HKEY_LOCAL_MACHINE, QStringLiteral("K"), QStringLiteral("V"), value));
     QCOMPARE(value, expected);
 
-    QVERIFY(!GetKeyValue(registry, RegistryReader::HKEY_LOCAL_MACHINE, QStringLiteral("K"), QStringLiteral("W"), value));
+    QVERIFY(
+        !GetKeyValue(registry, RegistryReader::HKEY_LOCAL_MACHINE, QStringLiteral("K"), QStringLiteral("W"), value));
     QVERIFY(value.isEmpty());
 }
 

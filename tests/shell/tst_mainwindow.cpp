@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "ZoneDashboard.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,7 +13,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QAccessible>
 #include <QTest>
 
 #include "SnifferParser.h"
@@ -154,21 +154,24 @@ void TestMainWindow::controls()
     if (!caption.isEmpty())
         QCOMPARE(captionOf(w), caption);
     const QRect px(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
-    QVERIFY2(qAbs(w->x() - px.x()) <= 1 && qAbs(w->y() - px.y()) <= 1 && qAbs(w->width() - px.width()) <= 1
-                 && qAbs(w->height() - px.height()) <= 1,
-             qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
+    QVERIFY2(
+        qAbs(w->x() - px.x()) <= 1 && qAbs(w->y() - px.y()) <= 1 && qAbs(w->width() - px.width()) <= 1 &&
+            qAbs(w->height() - px.height()) <= 1,
+        qPrintable(
+            QStringLiteral("%1 at %2,%3 %4x%5").arg(name).arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())));
     QCOMPARE(w->isHidden(), hidden);
     QCOMPARE(w->isEnabled(), enabled);
-    QVERIFY(!w->accessibleName().isEmpty() || !captionOf(w).isEmpty() || qobject_cast<QAbstractItemView *>(w)
-            || qobject_cast<QComboBox *>(w));
+    QVERIFY(!w->accessibleName().isEmpty() || !captionOf(w).isEmpty() || qobject_cast<QAbstractItemView *>(w) ||
+            qobject_cast<QComboBox *>(w));
 }
 
 void TestMainWindow::stacking()
 {
     WindowFixture f;
     // Front to back among the overlapping controls of the upper area.
-    const QStringList order = {"FrameExtendedMode", "frameDelete", "frameDiscover", "frameZoneOverview",
-                               "List4", "List3", "Command4", "List1"};
+    const QStringList order = {"FrameExtendedMode", "frameDelete", "frameDiscover",
+                               "frameZoneOverview", "List4",       "List3",
+                               "Command4",          "List1"};
     const QObjectList children = f.window->centralWidget()->children();
     int previous = INT_MAX;
     for (const QString &name : order) {
@@ -190,12 +193,12 @@ void TestMainWindow::windowAndLegend()
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
     QCOMPARE(control<QLabel>(&w, "Label10")->text(),
-             QStringLiteral("-OK- = All ok ; -S- = Supervision ; B = Low Battery ;") + QString(13, u' ')
-                 + QStringLiteral("A1=Alarm1 ; A2 = Alarm2 ; T = Tamper") + QString(45, u' ')
-                 + QStringLiteral("EX:S/O = external input short/open ;") + QString(40, u' ')
-                 + QStringLiteral("EX:DR = external input Dual Resistor") + QString(45, u' ')
-                 + QStringLiteral("SB = Sensor Button pressed(Smoke)") + QString(47, u' ')
-                 + QStringLiteral("T:xx C = Temperatur at Sensor"));
+             QStringLiteral("-OK- = All ok ; -S- = Supervision ; B = Low Battery ;") + QString(13, u' ') +
+                 QStringLiteral("A1=Alarm1 ; A2 = Alarm2 ; T = Tamper") + QString(45, u' ') +
+                 QStringLiteral("EX:S/O = external input short/open ;") + QString(40, u' ') +
+                 QStringLiteral("EX:DR = external input Dual Resistor") + QString(45, u' ') +
+                 QStringLiteral("SB = Sensor Button pressed(Smoke)") + QString(47, u' ') +
+                 QStringLiteral("T:xx C = Temperatur at Sensor"));
     QCOMPARE(control<Lamp>(&w, "Shape3")->FillColor(), 0x808080u);
     QCOMPARE(control<Lamp>(&w, "Shape4")->FillColor(), 0x808080u);
     QCOMPARE(control<Lamp>(&w, "Shape1")->FillColor(), 0x0000FFu);
@@ -274,8 +277,8 @@ void TestMainWindow::startUpSettings_data()
     QTest::newRow("ON in lower case") << QByteArray("1,Y,on") << true << QList<int>{1} << "1" << false;
     QTest::newRow("no port and no file") << QByteArray() << false << QList<int>{} << "" << false;
     QTest::newRow("no port, file names one") << QByteArray("7") << true << QList<int>{} << "7" << false;
-    QTest::newRow("file names a device") << QByteArray("/tmp/tavik-sim,N,OFF") << true << QList<int>{1} << "/tmp/tavik-sim"
-                                         << false;
+    QTest::newRow("file names a device") << QByteArray("/tmp/tavik-sim,N,OFF") << true << QList<int>{1}
+                                         << "/tmp/tavik-sim" << false;
 }
 
 void TestMainWindow::startUpSettings()
@@ -321,8 +324,8 @@ void TestMainWindow::legendAndStatusLineReadable()
     QVERIFY(legend);
     QCOMPARE(legend->text(QAccessible::Name), QStringLiteral("Status legend"));
     const QString text = legend->text(QAccessible::Description);
-    for (const char *piece : {"-OK- = All ok ; -S- = Supervision ; B = Low Battery ;", "A1=Alarm1 ; A2 = Alarm2 ; T = Tamper",
-                              "T:xx C = Temperatur at Sensor"})
+    for (const char *piece : {"-OK- = All ok ; -S- = Supervision ; B = Low Battery ;",
+                              "A1=Alarm1 ; A2 = Alarm2 ; T = Tamper", "T:xx C = Temperatur at Sensor"})
         QVERIFY2(text.contains(QLatin1String(piece)), piece);
     f.window->showStatus(QStringLiteral("Something to see"));
     auto *status = f.window->findChild<QLabel *>(QStringLiteral("statusText"));
@@ -333,7 +336,8 @@ void TestMainWindow::legendAndStatusLineReadable()
     // The status line sits below the drawn layout, which keeps its size.
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-    const int layoutBottom = f.ui<QGroupBox>("Frame1")->mapTo(f.window.get(), QPoint(0, f.ui<QGroupBox>("Frame1")->height())).y();
+    const int layoutBottom =
+        f.ui<QGroupBox>("Frame1")->mapTo(f.window.get(), QPoint(0, f.ui<QGroupBox>("Frame1")->height())).y();
     QVERIFY(status->mapTo(f.window.get(), QPoint(0, 0)).y() >= layoutBottom);
     QVERIFY(status->isVisible());
 }

@@ -54,18 +54,35 @@ void TestShellFiles::readSettings_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("extended");
-    QTest::newRow("quoted values on one line") << QByteArray("\"3\",\"Y\",\"ON\"\r\n") << true << "3" << "Y" << "ON";
-    QTest::newRow("bare values on one line") << QByteArray("3,Y,ON\r\n") << true << "3" << "Y" << "ON";
-    QTest::newRow("one value a line") << QByteArray("3\r\nY\r\nON\r\n") << true << "3" << "Y" << "ON";
-    QTest::newRow("port only") << QByteArray("3") << false << "3" << "" << "";
-    QTest::newRow("lower case kept as written") << QByteArray("4,y,on") << true << "4" << "y" << "on";
-    QTest::newRow("quoted comma") << QByteArray("\"1,2\",N,OFF") << true << "1,2" << "N" << "OFF";
-    QTest::newRow("extra values ignored") << QByteArray("1,Y,ON,junk,more") << true << "1" << "Y" << "ON";
-    QTest::newRow("empty file") << QByteArray() << false << "" << "" << "";
-    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe,\x80", 6) << false << QString::fromLatin1("\x00\x01\xff\xfe", 4)
-                            << QString::fromLatin1("\x80") << "";
-    QTest::newRow("50 MB without line ends") << QByteArray(50 * 1024 * 1024, '7') << false << QString(1024, QLatin1Char('7'))
-                                            << "" << "";
+    QTest::newRow("quoted values on one line") << QByteArray("\"3\",\"Y\",\"ON\"\r\n") << true << "3"
+                                               << "Y"
+                                               << "ON";
+    QTest::newRow("bare values on one line") << QByteArray("3,Y,ON\r\n") << true << "3"
+                                             << "Y"
+                                             << "ON";
+    QTest::newRow("one value a line") << QByteArray("3\r\nY\r\nON\r\n") << true << "3"
+                                      << "Y"
+                                      << "ON";
+    QTest::newRow("port only") << QByteArray("3") << false << "3"
+                               << ""
+                               << "";
+    QTest::newRow("lower case kept as written") << QByteArray("4,y,on") << true << "4"
+                                                << "y"
+                                                << "on";
+    QTest::newRow("quoted comma") << QByteArray("\"1,2\",N,OFF") << true << "1,2"
+                                  << "N"
+                                  << "OFF";
+    QTest::newRow("extra values ignored") << QByteArray("1,Y,ON,junk,more") << true << "1"
+                                          << "Y"
+                                          << "ON";
+    QTest::newRow("empty file") << QByteArray() << false << ""
+                                << ""
+                                << "";
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe,\x80", 6) << false
+                            << QString::fromLatin1("\x00\x01\xff\xfe", 4) << QString::fromLatin1("\x80") << "";
+    QTest::newRow("50 MB without line ends")
+        << QByteArray(50 * 1024 * 1024, '7') << false << QString(1024, QLatin1Char('7')) << ""
+        << "";
 }
 
 void TestShellFiles::readSettings()
@@ -108,7 +125,8 @@ void TestShellFiles::logRecordBytes_data()
         << QByteArray("ABCDE\r\n") << QByteArray("\"03.03.2011 09:15:42:ABCDE\r\n\"\r\n");
     QTest::newRow("t= line loses its last two characters")
         << QByteArray("XYt=12\r\n") << QByteArray("\"03.03.2011 09:15:42:XYt=12\"\r\n");
-    QTest::newRow("quotes are not escaped") << QByteArray("a\"b\r\n") << QByteArray("\"03.03.2011 09:15:42:a\"b\r\n\"\r\n");
+    QTest::newRow("quotes are not escaped")
+        << QByteArray("a\"b\r\n") << QByteArray("\"03.03.2011 09:15:42:a\"b\r\n\"\r\n");
     QTest::newRow("short t= line") << QByteArray("t") << QByteArray("\"03.03.2011 09:15:42:t\"\r\n");
 }
 

@@ -1,8 +1,8 @@
 // The simulated repeater's model: what it sends and how it obeys frames.
 
-#include "ModSniffer.h"
 #include "CommandFrames.h"
 #include "DeviceListReader.h"
+#include "ModSniffer.h"
 #include "RepeaterModel.h"
 #include "SnifferParser.h"
 
@@ -139,7 +139,7 @@ void TestSim::garbageIsIgnored()
     RepeaterModel model(defaultInstallation(), 1);
     model.receive(QByteArray("\xC0\x11\x2A\xF0junk\xFF\xFF", 10));
     model.receive(QByteArray("\xC0\x11\x2A\x01\x02\x00\x00", 7)); // bad trailer
-    model.receive(BuildFrame(QByteArray("\x55\x66", 2)));      // unknown command
+    model.receive(BuildFrame(QByteArray("\x55\x66", 2)));         // unknown command
     model.receive(QByteArray(100000, '\xC0'));
     QVERIFY(model.snifferOn);
     QVERIFY(model.takeDiagnostics().size() >= 3);

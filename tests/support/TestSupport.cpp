@@ -30,8 +30,7 @@ QWidget *TestMessenger::tell(QWidget *, QMessageBox::Icon, const QString &text)
     return openBoxes.back().get();
 }
 
-std::optional<RegistryReader::Value> FakeRegistry::query(quint32 root, const QString &keyName,
-                                                         const QString &valueName)
+std::optional<RegistryReader::Value> FakeRegistry::query(quint32 root, const QString &keyName, const QString &valueName)
 {
     queries.append(keyName + QLatin1Char('|') + valueName);
     if (root != HKEY_LOCAL_MACHINE)

@@ -3,10 +3,10 @@
 // Shared pieces of the test suite: a message-box hook, a fake registry and
 // program starter, a pseudo-terminal pair and a window factory.
 
+#include "Lamp.h"
 #include "Messenger.h"
 #include "ModSniffer.h"
 #include "SysInfo.h"
-#include "Lamp.h"
 #include "TextListView.h"
 #include "frmMain.h"
 
@@ -34,8 +34,7 @@ namespace tavik::test {
 // A control of a window or dialog by its object name (Command10, List4,
 // Timer4 ...). A control that is missing, or of another type, ends the test
 // run at once with its name.
-template <typename T = QWidget>
-T *control(const QObject *parent, const char *name)
+template <typename T = QWidget> T *control(const QObject *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -115,11 +114,7 @@ struct WindowFixture
 
     // Connects to the pty and waits until the function buttons are enabled.
     bool connectTo(const PtyPair &pty);
-    template <typename T = QWidget>
-    T *ui(const char *name) const
-    {
-        return control<T>(window.get(), name);
-    }
+    template <typename T = QWidget> T *ui(const char *name) const { return control<T>(window.get(), name); }
 
     // Frames the window handed to the port since the last call.
     QList<QByteArray> takeFrames();

@@ -49,7 +49,10 @@ int main(int argc, char *argv[])
     control<QPushButton>(&w, "Command6")->click();
     QTest::qWait(8000);
     if (!control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).isEmpty()) {
-        control<QListWidget>(&w, "List2")->findItems(QStringLiteral("9A001"), Qt::MatchExactly).first()->setSelected(true);
+        control<QListWidget>(&w, "List2")
+            ->findItems(QStringLiteral("9A001"), Qt::MatchExactly)
+            .first()
+            ->setSelected(true);
         control<QComboBox>(&w, "Combo1")->setCurrentIndex(0);
         control<QPushButton>(&w, "Command17")->click();
     }

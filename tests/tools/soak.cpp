@@ -15,12 +15,12 @@
 #include <QPushButton>
 
 #include <QApplication>
-#include <QPaintEvent>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -142,8 +142,9 @@ public:
     {
         for (const auto &[name, entry] : times)
             if (entry.second / seconds > 20000)
-                std::fprintf(stderr, "events %-40s %7.1f/s %8.1f us each %7.2f ms/s\n", qPrintable(name), entry.first / seconds,
-                             entry.second / 1000.0 / double(entry.first), entry.second / 1e6 / seconds);
+                std::fprintf(stderr, "events %-40s %7.1f/s %8.1f us each %7.2f ms/s\n", qPrintable(name),
+                             entry.first / seconds, entry.second / 1000.0 / double(entry.first),
+                             entry.second / 1e6 / seconds);
     }
     bool timing = false;
     int depth = 0;
@@ -219,8 +220,9 @@ int main(int argc, char *argv[])
         peakRss = std::max(peakRss, rss);
         const qint64 lines = linesInTable(state);
         if ((clock.elapsed() / sampleMs) % (5000 / sampleMs) == 0)
-            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n", static_cast<long long>(clock.elapsed() / 1000),
-                     static_cast<long long>(lines), rss, window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
+            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n",
+                         static_cast<long long>(clock.elapsed() / 1000), static_cast<long long>(lines), rss,
+                         window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
         if (expected > 0 && lines >= expected && firstFullMs < 0) {
             firstFullMs = clock.elapsed();
             app.quit();

@@ -1,18 +1,18 @@
 // Status decoder, refresh cycle and the zone dashboard.
 
-#include "ModSniffer.h"
+#include "../data/SnifferLine.h"
 #include "Basic.h"
 #include "LevelBar.h"
 #include "ListBoxes.h"
+#include "ModSniffer.h"
 #include "RefreshCycle.h"
+#include "SnifferParser.h"
 #include "StatusDecoder.h"
 #include "ZoneDashboard.h"
-#include "../data/SnifferLine.h"
-#include "SnifferParser.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QAccessible>
 #include <QTest>
 
 using namespace tavik;
@@ -269,7 +269,8 @@ void TestView::zoneModeFill()
     s.Devices.ResetDeviceTable();
     device(s, "AAAAA", "000", "-40");
     const RefreshResult better = RefreshTick(s.Devices, {});
-    d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), better.shown[0].row, better.shown[0].statusText, better.shown[0].average);
+    d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), better.shown[0].row, better.shown[0].statusText,
+                       better.shown[0].average);
     QCOMPARE(d.panel(3)->lumoProgressBar1->barColour(), Colour::Green);
     QCOMPARE(d.panel(3)->lumoProgressBar1->secondColour(), Colour::Red);
 }

@@ -1,9 +1,9 @@
 // Discovery and learn-in.
 
-#include "WorkflowFixture.h"
-#include "Workflows.h"
 #include "../data/SnifferLine.h"
 #include "SnifferParser.h"
+#include "WorkflowFixture.h"
+#include "Workflows.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -43,15 +43,24 @@ void TestDiscovery::typeCodes_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("PIR") << "PIR" << "1A2B3-12";
-    QTest::newRow("DWS") << "DWS" << "1A2B3-10";
-    QTest::newRow("SHOCK") << "SHOCK" << "1A2B3-18";
-    QTest::newRow("SMOKE typed") << "SMOKE" << "1A2B3-18";
-    QTest::newRow("REPEATER") << "REPEATER" << "1A2B3-0A";
-    QTest::newRow("lower case pir completed") << "pir" << "1A2B3-12";
-    QTest::newRow("smoke in any case") << "Smoke " << "1A2B3-18";
-    QTest::newRow("unknown type refused") << "GLASS" << "";
-    QTest::newRow("empty type refused") << "" << "";
+    QTest::newRow("PIR") << "PIR"
+                         << "1A2B3-12";
+    QTest::newRow("DWS") << "DWS"
+                         << "1A2B3-10";
+    QTest::newRow("SHOCK") << "SHOCK"
+                           << "1A2B3-18";
+    QTest::newRow("SMOKE typed") << "SMOKE"
+                                 << "1A2B3-18";
+    QTest::newRow("REPEATER") << "REPEATER"
+                              << "1A2B3-0A";
+    QTest::newRow("lower case pir completed") << "pir"
+                                              << "1A2B3-12";
+    QTest::newRow("smoke in any case") << "Smoke "
+                                       << "1A2B3-18";
+    QTest::newRow("unknown type refused") << "GLASS"
+                                          << "";
+    QTest::newRow("empty type refused") << ""
+                                        << "";
 }
 
 void TestDiscovery::typeCodes()
@@ -68,7 +77,8 @@ void TestDiscovery::typeCodes()
         // Nothing that would be learned as type 0: the technician is told the types.
         QCOMPARE(w.ui<QListWidget>("List7")->count(), 0);
         QCOMPARE(w.messenger.told.size(), 1);
-        QVERIFY(w.messenger.told[0].contains(QStringLiteral("PIR, DUAL, DWS, SHOCK, PANIC, UNIVERSAL, REPEATER, SMOKE")));
+        QVERIFY(
+            w.messenger.told[0].contains(QStringLiteral("PIR, DUAL, DWS, SHOCK, PANIC, UNIVERSAL, REPEATER, SMOKE")));
         return;
     }
     QCOMPARE(w.ui<QListWidget>("List7")->count(), 1);
@@ -105,11 +115,11 @@ void TestDiscovery::learnSensors()
     w.ui<QListWidget>("List7")->addItems({"1A2B3-10", "AB12C-18", "12-0A", "G1234-"});
     w.takeFrames();
     w.ui<QPushButton>("Command18")->click();
-    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 06 07 1A 2B 03 10 00 FF FF"),
-                                     fromHex("C0 11 2A 06 07 AB 12 0C 18 00 FF FF"),
-                                     // Fixed positions: a short ID is read as it stands.
-                                     fromHex("C0 11 2A 06 07 12 00 0A 00 00 FF FF"),
-                                     fromHex("C0 11 2A 06 07 00 23 04 00 00 FF FF")}));
+    QCOMPARE(w.takeFrames(),
+             (Frames{w.Empty(), fromHex("C0 11 2A 06 07 1A 2B 03 10 00 FF FF"),
+                     fromHex("C0 11 2A 06 07 AB 12 0C 18 00 FF FF"),
+                     // Fixed positions: a short ID is read as it stands.
+                     fromHex("C0 11 2A 06 07 12 00 0A 00 00 FF FF"), fromHex("C0 11 2A 06 07 00 23 04 00 00 FF FF")}));
     QCOMPARE(w.ui<QListWidget>("List2")->count(), 0);
     QCOMPARE(w.ui<QListWidget>("List7")->count(), 0);
     QVERIFY(w.ui<QGroupBox>("frameDiscover")->isHidden());

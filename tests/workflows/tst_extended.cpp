@@ -3,8 +3,8 @@
 #include "WorkflowFixture.h"
 #include "Workflows.h"
 
-#include <QCheckBox>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 
 using namespace tavik;
@@ -46,10 +46,10 @@ void TestExtended::commands()
     w.ui<QPushButton>("Command24")->click();
     w.ui<QCheckBox>("Check1")->click();
     w.ui<QCheckBox>("Check1")->click();
-    QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 02 0F 08 FF FF"), w.Empty(),
-                                     fromHex("C0 11 2A 02 0F 06 FF FF"), w.Empty(),
-                                     fromHex("C0 11 2A 03 06 00 80 FF FF"), w.Empty(),
-                                     fromHex("C0 11 2A 03 06 00 FF FF FF")}));
+    QCOMPARE(
+        w.takeFrames(),
+        (Frames{w.Empty(), fromHex("C0 11 2A 02 0F 08 FF FF"), w.Empty(), fromHex("C0 11 2A 02 0F 06 FF FF"), w.Empty(),
+                fromHex("C0 11 2A 03 06 00 80 FF FF"), w.Empty(), fromHex("C0 11 2A 03 06 00 FF FF FF")}));
 }
 
 void TestExtended::setRepeaterId_data()

@@ -29,7 +29,7 @@ void TestModes::transitions_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("click");
     QTest::addColumn<QStringList>("frames");
-    QTest::addColumn<QList<int>>("flags"); // sniffer, survey, learn, delete
+    QTest::addColumn<QList<int>>("flags");     // sniffer, survey, learn, delete
     QTest::addColumn<QStringList>("captions"); // Command10, Command9, Command11, Command12
 
     QTest::newRow("sniffer on") << QStringList{} << "Command10" << QStringList{"Empty", "SnifferOn", "SurveyOff"}
@@ -39,33 +39,38 @@ void TestModes::transitions_data()
                                  << QList<int>{0, 0, 0, 0}
                                  << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
     QTest::newRow("survey while sniffing")
-        << QStringList{"Command10"} << "Command9" << QStringList{"Empty", "SnifferOff", "Empty", "SnifferOff", "SurveyOn"}
-        << QList<int>{0, -1, 0, 0} << QStringList{"Sniffer Mode", "Survey active", "LearnMode", "Delete Mode"};
+        << QStringList{"Command10"} << "Command9"
+        << QStringList{"Empty", "SnifferOff", "Empty", "SnifferOff", "SurveyOn"} << QList<int>{0, -1, 0, 0}
+        << QStringList{"Sniffer Mode", "Survey active", "LearnMode", "Delete Mode"};
     QTest::newRow("sniffer while surveying")
-        << QStringList{"Command9"} << "Command10" << QStringList{"Empty", "SnifferOn", "SurveyOff", "Empty", "SurveyOff"}
-        << QList<int>{-1, 0, 0, 0} << QStringList{"Sniffer active", "Survey Mode", "LearnMode", "Delete Mode"};
+        << QStringList{"Command9"} << "Command10"
+        << QStringList{"Empty", "SnifferOn", "SurveyOff", "Empty", "SurveyOff"} << QList<int>{-1, 0, 0, 0}
+        << QStringList{"Sniffer active", "Survey Mode", "LearnMode", "Delete Mode"};
     QTest::newRow("survey off") << QStringList{"Command9"} << "Command9" << QStringList{"Empty", "SurveyOff"}
                                 << QList<int>{0, 0, 0, 0}
                                 << QStringList{"Sniffer Mode", "Survey Mode", "LearnMode", "Delete Mode"};
-    QTest::newRow("learn on") << QStringList{} << "Command11" << QStringList{"Empty", "LearnOn"} << QList<int>{0, 0, -1, 0}
+    QTest::newRow("learn on") << QStringList{} << "Command11" << QStringList{"Empty", "LearnOn"}
+                              << QList<int>{0, 0, -1, 0}
                               << QStringList{"Sniffer Mode", "Site Survey", "Learn active", "Delete Mode"};
     QTest::newRow("learn off") << QStringList{"Command11"} << "Command11" << QStringList{"Empty", "LearnOff"}
                                << QList<int>{0, 0, 0, 0}
                                << QStringList{"Sniffer Mode", "Site Survey", "Learn Mode", "Delete Mode"};
-    QTest::newRow("delete on from rest")
-        << QStringList{} << "Command12" << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff"}
-        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"};
+    QTest::newRow("delete on from rest") << QStringList{} << "Command12"
+                                         << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff"}
+                                         << QList<int>{0, 0, 0, -1}
+                                         << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"};
     QTest::newRow("delete on with survey, sniffer off, learn")
         << QStringList{"Command9", "Command11"} << "Command12"
-        << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff", "Empty", "SurveyOff", "Empty", "LearnOff"}
+        << QStringList{"Empty", "LearnOff",  "Empty", "SnifferOff", "SurveyOff",
+                       "Empty", "SurveyOff", "Empty", "LearnOff"}
         << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Survey Mode", "Learn Mode", "Delete active"};
     QTest::newRow("delete on while sniffing")
         << QStringList{"Command10"} << "Command12"
         << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff", "Empty", "SnifferOff"}
         << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"};
-    QTest::newRow("delete off sends nothing") << QStringList{"Command12"} << "Command12" << QStringList{}
-                                              << QList<int>{0, 0, 0, 0}
-                                              << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
+    QTest::newRow("delete off sends nothing")
+        << QStringList{"Command12"} << "Command12" << QStringList{} << QList<int>{0, 0, 0, 0}
+        << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
 }
 
 // The mode table runs on the workflows alone: no window, no port.
@@ -104,7 +109,7 @@ void TestModes::transitions()
         }
     }
     const QHash<QString, QByteArray> byName = {
-        {"Empty", state.Frames.CmdEmpty},       {"SnifferOn", state.Frames.CmdSnifferOn},
+        {"Empty", state.Frames.CmdEmpty},           {"SnifferOn", state.Frames.CmdSnifferOn},
         {"SnifferOff", state.Frames.CmdSnifferOff}, {"SurveyOn", state.Frames.CmdSurveyOn},
         {"SurveyOff", state.Frames.CmdSurveyOff},   {"LearnOn", state.Frames.CmdLearnOn},
         {"LearnOff", state.Frames.CmdLearnOff}};
@@ -195,8 +200,9 @@ void TestModes::framesKeepTheirStackingOrder()
         QTest::mouseClick(button, Qt::LeftButton);
     }
     QWidget *central = w.window->centralWidget();
-    const QList<QWidget *> order = {w.ui<QGroupBox>("FrameExtendedMode"), w.ui<QGroupBox>("frameDelete"), w.ui<QGroupBox>("frameDiscover"),
-                                    w.ui<QGroupBox>("frameZoneOverview"), w.ui<TextListView>("List4")};
+    const QList<QWidget *> order = {w.ui<QGroupBox>("FrameExtendedMode"), w.ui<QGroupBox>("frameDelete"),
+                                    w.ui<QGroupBox>("frameDiscover"), w.ui<QGroupBox>("frameZoneOverview"),
+                                    w.ui<TextListView>("List4")};
     for (QWidget *frame : order) {
         if (frame->isHidden())
             continue;

@@ -1,10 +1,10 @@
 // Zone table commands: Load Rep.dev., Load / Unload Sensorlist, Save Sensorlist.
 
-#include "WorkflowFixture.h"
-#include "SensorListFile.h"
-#include "ZoneDashboard.h"
 #include "../data/SnifferLine.h"
+#include "SensorListFile.h"
 #include "SnifferParser.h"
+#include "WorkflowFixture.h"
+#include "ZoneDashboard.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +37,8 @@ void TestZoneTable::loadRepeaterDevices_data()
     QTest::newRow("no mode on") << "" << QStringList{"Empty", "SnifferOff", "SurveyOff", "ReadDevices"};
     QTest::newRow("survey on") << "Command9"
                                << QStringList{"Empty", "SnifferOff", "SurveyOff", "Empty", "SurveyOff", "ReadDevices"};
-    QTest::newRow("sniffer on") << "Command10"
-                                << QStringList{"Empty", "SnifferOff", "SurveyOff", "Empty", "SnifferOff", "ReadDevices"};
+    QTest::newRow("sniffer on") << "Command10" << QStringList{"Empty", "SnifferOff", "SurveyOff",
+                                                              "Empty", "SnifferOff", "ReadDevices"};
 }
 
 void TestZoneTable::loadRepeaterDevices()
@@ -51,7 +51,7 @@ void TestZoneTable::loadRepeaterDevices()
         w.window->findChild<QPushButton *>(before)->click();
     w.state.Zones.ZoneID[2] = "OLD02";
     w.ui<QListWidget>("List5")->addItem(QStringLiteral("OLD02")); // as delete mode leaves it
-    w.ui<QGroupBox>("frameZoneOverview")->show(); // dashboard open
+    w.ui<QGroupBox>("frameZoneOverview")->show();                 // dashboard open
     w.ui<QPushButton>("Command5")->setText(QStringLiteral("Close Dashboard"));
     w.takeFrames();
     w.ui<QPushButton>("Command13")->click();
@@ -176,12 +176,13 @@ void TestZoneTable::saveSensorList()
     QCOMPARE(w.messenger.told, QStringList{"Successfull saved"});
     QFile file(QDir(w.dir.path()).filePath(QStringLiteral("Sensorlist.app")));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray().fill(' ', 0) + [] {
-        QByteArray empty;
-        for (int i = 0; i < 98; ++i)
-            empty += "\"\"\r\n";
-        return empty;
-    }());
+    QCOMPARE(
+        file.readAll(), QByteArray().fill(' ', 0) + [] {
+            QByteArray empty;
+            for (int i = 0; i < 98; ++i)
+                empty += "\"\"\r\n";
+            return empty;
+        }());
 
     // A folder in the way: the failure is told, not reported as success.
     file.close();
