@@ -7,7 +7,7 @@ packages=(
     cmake g++ make ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format-14
     xvfb xauth
 )
 

@@ -119,6 +119,8 @@ public:
     void setUpdateInterval(int ms) { m_updateInterval = ms; }
     // Shows lines held back by the update interval.
     void flush();
+    // True while lines wait to be shown.
+    bool updatePending() const { return m_flushTimer.isActive(); }
 
 protected:
     void rowsInserted(const QModelIndex &parent, int start, int end) override;

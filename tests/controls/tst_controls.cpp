@@ -70,8 +70,9 @@ void TestControls::listHoldsBackBurstsButCountsThem()
     QCOMPARE(list.ListIndex(), 2);
     list.addItem(QStringLiteral("d"));
     QCOMPARE(list.lines()->count(), 3);
-    list.Clear(); // drops what was held back too
-    QTest::qWait(250);
+    QVERIFY(list.updatePending());
+    list.Clear(); // drops what was held back too, and nothing is shown later
+    QVERIFY(!list.updatePending());
     QCOMPARE(list.ListCount(), 0);
 }
 
@@ -208,8 +209,7 @@ void TestControls::messageBoxesAreWindowModal()
     QCOMPARE(box->windowTitle(), AppTitle);
     // Through the window system, as a person's click comes, not straight to the button.
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
-    QTest::qWait(20);
-    QCOMPARE(clicks, 1);
+    QCOMPARE(clicks, 1); // the click is delivered (and blocked) before mouseClick returns
     box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QTest::mouseClick(button, Qt::LeftButton);

@@ -201,6 +201,7 @@ void TestEndToEnd::simulatorKilledMidStream()
     const int before = f.ui<TextListView>("List4")->ListCount();
     Q_UNUSED(before);
     QSignalSpy ticks(f.ui<QTimer>("Timer4"), &QTimer::timeout);
+    QVERIFY(ticks.isValid());
     f.ui<QTimer>("Timer4")->setInterval(10);
     QVERIFY(ticks.wait(1000));
     sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});

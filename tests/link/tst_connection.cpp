@@ -142,8 +142,10 @@ void TestConnection::settlingPause()
     QVERIFY(f.ui<QPushButton>("Command2")->isEnabled());
     QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
     QVERIFY(pty.write("early\r\n"));
-    QTest::qWait(100);
-    QCOMPARE(f.ui<TextListView>("List4")->ListCount(), 0); // waits in the port layer
+    // The line waits in the port layer while the pause holds the session.
+    QTRY_VERIFY(f.window->session().MSComm1.InBufferCount() > 0);
+    QVERIFY(f.window->session().held());
+    QCOMPARE(f.ui<TextListView>("List4")->ListCount(), 0);
     QTRY_VERIFY(!f.window->connectPending());
     QVERIFY(f.ui<QPushButton>("Command10")->isEnabled());
     QVERIFY(f.ui<QComboBox>("Combo2")->isHidden());
@@ -154,8 +156,9 @@ void TestConnection::settlingPause()
     f.ui<QPushButton>("Command1")->click();
     QVERIFY(f.window->connectPending());
     f.ui<QPushButton>("Command2")->click();
+    // The pause's timer is stopped, so nothing enables the buttons later.
     QVERIFY(!f.window->connectPending());
-    QTest::qWait(400);
+    QVERIFY(!f.window->session().held());
     QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
     QVERIFY(f.ui<QPushButton>("Command1")->isEnabled());
     QVERIFY(!f.ui<QComboBox>("Combo2")->isHidden());
@@ -323,6 +326,7 @@ void TestConnection::portGathersBursts()
         }
     });
     QSignalSpy lost(&port, &CommControl::deviceLost);
+    QVERIFY(lost.isValid());
     QVERIFY(port.setPortOpen(true));
 
     // A lone line after a quiet spell is not held for the batching time.
@@ -351,7 +355,8 @@ void TestConnection::portGathersBursts()
 
     // A read taken between deliveries keeps the order.
     QVERIFY(pty.write("ab"));
-    QTest::qWait(50);
+    // Delivered already, or waiting in the port: either way the read keeps the order.
+    QTRY_VERIFY(got.endsWith("ab") || port.InBufferCount() > 0);
     got += port.Input();
     QVERIFY(pty.write("cd"));
     QTRY_VERIFY(got.endsWith("abcd"));
@@ -369,11 +374,14 @@ void TestConnection::overrunToldOnceWhileOpen()
     WindowFixture f;
     f.messenger.keepToldOpen = true;
     QVERIFY(f.connectTo(pty));
+    QSignalSpy overruns(&f.window->session(), &RepeaterSession::overrun);
+    QVERIFY(overruns.isValid());
     f.window->session().MSComm1.setInputLimit(8);
     QVERIFY(pty.write(QByteArray(64, 'x')));
     QTRY_COMPARE(f.messenger.told, QStringList{"Buffer Overrun!"});
     QVERIFY(pty.write(QByteArray(64, 'y')));
-    QTest::qWait(100);
+    // A second overrun while the box is open: no second box.
+    QTRY_VERIFY(overruns.count() >= 2);
     QCOMPARE(f.messenger.told.size(), 1);
     f.messenger.openBoxes.clear(); // the user closes the box
     QVERIFY(pty.write(QByteArray(64, 'z')));

@@ -188,7 +188,7 @@ void TestAbout::pictures()
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QVERIFY(!control<QLabel>(&about, "Image1")->pixmap().isNull());
     QVERIFY(!control<QLabel>(&about, "Image2")->pixmap().isNull());
-    about.grab().save(QStringLiteral("frmAbout.png"));
+    QVERIFY(!about.grab().isNull());
 }
 
 QTEST_MAIN(TestAbout)

@@ -328,8 +328,7 @@ void TestMainWindow::legendAndStatusLineReadable()
                               "A1=Alarm1 ; A2 = Alarm2 ; T = Tamper", "T:xx C = Temperatur at Sensor"})
         QVERIFY2(text.contains(QLatin1String(piece)), piece);
     f.window->showStatus(QStringLiteral("Something to see"));
-    auto *status = f.window->findChild<QLabel *>(QStringLiteral("statusText"));
-    QVERIFY(status);
+    auto *status = f.ui<QLabel>("statusText");
     QAccessibleInterface *line = QAccessible::queryAccessibleInterface(status);
     QVERIFY(line);
     QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Something to see"));
@@ -394,9 +393,11 @@ void TestMainWindow::screenshot()
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.ui<TextListView>("List4")->addItems({QStringLiteral("18 -52 -55 1 3F2A1 ... sample traffic line")});
-    QVERIFY(f.window->grab().save(QStringLiteral("frmMain.png")));
+    // Drawn whole, the traffic list and then the dashboard in front of it.
+    const QImage traffic = f.window->grab().toImage();
+    QCOMPARE(traffic.size(), f.window->size());
     f.ui<QGroupBox>("frameZoneOverview")->show();
-    QVERIFY(f.window->grab().save(QStringLiteral("frmMain-dashboard.png")));
+    QVERIFY(f.window->grab().toImage() != traffic);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -48,7 +48,7 @@ void TestZoneTable::loadRepeaterDevices()
     ConnectedWindow w;
     QVERIFY(w.connected);
     if (!before.isEmpty())
-        w.window->findChild<QPushButton *>(before)->click();
+        control<QPushButton>(w.window.get(), qPrintable(before))->click();
     w.state.Zones.ZoneID[2] = "OLD02";
     w.ui<QListWidget>("List5")->addItem(QStringLiteral("OLD02")); // as delete mode leaves it
     w.ui<QGroupBox>("frameZoneOverview")->show();                 // dashboard open
