@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Line-rate soak and flood runs of the real tool against the simulated repeater.
 #   bash scripts/soak.sh [MINUTES] [FLOOD_LINES]      (defaults: 10 minutes, 300000 lines)
-# 1. Soak: the simulator at full 57600-baud pacing into the tool (under Xvfb, log on)
-#    and, at the same time and rate, into picocom in a tmux pane; reports lines sent and
-#    logged (equal, in order), CPU per 1000 lines of the tool and of picocom (+ tmux),
-#    and the tool's peak and final memory.
+# 1. Soak, at two paces one after the other (MINUTES each): the simulator handing the
+#    line over in 5 ms chunks, then one whole line a write as a USB adapter does. Each
+#    time at full 57600-baud rate into the tool (under Xvfb, log on) and, at the same
+#    time and rate, into picocom in a tmux pane; reports lines sent and logged (equal,
+#    in order), CPU per 1000 lines of the tool and of picocom (+ tmux), and the tool's
+#    peak and final memory. CPU time is the scheduler's (/proc/PID/task/*/schedstat,
+#    nanoseconds, every thread): clock ticks miss a terminal's short wake-ups.
+#    TAVIK_SOAK_PACES="chunks" or "lines" runs one pace only.
 # 2. Flood: no pacing, no log; reports the line rate the tool sustained and lines lost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,54 +30,66 @@ trap 'kill $(jobs -p) 2>/dev/null || true; tmux -L tavik-soak kill-server 2>/dev
 draw=(xvfb-run -a -s "-screen 0 1280x1024x24")
 command -v xvfb-run >/dev/null || { draw=(env); export QT_QPA_PLATFORM=offscreen; }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Nanoseconds of CPU of every thread of a process.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%d\n", n}'; }
 
 # --- soak, side by side -------------------------------------------------------
+soak_run() {
+pace="$1"; shift
+w="$work/$pace"; mkdir -p "$w"
 # The simulator stops sending three seconds before the tool stops reading.
 send_for="$(awk "BEGIN{print $minutes * 60 - 3}")"
-"$sim" --link "$work/tty-tool" --full-rate --record "$work/sent-tool.txt" --wait-for-command --seed 11 --send-for "$send_for" \
-    > /dev/null 2> "$work/sim-tool.log" &
+"$sim" --link "$w/tty-tool" --full-rate "$@" --record "$w/sent-tool.txt" --wait-for-command --seed 11 --send-for "$send_for" \
+    > /dev/null 2> "$w/sim-tool.log" &
 sim_tool=$!
-"$sim" --link "$work/tty-term" --full-rate --record "$work/sent-term.txt" --seed 11 \
-    > /dev/null 2> "$work/sim-term.log" &
+"$sim" --link "$w/tty-term" --full-rate "$@" --record "$w/sent-term.txt" --seed 11 \
+    > /dev/null 2> "$w/sim-term.log" &
 sim_term=$!
-for _ in $(seq 50); do [ -e "$work/tty-tool" ] && [ -e "$work/tty-term" ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ -e "$w/tty-tool" ] && [ -e "$w/tty-term" ] && break; sleep 0.1; done
 
-tmux -L tavik-soak new-session -d -x 200 -y 50 "picocom -q -b 57600 $work/tty-term"
+tmux -L tavik-soak new-session -d -x 200 -y 50 "picocom -q -b 57600 $w/tty-term"
 sleep 0.5
 tmux_pid="$(tmux -L tavik-soak display-message -p '#{pid}')"
-pico_pid="$(pgrep -n -f "picocom -q -b 57600 $work/tty-term")"
-pico0=$(cpu_ticks "$pico_pid"); tmux0=$(cpu_ticks "$tmux_pid")
-lines_term0=$(wc -l < "$work/sent-term.txt")
+pico_pid="$(pgrep -n -f "picocom -q -b 57600 $w/tty-term")"
+pico0=$(cpu_ns "$pico_pid"); tmux0=$(cpu_ns "$tmux_pid")
+lines_term0=$(wc -l < "$w/sent-term.txt")
 
 # Under Xvfb the window is drawn as on a desktop (the offscreen platform redraws more).
-"${draw[@]}" "$soak" "$work/tty-tool" "$work/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$work/soak.txt" 2> "$work/soak.log"
+"${draw[@]}" "$soak" "$w/tty-tool" "$w/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$w/soak.txt" 2> "$w/soak.log"
 
-pico1=$(cpu_ticks "$pico_pid"); tmux1=$(cpu_ticks "$tmux_pid")
-lines_term1=$(wc -l < "$work/sent-term.txt")
+pico1=$(cpu_ns "$pico_pid"); tmux1=$(cpu_ns "$tmux_pid")
+lines_term1=$(wc -l < "$w/sent-term.txt")
 tmux -L tavik-soak kill-server || true
 kill "$sim_tool" "$sim_term" 2>/dev/null || true
 wait 2>/dev/null || true
 
-hz=$(getconf CLK_TCK)
-python3 - "$work" "$hz" "$pico0" "$pico1" "$tmux0" "$tmux1" "$lines_term0" "$lines_term1" <<'PY'
+python3 - "$w" "$pace" "$pico0" "$pico1" "$tmux0" "$tmux1" "$lines_term0" "$lines_term1" <<'PY'
 import sys, pathlib
-work = pathlib.Path(sys.argv[1]); hz = float(sys.argv[2])
-pico = (int(sys.argv[4]) - int(sys.argv[3])) / hz
-tmux = (int(sys.argv[6]) - int(sys.argv[5])) / hz
+work = pathlib.Path(sys.argv[1]); pace = sys.argv[2]
+pico = (int(sys.argv[4]) - int(sys.argv[3])) / 1e9
+tmux = (int(sys.argv[6]) - int(sys.argv[5])) / 1e9
 term_lines = int(sys.argv[8]) - int(sys.argv[7])
 report = dict(l.split() for l in (work / "soak.txt").read_text().splitlines())
 sent = (work / "sent-tool.txt").read_bytes().split(b"\r\n")[:-1]
 log = (work / "tool" / "RepeaterLog.txt").read_bytes()
 records = log.split(b"\"\r\n")[:-1]
 ok = len(records) == len(sent) and all(r.endswith(b":" + s + b"\r\n") or r.endswith(b":" + s) for r, s in zip(records, sent))
-print(f"soak: {float(report['seconds']):.0f} s at 57600 baud")
+print(f"soak, {pace}: {float(report['seconds']):.0f} s at 57600 baud")
 print(f"  lines sent {len(sent)}, lines logged {len(records)}, equal and in order: {ok}")
 print(f"  tool: {report['cpu_ms_per_1000_lines']} ms CPU per 1000 lines; RSS peak {report['rss_peak_kb']} kB, final {report['rss_final_kb']} kB")
 if term_lines:
     print(f"  picocom: {pico * 1e6 / term_lines:.2f} ms CPU per 1000 lines; with its tmux terminal: {(pico + tmux) * 1e6 / term_lines:.2f} ms ({term_lines} lines)")
 PY
-echo "  memory samples: $work/soak.log"
+echo "  memory samples: $w/soak.log"
+}
+paces="${TAVIK_SOAK_PACES:-chunks lines}"
+for p in $paces; do
+    case "$p" in
+        chunks) soak_run chunks --write-every 5 ;;
+        lines) soak_run lines --per-line ;;
+        *) echo "unknown pace $p" >&2; exit 2 ;;
+    esac
+done
 
 # --- flood ----------------------------------------------------------------------
 "$sim" --link "$work/tty-flood" --flood --count "$flood_lines" --wait-for-command --seed 12 \

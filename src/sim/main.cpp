@@ -174,6 +174,9 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Hand paced output to the line every <ms> milliseconds (default "
                                                      "5; a USB adapter delivers about every 16)."),
                                       QStringLiteral("ms"), QStringLiteral("5"));
+    const QCommandLineOption perLineOpt(QStringLiteral("per-line"),
+                                        QStringLiteral("Hand paced output to the line one whole line a write, as a USB "
+                                                       "adapter hands a line over (instead of --write-every chunks)."));
     const QCommandLineOption rateOpt(QStringLiteral("baud"),
                                      QStringLiteral("Pace the output to <baud> (default 57600; 10 bits a byte)."),
                                      QStringLiteral("baud"), QStringLiteral("57600"));
@@ -197,8 +200,8 @@ int main(int argc, char *argv[])
         QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"),
                                      QStringLiteral("Send nothing until the first command frame arrives."));
-    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &chunkOpt, &rateOpt, &fullOpt,
-                          &countOpt, &sendForOpt, &durationOpt, &recordOpt, &quietOpt, &speedOpt, &waitOpt})
+    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &chunkOpt, &perLineOpt, &rateOpt,
+                          &fullOpt, &countOpt, &sendForOpt, &durationOpt, &recordOpt, &quietOpt, &speedOpt, &waitOpt})
         cli.addOption(*o);
     cli.process(app);
 
@@ -222,6 +225,7 @@ int main(int argc, char *argv[])
     model.snifferOn = !cli.isSet(quietOpt);
     const bool flood = cli.isSet(floodOpt);
     const bool fullRate = cli.isSet(fullOpt);
+    const bool perLine = cli.isSet(perLineOpt);
     const double bytesPerMs = cli.value(rateOpt).toDouble() / 10.0 / 1000.0;
     const qint64 maxLines = cli.isSet(countOpt) ? cli.value(countOpt).toLongLong() : -1;
     bool waiting = cli.isSet(waitOpt);
@@ -276,7 +280,7 @@ int main(int argc, char *argv[])
     };
 
     QTimer pump;
-    pump.setInterval(flood ? 0 : std::max(1, cli.value(chunkOpt).toInt()));
+    pump.setInterval(flood ? 0 : perLine ? 1 : std::max(1, cli.value(chunkOpt).toInt()));
     QObject::connect(&pump, &QTimer::timeout, &app, [&] {
         // After --count lines the line stays open, so the far end can read it all.
         if (stopRequested)
@@ -309,6 +313,9 @@ int main(int argc, char *argv[])
             qint64 allowed = partial.size();
             if (!flood)
                 allowed = std::min<qint64>(allowed, qint64(budget));
+            // A line at a time: the whole line once the pace allows it, in one write.
+            if (perLine && allowed < partial.size())
+                break;
             if (allowed <= 0)
                 break;
             const qint64 n = link.write(partial.left(allowed));

@@ -25,17 +25,23 @@
 
 #include <cstdio>
 #include <map>
-#include <sys/resource.h>
 
 using namespace tavik;
 
 namespace {
 
+// CPU time of every thread, in nanoseconds as the scheduler counts it: clock
+// ticks miss the short wake-ups that follow each write on a terminal.
 double cpuSeconds()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    qint64 ns = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly))
+            ns += f.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(ns) / 1e9;
 }
 
 long statusKb(const char *field)
