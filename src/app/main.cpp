@@ -1,5 +1,6 @@
 // tavik-diag: service tool for the radio repeater of a wireless alarm-sensor installation.
 
+#include "CommandLine.h"
 #include "Messenger.h"
 #include "ModSniffer.h"
 #include "SysInfo.h"
@@ -7,10 +8,18 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     tavik::ConfigureApplication();
+
+    const tavik::CommandLine cli = tavik::ParseCommandLine(QApplication::arguments());
+    if (cli.exitCode) {
+        std::fputs(qPrintable(cli.output), *cli.exitCode == 0 ? stdout : stderr);
+        return *cli.exitCode;
+    }
 
     tavik::ModSniffer state;
     tavik::Messenger messenger;
@@ -25,5 +34,7 @@ int main(int argc, char *argv[])
 
     tavik::frmMain window(state, env);
     window.show();
+    if (cli.replay)
+        window.startReplay(*cli.replay, cli.speed);
     return QApplication::exec();
 }

@@ -100,6 +100,46 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes)
     return result;
 }
 
+std::unique_ptr<QFile> openRegularFile(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>();
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno == ENOENT ? QStringLiteral("The file does not exist.")
+                                 : QStringLiteral("The file cannot be read: %1").arg(systemError(errno));
+        return nullptr;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *error = NotRegularText;
+        return nullptr;
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = QStringLiteral("The file cannot be read: %1").arg(file->errorString());
+        return nullptr;
+    }
+#else
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("The file does not exist.");
+        return nullptr;
+    }
+    if (!info.isFile()) {
+        *error = NotRegularText;
+        return nullptr;
+    }
+    file->setFileName(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The file cannot be read: %1").arg(file->errorString());
+        return nullptr;
+    }
+#endif
+    return file;
+}
+
 bool isRegularOrMissing(const QString &path)
 {
     const QFileInfo info(path);

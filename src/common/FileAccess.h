@@ -5,9 +5,11 @@
 // waited on), and never more than a bounded number of bytes is read.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 namespace tavik {
@@ -25,6 +27,10 @@ struct FileRead
 
 // Reads at most maxBytes of the regular file at path.
 FileRead readRegularFile(const QString &path, qint64 maxBytes);
+
+// Opens a regular file for reading, never blocking; nothing (and the reason
+// in error) for anything else.
+std::unique_ptr<QFile> openRegularFile(const QString &path, QString *error);
 
 // True when nothing is at path or a regular file is (links followed).
 bool isRegularOrMissing(const QString &path);

@@ -112,12 +112,18 @@ void RepeaterSession::feed(QByteArrayView bytes)
         processLines(m_lines);
 }
 
+void RepeaterSession::feedLines(const QList<QByteArray> &lines)
+{
+    if (!lines.isEmpty())
+        processLines(lines);
+}
+
 void RepeaterSession::processLines(const QList<QByteArray> &lines)
 {
     QStringList shown;
     QStringList events;
     std::optional<ParseOutcome::Lamps> lamps;
-    const bool logging = m_state.LogSetting == QLatin1String("Y");
+    const bool logging = !m_replaying && m_state.LogSetting == QLatin1String("Y");
     QList<QByteArray> logTexts;
     for (const QByteArray &line : lines) {
         const ParseOutcome outcome = ParseRepeaterLine(m_state, line);

@@ -50,6 +50,11 @@ public:
 
     // Bytes from another source than the port, cut into lines as received ones.
     void feed(QByteArrayView bytes);
+    // Whole lines (with CR LF) from another source, on the road of received ones.
+    void feedLines(const QList<QByteArray> &lines);
+    // While replaying a recording nothing is written to the traffic log.
+    void setReplaying(bool replaying) { m_replaying = replaying; }
+    bool replaying() const { return m_replaying; }
 
     // Hands a frame to the port; false when no port is open.
     bool send(const QByteArray &frame);
@@ -87,6 +92,7 @@ private:
     QLocale m_locale;
     QList<QByteArray> m_lines;
     bool m_held = false;
+    bool m_replaying = false;
     bool m_logFailing = false;
     qint64 m_logSecond = -1;
     QString m_logTimeText;

@@ -19,12 +19,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -50,6 +54,12 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
         m_env.listPorts = availablePorts;
     if (!m_env.quit)
         m_env.quit = [] { QCoreApplication::exit(0); };
+    if (!m_env.chooseReplayFile) {
+        m_env.chooseReplayFile = [](QWidget *owner) {
+            return QFileDialog::getOpenFileName(owner, QStringLiteral("Replay Log"), QString(),
+                                                QStringLiteral("Traffic logs (*.txt *.log);;All files (*)"));
+        };
+    }
     Q_ASSERT(m_env.messenger && m_env.registry && m_env.launcher);
 
     ui->setupUi(this);
@@ -61,6 +71,30 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(m_statusText, 1);
+    // The replay bar, shown while a recorded log is replayed.
+    m_replayBar.progress = new QProgressBar(this);
+    m_replayBar.progress->setObjectName(QStringLiteral("replayProgress"));
+    m_replayBar.progress->setAccessibleName(QStringLiteral("Replay progress"));
+    m_replayBar.progress->setRange(0, 1000);
+    m_replayBar.progress->setTextVisible(false);
+    m_replayBar.progress->setFixedWidth(160);
+    m_replayBar.info = new QLabel(this);
+    m_replayBar.info->setObjectName(QStringLiteral("replayInfo"));
+    m_replayBar.pause = new QPushButton(QStringLiteral("Pause"), this);
+    m_replayBar.pause->setObjectName(QStringLiteral("replayPause"));
+    m_replayBar.speed = new QComboBox(this);
+    m_replayBar.speed->setObjectName(QStringLiteral("replaySpeed"));
+    m_replayBar.speed->setAccessibleName(QStringLiteral("Replay speed"));
+    for (const auto &[text, factor] : ReplaySpeeds)
+        m_replayBar.speed->addItem(text, factor);
+    m_replayBar.stop = new QPushButton(QStringLiteral("Stop"), this);
+    m_replayBar.stop->setObjectName(QStringLiteral("replayStop"));
+    for (QWidget *w : {static_cast<QWidget *>(m_replayBar.info), static_cast<QWidget *>(m_replayBar.progress),
+                       static_cast<QWidget *>(m_replayBar.pause), static_cast<QWidget *>(m_replayBar.speed),
+                       static_cast<QWidget *>(m_replayBar.stop)}) {
+        statusBar()->addPermanentWidget(w);
+        w->hide();
+    }
     resize(width(), height() + statusBar()->sizeHint().height());
     setFixedSize(size());
 
@@ -117,6 +151,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_dashboard = std::make_unique<ZoneDashboard>(ui->frameZoneOverview);
 
     m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
+    m_replay = std::make_unique<Replay>(m_session);
 
     wireHandlers();
     startUp();
@@ -140,6 +175,13 @@ void frmMain::wireHandlers()
     connect(ui->Disconnect, &QAction::triggered, this, &frmMain::Command2_Click);
     connect(ui->Exit, &QAction::triggered, this, &frmMain::Command3_Click);
     connect(ui->Info, &QAction::triggered, this, &frmMain::Info_Click);
+    connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
+    connect(m_replay.get(), &Replay::progress, this, &frmMain::replay_progress);
+    connect(m_replay.get(), &Replay::finished, this, &frmMain::replay_finished);
+    connect(m_replayBar.pause, &QPushButton::clicked, this, [this] { m_replay->setPaused(!m_replay->isPaused()); });
+    connect(m_replayBar.stop, &QPushButton::clicked, m_replay.get(), &Replay::stop);
+    connect(m_replayBar.speed, &QComboBox::activated, this,
+            [this](int index) { m_replay->setSpeed(m_replayBar.speed->itemData(index).toDouble()); });
     connect(&m_session, &RepeaterSession::trafficLines, this, &frmMain::session_trafficLines);
     connect(&m_session, &RepeaterSession::eventLines, this, &frmMain::session_eventLines);
     connect(&m_session, &RepeaterSession::lampsChanged, this, &frmMain::session_lampsChanged);
@@ -272,6 +314,9 @@ void frmMain::setFunctionButtonsEnabled(bool enabled)
 
 void frmMain::Command1_Click()
 {
+    // A replay runs without the port.
+    if (m_replay->isRunning())
+        return;
     m_state.ComPort = ui->Combo2->currentText();
     // Connect on an open port changes nothing.
     if (MSComm1.PortOpen())
@@ -408,6 +453,84 @@ void frmMain::closeEvent(QCloseEvent *event)
     m_session.close();
     m_closing = false;
     event->accept();
+}
+
+// ---- Replay ----
+
+void frmMain::ReplayLog_Click()
+{
+    if (m_session.isOpen()) {
+        m_env.messenger->tell(this, QMessageBox::Warning,
+                              QStringLiteral("A replay runs without the repeater: disconnect first, then replay."));
+        return;
+    }
+    const QString path = m_env.chooseReplayFile(this);
+    if (!path.isEmpty())
+        startReplay(path, 1);
+}
+
+bool frmMain::startReplay(const QString &path, double speed)
+{
+    if (m_session.isOpen())
+        return false;
+    QString error;
+    if (!m_replay->start(path, speed, &error)) {
+        m_env.messenger->tell(
+            this, QMessageBox::Warning,
+            QStringLiteral("The file \"%1\" cannot be replayed. %2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    for (int i = 0; i < m_replayBar.speed->count(); ++i) {
+        if (m_replayBar.speed->itemData(i).toDouble() == m_replay->speed())
+            m_replayBar.speed->setCurrentIndex(i);
+    }
+    setReplaying(true);
+    showStatus(QStringLiteral("Replay of %1").arg(QDir::toNativeSeparators(path)));
+    replay_progress();
+    return true;
+}
+
+void frmMain::setReplaying(bool replaying)
+{
+    // Nothing goes to the repeater while a recording plays.
+    ui->Command1->setEnabled(!replaying);
+    ui->Connect->setEnabled(!replaying);
+    for (QWidget *sender : {static_cast<QWidget *>(ui->Command15), static_cast<QWidget *>(ui->Command18),
+                            static_cast<QWidget *>(ui->Command21), static_cast<QWidget *>(ui->Command22),
+                            static_cast<QWidget *>(ui->Command24), static_cast<QWidget *>(ui->Check1)})
+        sender->setEnabled(!replaying);
+    for (QWidget *w : {static_cast<QWidget *>(m_replayBar.info), static_cast<QWidget *>(m_replayBar.progress),
+                       static_cast<QWidget *>(m_replayBar.pause), static_cast<QWidget *>(m_replayBar.speed),
+                       static_cast<QWidget *>(m_replayBar.stop)})
+        w->setVisible(replaying);
+}
+
+void frmMain::replay_progress()
+{
+    const Replay &r = *m_replay;
+    m_replayBar.progress->setValue(int(r.fraction() * 1000));
+    QString text = QStringLiteral("%1 records").arg(m_env.locale.toString(r.recordsDone()));
+    if (r.reached().isValid())
+        text += QStringLiteral(", recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
+    m_replayBar.info->setText(text);
+    m_replayBar.info->setAccessibleName(text);
+    m_replayBar.progress->setAccessibleDescription(QStringLiteral("%1 %").arg(m_replayBar.progress->value() / 10));
+    m_replayBar.pause->setText(r.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+}
+
+void frmMain::replay_finished(bool completed)
+{
+    setReplaying(false);
+    QString text = QStringLiteral("Replay of %1 %2: %3 records")
+                       .arg(QDir::toNativeSeparators(m_replay->path()),
+                            completed ? QStringLiteral("finished") : QStringLiteral("stopped"),
+                            m_env.locale.toString(m_replay->recordsDone()));
+    const QString problems = m_replay->problems();
+    if (!problems.isEmpty())
+        text += QStringLiteral(" (%1)").arg(problems);
+    showStatus(text);
+    if (!problems.isEmpty())
+        m_env.messenger->tell(this, QMessageBox::Warning, text + QLatin1Char('.'));
 }
 
 // ---- Workflows ----

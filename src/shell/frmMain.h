@@ -6,6 +6,7 @@
 #include "ModSniffer.h"
 #include "PortList.h"
 #include "RepeaterSession.h"
+#include "Replay.h"
 #include "Workflows.h"
 
 #include <QLocale>
@@ -16,7 +17,10 @@
 #include <functional>
 #include <memory>
 
+class QComboBox;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace Ui {
 class frmMain;
@@ -36,12 +40,13 @@ struct ShellEnvironment
     Messenger *messenger = nullptr;
     RegistryReader *registry = nullptr;
     ProgramLauncher *launcher = nullptr;
-    std::function<QList<PortEntry>()> listPorts; // default: the ports of this machine
-    std::function<void()> quit;                  // ends the tool; default: leave the event loop
-    int connectPauseMs = 5000;                   // the repeater's settling time after the port opens
-    int unloadWaitSeconds = 10;                  // how long a close waits for unsent output
-    int receiveBatchMs = 250;                    // how long a burst on the line is gathered before it is read
-    int listUpdateMs = 250;                      // the traffic and event lists show new lines at most this often
+    std::function<QList<PortEntry>()> listPorts;        // default: the ports of this machine
+    std::function<void()> quit;                         // ends the tool; default: leave the event loop
+    std::function<QString(QWidget *)> chooseReplayFile; // the log to replay; default: a file dialog
+    int connectPauseMs = 5000;                          // the repeater's settling time after the port opens
+    int unloadWaitSeconds = 10;                         // how long a close waits for unsent output
+    int receiveBatchMs = 250;                           // how long a burst on the line is gathered before it is read
+    int listUpdateMs = 250;                             // the traffic and event lists show new lines at most this often
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
@@ -75,6 +80,11 @@ public:
     // True while the port is open and the function buttons wait for the
     // settling pause to end.
     bool connectPending() const { return m_connectPause.isActive(); }
+
+    // Replays a recorded log (see Replay); false, and the user told why, when
+    // the file cannot be replayed. speed: a factor, or Replay::MaxSpeed.
+    bool startReplay(const QString &path, double speed);
+    Replay &replay() { return *m_replay; }
 
     // The status line below the window's controls.
     QString statusText() const;
@@ -112,6 +122,10 @@ private:
     void session_logFailed(const QString &path, const QString &error);
     void session_deviceLost(const QString &device, const QString &reason);
     void tellConnectFailure(const QString &why);
+    void ReplayLog_Click();
+    void setReplaying(bool replaying);
+    void replay_progress();
+    void replay_finished(bool completed);
     void wireHandlers();
     WorkflowInputs inputs() const;
     void apply(const WorkflowOutcome &outcome);
@@ -132,6 +146,15 @@ private:
     bool m_closing = false;
     bool m_tableFullShown = false;
     QLabel *m_statusText = nullptr;
+    std::unique_ptr<Replay> m_replay;
+    struct ReplayBar
+    {
+        QProgressBar *progress = nullptr;
+        QLabel *info = nullptr;
+        QPushButton *pause = nullptr;
+        QComboBox *speed = nullptr;
+        QPushButton *stop = nullptr;
+    } m_replayBar;
 };
 
 } // namespace tavik

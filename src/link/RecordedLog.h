@@ -1,0 +1,72 @@
+#pragma once
+
+// Reading a recorded session back: the tool's own traffic log (one quoted
+// record per received line, with the local date and time in any locale's
+// short form) or a plain capture of the lines as the repeater sends them.
+// The reader takes the file in pieces of any size and hands back whole
+// lines, as the line assembler delivered them, with their recorded times.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+
+#include <memory>
+#include <optional>
+
+namespace tavik {
+
+class LineAssembler;
+
+class RecordedLog
+{
+public:
+    enum class Kind { Unknown, TrafficLog, Capture };
+
+    struct Record
+    {
+        QByteArray line; // with CR LF, as it was received
+        QDateTime time;  // the second it was logged; invalid in a capture
+    };
+
+    // Tells the kind from the start of a file (a few kilobytes are enough):
+    // a traffic log starts with a quoted record, a capture with text lines.
+    static Kind detect(QByteArrayView head);
+
+    // locale: whose date order (day or month first) settles a date such as
+    // 3/4/11 when the file itself does not.
+    explicit RecordedLog(Kind kind, const QLocale &locale = QLocale());
+    ~RecordedLog();
+
+    Kind kind() const { return m_kind; }
+    // Adds the records the bytes complete, in order; the rest waits.
+    void append(QByteArrayView bytes, QList<Record> &records);
+    // The end of the file: a record left open is counted as truncated.
+    void finish(QList<Record> &records);
+
+    // What did not read as a record (garbage between records, a broken
+    // record), and whether the last one was cut off.
+    int damagedLines() const { return m_damaged; }
+    bool truncatedAtEnd() const { return m_truncated; }
+
+private:
+    void physicalLine(QByteArrayView line, QList<Record> &records);
+    void closeOpen(QList<Record> &records, bool closer);
+    std::optional<QDateTime> parseTime(QByteArrayView text);
+
+    Kind m_kind;
+    bool m_dayFirst;
+    int m_dateOrder = 0;  // 0: not settled yet, 1: day first, 2: month first, 3: year first
+    QByteArray m_pending; // a physical line not yet ended
+    // A record's first line waiting for what follows: the closing quote line
+    // (the line kept its CR LF) or anything else (a "t=" line logged without them).
+    bool m_open = false;
+    QByteArray m_openContent;
+    QDateTime m_openTime;
+    int m_damaged = 0;
+    bool m_truncated = false;
+    std::unique_ptr<LineAssembler> m_capture; // a capture is cut as the line was
+};
+
+} // namespace tavik

@@ -1,0 +1,212 @@
+#include "Replay.h"
+
+#include "FileAccess.h"
+#include "RepeaterSession.h"
+
+#include <QDir>
+
+namespace tavik {
+
+namespace {
+constexpr qint64 ChunkBytes = 256 * 1024;
+constexpr int SliceMs = 20; // work per timer event, so the window stays responsive
+constexpr qsizetype BatchLines = 4096;
+} // namespace
+
+Replay::Replay(RepeaterSession &session, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+{
+    m_timer.setObjectName(QStringLiteral("replayTimer"));
+    connect(&m_timer, &QTimer::timeout, this, &Replay::tick);
+}
+
+Replay::~Replay() = default;
+
+RecordedLog::Kind Replay::kind() const
+{
+    return m_reader ? m_reader->kind() : RecordedLog::Kind::Unknown;
+}
+
+bool Replay::start(const QString &path, double speed, QString *error)
+{
+    stop();
+    QString why;
+    std::unique_ptr<QFile> file = openRegularFile(path, &why);
+    if (!file) {
+        *error = why;
+        return false;
+    }
+    const QByteArray head = file->read(64 * 1024);
+    const RecordedLog::Kind kind = RecordedLog::detect(head);
+    if (kind == RecordedLog::Kind::Unknown) {
+        *error = QStringLiteral("It is neither a traffic log of this tool (quoted records with the date and time) "
+                                "nor a capture of the repeater's lines.");
+        return false;
+    }
+    file->seek(0);
+    m_reader = std::make_unique<RecordedLog>(kind);
+    m_size = file->size();
+    m_file = std::move(file);
+    m_path = path;
+    m_eof = false;
+    m_queue.clear();
+    m_head = 0;
+    m_clockMs = 0;
+    m_origin = QDateTime();
+    m_captureBytes = 0;
+    m_done = 0;
+    m_bytesDone = 0;
+    m_reached = QDateTime();
+    m_paused = false;
+    m_session.setReplaying(true);
+    setSpeed(speed);
+    m_wall.start();
+    m_sinceProgress.start();
+    m_timer.start();
+    return true;
+}
+
+void Replay::stop()
+{
+    if (m_file)
+        finish(false);
+}
+
+void Replay::finish(bool completed)
+{
+    m_timer.stop();
+    m_file.reset();
+    m_queue.clear();
+    m_head = 0;
+    m_session.setReplaying(false);
+    Q_EMIT progress();
+    Q_EMIT finished(completed);
+}
+
+void Replay::setPaused(bool paused)
+{
+    m_paused = paused;
+    m_wall.restart();
+    Q_EMIT progress();
+}
+
+void Replay::setSpeed(double speed)
+{
+    m_speed = speed > 0 ? speed : MaxSpeed;
+    // As fast as it goes: one slice after the other, each event loop pass in between.
+    m_timer.setInterval(m_speed == MaxSpeed ? 0 : 10);
+}
+
+double Replay::fraction() const
+{
+    if (!m_file)
+        return m_done > 0 ? 1.0 : 0.0;
+    return m_size > 0 ? double(m_bytesDone) / double(m_size) : 1.0;
+}
+
+QString Replay::problems() const
+{
+    if (!m_reader)
+        return QString();
+    QStringList found;
+    if (m_reader->damagedLines() > 0)
+        found << QStringLiteral("%1 lines that are no record were skipped").arg(m_reader->damagedLines());
+    if (m_reader->truncatedAtEnd())
+        found << QStringLiteral("the last record is cut off and was skipped");
+    return found.join(QStringLiteral("; "));
+}
+
+bool Replay::readMore()
+{
+    if (m_eof || !m_file)
+        return false;
+    const QByteArray chunk = m_file->read(ChunkBytes);
+    if (chunk.isEmpty()) {
+        m_eof = true;
+        m_reader->finish(m_queue);
+        return true;
+    }
+    m_reader->append(chunk, m_queue);
+    return true;
+}
+
+std::optional<double> Replay::dueMs(qsizetype i)
+{
+    const RecordedLog::Record &record = m_queue.at(i);
+    if (m_reader->kind() == RecordedLog::Kind::Capture || !record.time.isValid())
+        return double(m_captureBytes) * 1000.0 / CaptureBytesPerSecond;
+    if (!m_origin.isValid())
+        m_origin = record.time;
+    // The records of one second spread evenly over it: their number must be known.
+    qsizetype first = i;
+    while (first > 0 && m_queue.at(first - 1).time == record.time)
+        --first;
+    qsizetype end = i + 1;
+    while (end < m_queue.size() && m_queue.at(end).time == record.time)
+        ++end;
+    if (end == m_queue.size() && !m_eof)
+        return std::nullopt; // more of this second may follow
+    const double second = double(m_origin.msecsTo(record.time));
+    return second + 1000.0 * double(i - first) / double(end - first);
+}
+
+void Replay::tick()
+{
+    if (!m_file)
+        return;
+    const qint64 elapsed = m_wall.restart();
+    if (m_paused)
+        return;
+    if (m_speed != MaxSpeed)
+        m_clockMs += double(elapsed) * m_speed;
+    QElapsedTimer slice;
+    slice.start();
+    QList<QByteArray> lines;
+    while (slice.elapsed() < SliceMs) {
+        if (m_head >= m_queue.size()) {
+            if (!readMore())
+                break;
+            continue;
+        }
+        const std::optional<double> due = dueMs(m_head);
+        if (!due) {
+            if (!readMore())
+                break;
+            continue;
+        }
+        if (m_speed != MaxSpeed && *due > m_clockMs)
+            break;
+        if (m_speed == MaxSpeed)
+            m_clockMs = *due;
+        RecordedLog::Record &record = m_queue[m_head++];
+        m_captureBytes += record.line.size();
+        m_reached = record.time;
+        ++m_done;
+        lines.append(std::move(record.line));
+        if (lines.size() >= BatchLines) {
+            m_session.feedLines(lines);
+            lines.clear();
+        }
+    }
+    if (!lines.isEmpty())
+        m_session.feedLines(lines);
+    // Replayed records leave the queue; the records of the current second stay for the spread.
+    if (m_head > 8192) {
+        qsizetype keep = m_head;
+        while (keep > 0 && m_queue.at(keep - 1).time == m_queue.at(qMin(m_head, m_queue.size() - 1)).time)
+            --keep;
+        m_queue.remove(0, keep);
+        m_head -= keep;
+    }
+    m_bytesDone = m_file->pos();
+    const bool done = m_eof && m_head >= m_queue.size();
+    if (done || m_sinceProgress.elapsed() >= 100) {
+        m_sinceProgress.restart();
+        Q_EMIT progress();
+    }
+    if (done)
+        finish(true);
+}
+
+} // namespace tavik

@@ -1,0 +1,97 @@
+#pragma once
+
+// Replays a recorded traffic log (or a capture of repeater lines) through the
+// session's road: parser, tables, lists, without a port and without logging.
+// Paced at the recorded pace (records of one second spread evenly over it),
+// faster by a factor, or as fast as the road takes them; the file is read in
+// bounded pieces and the work done in slices, so the window stays responsive.
+
+#include "RecordedLog.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+
+#include <utility>
+
+#include <memory>
+
+namespace tavik {
+
+class RepeaterSession;
+
+// The speeds offered for a replay, with their factors (MaxSpeed: as fast as it goes).
+inline const QList<std::pair<QString, double>> ReplaySpeeds = {
+    {QStringLiteral("1x"), 1},     {QStringLiteral("2x"), 2},  {QStringLiteral("10x"), 10},
+    {QStringLiteral("100x"), 100}, {QStringLiteral("max"), 0},
+};
+
+class Replay : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A capture has no times: at its recorded pace it comes at the line rate.
+    static constexpr double CaptureBytesPerSecond = 57600 / 10.0;
+    // 0 stands for "as fast as the road takes them".
+    static constexpr double MaxSpeed = 0;
+
+    explicit Replay(RepeaterSession &session, QObject *parent = nullptr);
+    ~Replay() override;
+
+    // Opens the file and starts; false, with the reason, when it is not a
+    // readable regular file or neither a traffic log nor a capture.
+    bool start(const QString &path, double speed, QString *error);
+    void stop();
+    void setPaused(bool paused);
+    void setSpeed(double speed);
+
+    bool isRunning() const { return m_file != nullptr; }
+    bool isPaused() const { return m_paused; }
+    double speed() const { return m_speed; }
+    QString path() const { return m_path; }
+    RecordedLog::Kind kind() const;
+
+    qint64 recordsDone() const { return m_done; }
+    // The recorded time of the last record replayed (invalid for a capture).
+    QDateTime reached() const { return m_reached; }
+    // Share of the file read and replayed, 0 to 1.
+    double fraction() const;
+    // What was wrong in the file, for the user; empty when nothing.
+    QString problems() const;
+
+Q_SIGNALS:
+    void progress();
+    // The replay ended: at the end of the file (completed) or stopped.
+    void finished(bool completed);
+
+private:
+    void tick();
+    bool readMore();
+    // When the record at index i of the queue is due, in ms of the replay clock.
+    std::optional<double> dueMs(qsizetype i);
+    void finish(bool completed);
+
+    RepeaterSession &m_session;
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<RecordedLog> m_reader;
+    QString m_path;
+    qint64 m_size = 0;
+    bool m_eof = false;
+    QList<RecordedLog::Record> m_queue;
+    qsizetype m_head = 0; // first record of the queue not replayed yet
+    QTimer m_timer;
+    QElapsedTimer m_wall;
+    double m_clockMs = 0; // the replay clock: recorded ms since the first record
+    double m_speed = 1;
+    bool m_paused = false;
+    QDateTime m_origin;        // recorded time of the first record
+    qint64 m_captureBytes = 0; // bytes of the capture replayed (its clock)
+    qint64 m_done = 0;
+    qint64 m_bytesDone = 0;
+    QDateTime m_reached;
+    QElapsedTimer m_sinceProgress;
+};
+
+} // namespace tavik

@@ -1,0 +1,259 @@
+// Replay of recorded traffic: the reader of the two kinds of recording, and
+// the replay through the session's road, without a window.
+
+#include "../data/SnifferLine.h"
+#include "ModSniffer.h"
+#include "RecordedLog.h"
+#include "RepeaterSession.h"
+#include "Replay.h"
+#include "TrafficLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tavik;
+
+namespace {
+
+// A traffic log as the tool writes it, for the given lines and time texts.
+QByteArray logOf(const QList<QByteArray> &lines, const QStringList &times)
+{
+    QByteArray bytes;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray text = LogText(times.at(i % times.size()), lines.at(i));
+        bytes += '"' + text + "\"\r\n";
+    }
+    return bytes;
+}
+
+QByteArray line(const char *id, const char *status = "000", const char *level = "-60")
+{
+    return SnifferLine(id, "s", "0000", status, level).line();
+}
+
+QString write(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("recorded.txt"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// Devices and their packet counts, "ID:count" in row order.
+QStringList summary(const ModSniffer &s)
+{
+    QStringList rows;
+    for (int row = DeviceTable::FirstRow; row <= s.Devices.NextRow(); ++row) {
+        if (!s.Devices.cell(row, DeviceId).isEmpty())
+            rows << QString::fromLatin1(s.Devices.cell(row, DeviceId) + ':' + s.Devices.cell(row, PacketCount));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestReplay : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordings_data();
+    void recordings();
+    void replayAtFullSpeed();
+    void recordedPaceSpreadsASecond();
+    void refusedFiles_data();
+    void refusedFiles();
+    void hugeFileDoesNotFreeze();
+};
+
+void TestReplay::recordings_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QString>("firstTime"); // ISO, of the first record; empty for a capture
+    QTest::addColumn<int>("damaged");
+    QTest::addColumn<bool>("truncated");
+    const QList<QByteArray> three = {line("AAAAA"), line("BBBBB"), line("AAAAA")};
+    const QStringList both = {"AAAAA:2", "BBBBB:1"};
+    const int log = int(RecordedLog::Kind::TrafficLog);
+    QTest::newRow("German date, four-digit year")
+        << logOf(three, {"03.03.2011 09:15:42"}) << log << both << "2011-03-03T09:15:42" << 0 << false;
+    QTest::newRow("two-digit year, as older logs have it")
+        << logOf(three, {"03.03.11 09:15:42"}) << log << both << "2011-03-03T09:15:42" << 0 << false;
+    QTest::newRow("US date with PM") << logOf(three, {"3/14/2011 9:15:42 PM"}) << log << both << "2011-03-14T21:15:42"
+                                     << 0 << false;
+    QTest::newRow("ISO date") << logOf(three, {"2011-03-03 09:15:42"}) << log << both << "2011-03-03T09:15:42" << 0
+                              << false;
+    QTest::newRow("t= records come back whole")
+        << logOf({line("AAAAA"), "XYt=12\r\n", line("AAAAA")}, {"03.03.2011 09:15:42"}) << log << QStringList{"AAAAA:2"}
+        << "2011-03-03T09:15:42" << 0 << false;
+    QTest::newRow("a line ending in a quote") << logOf({"say \"hi\"\r\n", line("CCCCC")}, {"03.03.2011 09:15:42"})
+                                              << log << QStringList{"CCCCC:1"} << "2011-03-03T09:15:42" << 0 << false;
+    QTest::newRow("truncated last record")
+        << logOf(three, {"03.03.2011 09:15:42"}) + "\"03.03.2011 09:15:43:" + line("DDDDD").left(50) << log << both
+        << "2011-03-03T09:15:42" << 0 << true;
+    QTest::newRow("garbage between records")
+        << logOf({line("AAAAA")}, {"03.03.2011 09:15:42"}) + "garbage\r\n\x01\x02 more\r\n" +
+               logOf({line("BBBBB"), line("AAAAA")}, {"03.03.2011 09:15:43"})
+        << log << both << "2011-03-03T09:15:42" << 2 << false;
+    QTest::newRow("capture of the repeater's lines")
+        << three.join() << int(RecordedLog::Kind::Capture) << both << "" << 0 << false;
+    QTest::newRow("capture cut inside a line")
+        << three.join() + line("EEEEE").left(40) << int(RecordedLog::Kind::Capture) << both << "" << 0 << true;
+}
+
+void TestReplay::recordings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QFETCH(QStringList, devices);
+    QFETCH(QString, firstTime);
+    QFETCH(int, damaged);
+    QFETCH(bool, truncated);
+    QCOMPARE(int(RecordedLog::detect(content)), kind);
+    // In pieces of every size the records are the same.
+    for (const int piece : {1, 7, 4096}) {
+        RecordedLog reader(RecordedLog::Kind(kind), QLocale(QLocale::English, QLocale::UnitedStates));
+        QList<RecordedLog::Record> records;
+        for (qsizetype at = 0; at < content.size(); at += piece)
+            reader.append(QByteArrayView(content).sliced(at, qMin<qsizetype>(piece, content.size() - at)), records);
+        reader.finish(records);
+        ModSniffer state;
+        RepeaterSession session(state, QString(), QLocale());
+        QList<QByteArray> lines;
+        for (const auto &r : std::as_const(records))
+            lines << r.line;
+        session.feedLines(lines);
+        QCOMPARE(summary(state), devices);
+        QCOMPARE(reader.damagedLines(), damaged);
+        QCOMPARE(reader.truncatedAtEnd(), truncated);
+        if (firstTime.isEmpty())
+            QVERIFY(!records.first().time.isValid());
+        else
+            QCOMPARE(records.first().time.toString(Qt::ISODate), firstTime);
+        for (const auto &r : std::as_const(records))
+            QVERIFY(r.line.endsWith("\r\n"));
+    }
+}
+
+void TestReplay::replayAtFullSpeed()
+{
+    QTemporaryDir dir;
+    QList<QByteArray> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << line(QByteArray::number(0x10000 + i % 50, 16).constData());
+    const QString path = write(dir, logOf(lines, {"03.03.2011 09:15:42", "03.03.2011 09:15:43"}));
+    ModSniffer state;
+    state.LogSetting = QStringLiteral("Y");
+    const QString logPath = QDir(dir.path()).filePath(QStringLiteral("RepeaterLog.txt"));
+    RepeaterSession session(state, logPath, QLocale());
+    Replay replay(session);
+    QSignalSpy finished(&replay, &Replay::finished);
+    QVERIFY(finished.isValid());
+    QString error;
+    QVERIFY2(replay.start(path, Replay::MaxSpeed, &error), qPrintable(error));
+    QVERIFY(session.replaying());
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(replay.recordsDone(), 3000);
+    QCOMPARE(state.Devices.deviceCount(), 50);
+    QCOMPARE(replay.reached().toString(Qt::ISODate), QStringLiteral("2011-03-03T09:15:43"));
+    QVERIFY(!session.replaying());
+    QVERIFY(!QFile::exists(logPath)); // nothing logged while replaying
+    QVERIFY(replay.problems().isEmpty());
+}
+
+void TestReplay::recordedPaceSpreadsASecond()
+{
+    QTemporaryDir dir;
+    // Four records in one second, one in the next: at the recorded pace the
+    // first is replayed at once, the fifth a second later.
+    const QString path =
+        write(dir, logOf({line("AAAAA"), line("AAAAA"), line("AAAAA"), line("AAAAA")}, {"03.03.2011 09:15:42"}) +
+                       logOf({line("BBBBB")}, {"03.03.2011 09:15:43"}));
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    Replay replay(session);
+    QSignalSpy finished(&replay, &Replay::finished);
+    QVERIFY(finished.isValid());
+    QString error;
+    QVERIFY(replay.start(path, 1, &error));
+    QTRY_VERIFY(replay.recordsDone() >= 1);
+    QVERIFY(replay.recordsDone() < 5);
+    replay.setPaused(true);
+    const qint64 held = replay.recordsDone();
+    QVERIFY(replay.isPaused());
+    replay.setPaused(false);
+    QVERIFY(replay.recordsDone() >= held);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    QCOMPARE(summary(state), (QStringList{"AAAAA:4", "BBBBB:1"}));
+}
+
+void TestReplay::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "-": none, "fifo", "zero"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QByteArray("-") << "does not exist";
+    QTest::newRow("FIFO") << QByteArray("fifo") << "not a regular file";
+    QTest::newRow("link to /dev/zero") << QByteArray("zero") << "not a regular file";
+    QTest::newRow("binary") << QByteArray("\x7f"
+                                          "ELF\x02\x01\x00\x00\x00",
+                                          9)
+                            << "neither a traffic log";
+    QTest::newRow("empty") << QByteArray() << "neither a traffic log";
+}
+
+void TestReplay::refusedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("recorded.txt"));
+    if (content == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (content == "zero")
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (content != "-")
+        write(dir, content);
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    Replay replay(session);
+    QString error;
+    QVERIFY(!replay.start(path, 1, &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(!replay.isRunning());
+    QVERIFY(!session.replaying());
+}
+
+void TestReplay::hugeFileDoesNotFreeze()
+{
+    // A valid start, then 2 GB of nothing (a sparse file): the records are
+    // replayed at once and the event loop keeps running while the rest is read.
+    QTemporaryDir dir;
+    QList<QByteArray> lines;
+    for (int i = 0; i < 100; ++i)
+        lines << line("AAAAA");
+    const QString path = write(dir, logOf(lines, {"03.03.2011 09:15:42"}));
+    QVERIFY(::truncate(QFile::encodeName(path).constData(), 2LL * 1024 * 1024 * 1024) == 0);
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    Replay replay(session);
+    QString error;
+    QVERIFY(replay.start(path, Replay::MaxSpeed, &error));
+    QTRY_COMPARE(replay.recordsDone(), 100);
+    QVERIFY(replay.isRunning() || replay.fraction() == 1.0);
+    replay.stop();
+    QVERIFY(!replay.isRunning());
+    QCOMPARE(state.Devices.cell(state.Devices.FindDeviceRow("AAAAA"), PacketCount), QByteArray("100"));
+}
+
+QTEST_GUILESS_MAIN(TestReplay)
+#include "tst_replay.moc"
