@@ -76,7 +76,7 @@ records = log.split(b"\"\r\n")[:-1]
 ok = len(records) == len(sent) and all(r.endswith(b":" + s + b"\r\n") or r.endswith(b":" + s) for r, s in zip(records, sent))
 print(f"soak, {pace}: {float(report['seconds']):.0f} s at 57600 baud")
 print(f"  lines sent {len(sent)}, lines logged {len(records)}, equal and in order: {ok}")
-print(f"  tool: {report['cpu_ms_per_1000_lines']} ms CPU per 1000 lines; RSS peak {report['rss_peak_kb']} kB, final {report['rss_final_kb']} kB")
+print(f"  tool: {report['cpu_ms_per_1000_lines']} ms CPU per 1000 lines (getrusage: {report.get('rusage_ms_per_1000_lines', '?')}); RSS peak {report['rss_peak_kb']} kB, final {report['rss_final_kb']} kB")
 if term_lines:
     print(f"  picocom: {pico * 1e6 / term_lines:.2f} ms CPU per 1000 lines; with its tmux terminal: {(pico + tmux) * 1e6 / term_lines:.2f} ms ({term_lines} lines)")
 PY

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <map>
 
 using namespace tavik;
@@ -32,6 +33,14 @@ namespace {
 
 // CPU time of every thread, in nanoseconds as the scheduler counts it: clock
 // ticks miss the short wake-ups that follow each write on a terminal.
+// The same time as getrusage reports it, for figures measured that way before.
+double rusageSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double cpuSeconds()
 {
     qint64 ns = 0;
@@ -211,6 +220,7 @@ int main(int argc, char *argv[])
     window.session().send(state.Frames.CmdEmpty);
 
     const double cpuStart = cpuSeconds();
+    const double rusageStart = rusageSeconds();
     QElapsedTimer clock;
     clock.start();
     long peakRss = 0;
@@ -247,6 +257,7 @@ int main(int argc, char *argv[])
     std::printf("lines_per_second %.0f\n", lines / elapsed);
     std::printf("cpu_seconds %.2f\n", cpu);
     std::printf("cpu_ms_per_1000_lines %.2f\n", lines ? cpu * 1e6 / double(lines) : 0.0);
+    std::printf("rusage_ms_per_1000_lines %.2f\n", lines ? (rusageSeconds() - rusageStart) * 1e6 / double(lines) : 0.0);
     std::printf("rss_peak_kb %ld\n", std::max(peakRss, statusKb("VmRSS:")));
     std::printf("rss_final_kb %ld\n", statusKb("VmRSS:"));
     std::printf("messages %d\n", messenger.told);
