@@ -5,16 +5,22 @@
 #include "ListBoxes.h"
 #include "ModSniffer.h"
 #include "RefreshCycle.h"
+#include "RepeaterSession.h"
+#include "Replay.h"
 #include "SnifferFormat.h"
 #include "SnifferParser.h"
 #include "StatusDecoder.h"
 #include "TextListView.h"
+#include "TrafficLog.h"
 #include "ZoneDashboard.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QImage>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -184,6 +190,53 @@ void BM_RefreshTick(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefreshTick)->Unit(benchmark::kMillisecond);
+
+// Replay at full speed, end to end: the file read in pieces, records parsed,
+// lines through the session's road into the device table, and the traffic and
+// event lists (the main window's list views) filled. Items: records.
+void BM_ReplayFullSpeed(benchmark::State &state)
+{
+    const int records = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("replay.txt"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        QByteArray chunk;
+        for (int i = 0; i < records; ++i) {
+            const QString time = QStringLiteral("03.03.2011 09:%1:%2")
+                                     .arg(i / 60000 % 60, 2, 10, QLatin1Char('0'))
+                                     .arg(i / 1000 % 60, 2, 10, QLatin1Char('0'));
+            chunk += '"' + LogText(time, sniffer(i % 1000, i)) + "\"\r\n";
+            if (chunk.size() > (1 << 20)) {
+                file.write(chunk);
+                chunk.clear();
+            }
+        }
+        file.write(chunk);
+    }
+    for (auto _ : state) {
+        ModSniffer s;
+        RepeaterSession session(s, QString(), QLocale());
+        TextListView traffic, events;
+        traffic.setUpdateInterval(250);
+        events.setUpdateInterval(250);
+        QObject::connect(&session, &RepeaterSession::trafficLines, &traffic, &TextListView::addItems);
+        QObject::connect(&session, &RepeaterSession::eventLines, &events, &TextListView::addItems);
+        Replay replay(session);
+        QString error;
+        if (!replay.start(path, Replay::MaxSpeed, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        while (replay.isRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (replay.recordsDone() != records)
+            state.SkipWithError("records lost");
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_ReplayFullSpeed)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

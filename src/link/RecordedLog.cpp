@@ -23,71 +23,67 @@ int digits(QByteArrayView text, qsizetype &pos, int maxDigits, int *count = null
 
 struct Stamp
 {
-    int a, b, c; // the three date fields as written
-    int aDigits;
-    char separator;
+    QByteArrayView date; // the date as the locale wrote it
     int hour, minute, second;
     qsizetype end; // where the line's text starts, after the ':' that ends the stamp
 };
 
-// '"', a short date, a blank, a time (with AM or PM when the locale writes
-// one), ':'. Nothing when the line does not start so.
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// '"', the date in the locale's short form (digits, or words such as
+// "13 Dec 2026"), a blank, the time h:mm:ss (with AM or PM or another marker
+// when the locale writes one), ':'. Nothing when the line does not start so.
 std::optional<Stamp> stampOf(QByteArrayView line)
 {
     if (line.isEmpty() || line.front() != '"')
         return std::nullopt;
-    Stamp s{};
-    qsizetype pos = 1;
-    s.a = digits(line, pos, 4, &s.aDigits);
-    if (s.a < 0 || pos >= line.size())
-        return std::nullopt;
-    s.separator = line[pos];
-    if (s.separator != '.' && s.separator != '/' && s.separator != '-')
-        return std::nullopt;
-    ++pos;
-    s.b = digits(line, pos, 2);
-    if (s.b < 0 || pos >= line.size() || line[pos] != s.separator)
-        return std::nullopt;
-    ++pos;
-    s.c = digits(line, pos, 4);
-    if (s.c < 0 || pos >= line.size() || line[pos] != ' ')
-        return std::nullopt;
-    ++pos;
-    s.hour = digits(line, pos, 2);
-    if (s.hour < 0 || pos >= line.size() || line[pos] != ':')
-        return std::nullopt;
-    ++pos;
-    s.minute = digits(line, pos, 2);
-    if (s.minute < 0 || pos >= line.size() || line[pos] != ':')
-        return std::nullopt;
-    ++pos;
-    s.second = digits(line, pos, 2);
-    if (s.second < 0 || pos >= line.size())
-        return std::nullopt;
-    // " AM" / " PM" (or without the blank, or with points), as some locales write the time.
-    qsizetype at = pos;
-    if (at < line.size() && line[at] == ' ')
-        ++at;
-    if (at + 1 < line.size() && (line[at] == 'A' || line[at] == 'a' || line[at] == 'P' || line[at] == 'p')) {
-        const bool pm = line[at] == 'P' || line[at] == 'p';
-        qsizetype m = at + 1;
-        if (m < line.size() && line[m] == '.')
-            ++m;
-        if (m < line.size() && (line[m] == 'M' || line[m] == 'm')) {
-            ++m;
-            if (m < line.size() && line[m] == '.')
+    const qsizetype limit = qMin<qsizetype>(line.size(), 64);
+    for (qsizetype i = 2; i < limit; ++i) {
+        if (!isDigit(line[i]) || isDigit(line[i - 1]) || line[i - 1] != ' ')
+            continue;
+        Stamp s{};
+        qsizetype pos = i;
+        s.hour = digits(line, pos, 2);
+        if (pos >= line.size() || line[pos] != ':')
+            continue;
+        ++pos;
+        int n = 0;
+        s.minute = digits(line, pos, 2, &n);
+        if (n != 2 || pos >= line.size() || line[pos] != ':')
+            continue;
+        ++pos;
+        s.second = digits(line, pos, 2, &n);
+        if (n != 2 || pos >= line.size())
+            continue;
+        if (line[pos] != ':') {
+            // A marker after the time: " AM", "PM", "p.m." ...
+            qsizetype m = pos;
+            if (line[m] == ' ')
                 ++m;
-            if (s.hour == 12)
-                s.hour = 0;
-            if (pm)
-                s.hour += 12;
+            const qsizetype markerStart = m;
+            while (m < line.size() && m - markerStart < 8 && line[m] != ':' && line[m] != ' ' && line[m] != '"')
+                ++m;
+            if (m == markerStart || m >= line.size() || line[m] != ':')
+                continue;
+            const char first = line[markerStart];
+            if (first == 'A' || first == 'a' || first == 'P' || first == 'p') {
+                if (s.hour == 12)
+                    s.hour = 0;
+                if (first == 'P' || first == 'p')
+                    s.hour += 12;
+            }
             pos = m;
         }
+        s.date = line.sliced(1, i - 2);
+        if (s.date.trimmed().isEmpty())
+            return std::nullopt;
+        s.end = pos + 1;
+        return s;
     }
-    if (pos >= line.size() || line[pos] != ':')
-        return std::nullopt;
-    s.end = pos + 1;
-    return s;
+    return std::nullopt;
 }
 
 int fullYear(int year, int digitCount)
@@ -132,6 +128,7 @@ RecordedLog::Kind RecordedLog::detect(QByteArrayView head)
 
 RecordedLog::RecordedLog(Kind kind, const QLocale &locale)
     : m_kind(kind)
+    , m_locale(locale)
     , m_dayFirst(!locale.dateFormat(QLocale::ShortFormat).trimmed().startsWith(QLatin1Char('M')))
 {
 }
@@ -143,42 +140,66 @@ std::optional<QDateTime> RecordedLog::parseTime(QByteArrayView line)
     const std::optional<Stamp> s = stampOf(line);
     if (!s)
         return std::nullopt;
+    const QTime time(s->hour, s->minute, s->second);
+    if (!time.isValid())
+        return std::nullopt;
+    QDate date = numericDate(s->date);
+    if (!date.isValid()) {
+        // A date with words: as the locale that wrote it would write it.
+        const QString text = QString::fromLatin1(s->date);
+        for (const QLocale &locale : {m_locale, QLocale::c(), QLocale(QLocale::English)}) {
+            date = locale.toDate(text, locale.dateFormat(QLocale::ShortFormat));
+            if (date.isValid())
+                break;
+        }
+        if (date.isValid() && date.year() < 1970)
+            date = date.addYears(100); // a two-digit year
+    }
+    // A date no locale reads still leaves the record and its time of day.
+    if (!date.isValid())
+        date = m_lastDate.isValid() ? m_lastDate : QDate(2000, 1, 1);
+    m_lastDate = date;
+    return QDateTime(date, time);
+}
+
+QDate RecordedLog::numericDate(QByteArrayView text)
+{
+    // a sep b sep c, all digits, with one separator of . / -
+    qsizetype pos = 0;
+    int aDigits = 0;
+    const int a = digits(text, pos, 4, &aDigits);
+    if (a < 0 || pos >= text.size())
+        return QDate();
+    const char separator = text[pos];
+    if (separator != '.' && separator != '/' && separator != '-')
+        return QDate();
+    ++pos;
+    const int b = digits(text, pos, 2);
+    if (b < 0 || pos >= text.size() || text[pos] != separator)
+        return QDate();
+    ++pos;
+    int cDigits = 0;
+    const int c = digits(text, pos, 4, &cDigits);
+    if (c < 0 || pos != text.size())
+        return QDate();
     int order = m_dateOrder;
     if (order == 0) {
-        if (s->aDigits > 2)
+        if (aDigits > 2)
             order = 3;
-        else if (s->separator == '.' || s->a > 12)
+        else if (separator == '.' || a > 12)
             order = 1;
-        else if (s->b > 12)
+        else if (b > 12)
             order = 2;
         if (order != 0)
             m_dateOrder = order; // settled for the whole file
         else
             order = m_dayFirst ? 1 : 2;
     }
-    int year = 0, month = 0, day = 0;
     switch (order) {
-    case 3:
-        year = s->a;
-        month = s->b;
-        day = s->c;
-        break;
-    case 1:
-        day = s->a;
-        month = s->b;
-        year = fullYear(s->c, s->c > 99 ? 4 : 2);
-        break;
-    default:
-        month = s->a;
-        day = s->b;
-        year = fullYear(s->c, s->c > 99 ? 4 : 2);
-        break;
+    case 3: return QDate(a, b, c);
+    case 1: return QDate(fullYear(c, cDigits), b, a);
+    default: return QDate(fullYear(c, cDigits), a, b);
     }
-    const QDate date(year, month, day);
-    const QTime time(s->hour, s->minute, s->second);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
 }
 
 void RecordedLog::append(QByteArrayView bytes, QList<Record> &records)

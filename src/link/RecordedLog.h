@@ -54,9 +54,12 @@ private:
     void physicalLine(QByteArrayView line, QList<Record> &records);
     void closeOpen(QList<Record> &records, bool closer);
     std::optional<QDateTime> parseTime(QByteArrayView text);
+    QDate numericDate(QByteArrayView text);
 
     Kind m_kind;
+    QLocale m_locale;
     bool m_dayFirst;
+    QDate m_lastDate;
     int m_dateOrder = 0;  // 0: not settled yet, 1: day first, 2: month first, 3: year first
     QByteArray m_pending; // a physical line not yet ended
     // A record's first line waiting for what follows: the closing quote line

@@ -66,6 +66,19 @@ bool waitForList(frmMain &w)
         5000);
 }
 
+// Every field of every row of the device table, in row order.
+QStringList tableRows(const ModSniffer &s)
+{
+    QStringList rows;
+    for (int row = DeviceTable::FirstRow; row <= s.Devices.NextRow(); ++row) {
+        QByteArrayList fields;
+        for (int field = 0; field < DeviceFieldCount; ++field)
+            fields << s.Devices.cell(row, field);
+        rows << QString::fromLatin1(fields.join('|'));
+    }
+    return rows;
+}
+
 QList<QByteArray> zoneIds(const ModSniffer &s)
 {
     return QList<QByteArray>(s.Zones.ZoneID.begin(), s.Zones.ZoneID.begin() + 48);
@@ -82,6 +95,7 @@ private Q_SLOTS:
     void learnAndDeleteASensor();
     void everyLineLoggedOnceInOrder();
     void simulatorKilledMidStream();
+    void liveLogReplaysToTheSameTable();
 };
 
 void TestEndToEnd::trafficFillsTableSummaryAndDashboard()
@@ -214,6 +228,29 @@ void TestEndToEnd::simulatorKilledMidStream()
     const QStringList lines = f.ui<TextListView>("List4")->lines()->lines();
     for (qsizetype i = 1; i < lines.size(); ++i)
         QCOMPARE(lines.at(i).size(), 100);
+}
+
+// Replaying the log a live session wrote gives the table the live session had.
+void TestEndToEnd::liveLogReplaysToTheSameTable()
+{
+    QTemporaryDir simDir;
+    Simulator sim(simDir.path(), {"--wait-for-command", "--full-rate", "--baud", "576000", "--count", "4000"});
+    QVERIFY(sim.started);
+    WindowFixture live(settingsFor(sim, "Y"), true);
+    QVERIFY(connectWindow(live, sim));
+    live.ui<QPushButton>("Command10")->click(); // the first frame starts the stream
+    QTRY_VERIFY_WITH_TIMEOUT(live.ui<TextListView>("List4")->ListCount() >= 4000, 30000);
+    live.ui<QPushButton>("Command2")->click();
+    const QStringList liveRows = tableRows(live.state);
+    QVERIFY(liveRows.size() >= 20);
+
+    WindowFixture replayed;
+    const QString log = QDir(live.dir.path()).filePath(QStringLiteral("RepeaterLog.txt"));
+    QVERIFY(replayed.window->startReplay(log, Replay::MaxSpeed));
+    QTRY_VERIFY_WITH_TIMEOUT(!replayed.window->replay().isRunning(), 30000);
+    QCOMPARE(replayed.window->replay().recordsDone(), 4000);
+    QVERIFY(replayed.window->replay().problems().isEmpty());
+    QCOMPARE(tableRows(replayed.state), liveRows);
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -90,6 +90,8 @@ void TestReplay::recordings_data()
         << logOf(three, {"03.03.11 09:15:42"}) << log << both << "2011-03-03T09:15:42" << 0 << false;
     QTest::newRow("US date with PM") << logOf(three, {"3/14/2011 9:15:42 PM"}) << log << both << "2011-03-14T21:15:42"
                                      << 0 << false;
+    QTest::newRow("a date with a month name")
+        << logOf(three, {"13 Dec 2026 06:31:52"}) << log << both << "2026-12-13T06:31:52" << 0 << false;
     QTest::newRow("ISO date") << logOf(three, {"2011-03-03 09:15:42"}) << log << both << "2011-03-03T09:15:42" << 0
                               << false;
     QTest::newRow("t= records come back whole")

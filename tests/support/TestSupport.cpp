@@ -141,6 +141,7 @@ WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QLi
     env.launcher = &launcher;
     env.listPorts = [ports] { return ports; };
     env.quit = [this] { ++quitCalls; };
+    env.chooseReplayFile = [this](QWidget *) { return replayFile; };
     env.connectPauseMs = connectPauseMs;
     env.unloadWaitSeconds = 0;
     window = std::make_unique<frmMain>(state, env);

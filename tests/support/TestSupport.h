@@ -125,6 +125,7 @@ struct WindowFixture
     FakeRegistry registry;
     FakeLauncher launcher;
     int quitCalls = 0;
+    QString replayFile; // what "Replay Log..." is given
     std::unique_ptr<frmMain> window;
     QList<QByteArray> frames;
 };

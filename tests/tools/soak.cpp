@@ -24,8 +24,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 #include <map>
+#include <sys/resource.h>
 
 using namespace tavik;
 
