@@ -236,7 +236,7 @@ void BM_ReplayFullSpeed(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * records);
 }
-BENCHMARK(BM_ReplayFullSpeed)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReplayFullSpeed)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

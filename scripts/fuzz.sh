@@ -10,7 +10,7 @@ build="$root/build-fuzz"
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(assembler parser decoder values)
+[ ${#targets[@]} -gt 0 ] || targets=(assembler parser decoder values recorded)
 
 CC=clang CXX=clang++ TAVIK_BUILD_DIR="$build" TAVIK_BUILD_TYPE=RelWithDebInfo bash "$root/scripts/build.sh" \
     -DTAVIK_FUZZ=ON -DTAVIK_BUILD_TESTS=OFF

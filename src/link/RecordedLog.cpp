@@ -140,6 +140,10 @@ std::optional<QDateTime> RecordedLog::parseTime(QByteArrayView line)
     const std::optional<Stamp> s = stampOf(line);
     if (!s)
         return std::nullopt;
+    // The records of one second carry the same stamp: read it once.
+    const QByteArrayView stamp = line.first(s->end);
+    if (m_lastStamp == stamp)
+        return m_lastTime;
     const QTime time(s->hour, s->minute, s->second);
     if (!time.isValid())
         return std::nullopt;
@@ -159,7 +163,9 @@ std::optional<QDateTime> RecordedLog::parseTime(QByteArrayView line)
     if (!date.isValid())
         date = m_lastDate.isValid() ? m_lastDate : QDate(2000, 1, 1);
     m_lastDate = date;
-    return QDateTime(date, time);
+    m_lastStamp = stamp.toByteArray();
+    m_lastTime = QDateTime(date, time);
+    return m_lastTime;
 }
 
 QDate RecordedLog::numericDate(QByteArrayView text)
@@ -218,23 +224,43 @@ void RecordedLog::append(QByteArrayView bytes, QList<Record> &records)
         const qsizetype lf = bytes.indexOf('\n', start);
         if (lf < 0)
             break;
-        if (m_pending.isEmpty()) {
-            physicalLine(bytes.sliced(start, lf + 1 - start), records);
+        const QByteArrayView piece = bytes.sliced(start, lf + 1 - start);
+        if (m_pendingOverlong || m_pending.size() + piece.size() > MaxPhysicalLine) {
+            m_pendingOverlong = false;
+            m_pending.clear();
+            overlongLine(records);
+        } else if (m_pending.isEmpty()) {
+            physicalLine(piece, records);
         } else {
-            m_pending.append(bytes.sliced(start, lf + 1 - start));
+            m_pending.append(piece);
             physicalLine(m_pending, records);
             m_pending.clear();
         }
         start = lf + 1;
     }
-    m_pending.append(bytes.sliced(start));
-    // A line without end in sight is no record; keep its head only.
-    if (m_pending.size() > LineAssembler::MaxPending + 64)
-        m_pending.truncate(LineAssembler::MaxPending + 64);
+    // A line without end in sight is no record: it is not kept, only noted.
+    const QByteArrayView rest = bytes.sliced(start);
+    if (!m_pendingOverlong && m_pending.size() + rest.size() > MaxPhysicalLine) {
+        m_pending.clear();
+        m_pendingOverlong = true;
+    }
+    if (!m_pendingOverlong)
+        m_pending.append(rest);
+}
+
+void RecordedLog::overlongLine(QList<Record> &records)
+{
+    if (m_open)
+        closeOpen(records, false);
+    ++m_damaged;
 }
 
 void RecordedLog::physicalLine(QByteArrayView line, QList<Record> &records)
 {
+    if (line.size() > MaxPhysicalLine) {
+        overlongLine(records);
+        return;
+    }
     if (m_open) {
         if (isCloser(line)) {
             closeOpen(records, true);
@@ -288,6 +314,11 @@ void RecordedLog::finish(QList<Record> &records)
 {
     if (m_kind == Kind::Capture) {
         m_truncated = m_capture && !m_capture->pending().isEmpty();
+        return;
+    }
+    if (m_pendingOverlong) {
+        m_pendingOverlong = false;
+        overlongLine(records);
         return;
     }
     if (!m_pending.isEmpty()) {

@@ -51,7 +51,12 @@ public:
     bool truncatedAtEnd() const { return m_truncated; }
 
 private:
+    // A received line is at most 32767 bytes; with the record's time stamp and
+    // quotes a physical line of a log is a little longer. Longer is no record.
+    static constexpr qsizetype MaxPhysicalLine = 32767 + 128;
+
     void physicalLine(QByteArrayView line, QList<Record> &records);
+    void overlongLine(QList<Record> &records);
     void closeOpen(QList<Record> &records, bool closer);
     std::optional<QDateTime> parseTime(QByteArrayView text);
     QDate numericDate(QByteArrayView text);
@@ -60,8 +65,11 @@ private:
     QLocale m_locale;
     bool m_dayFirst;
     QDate m_lastDate;
+    QByteArray m_lastStamp;
+    QDateTime m_lastTime;
     int m_dateOrder = 0;  // 0: not settled yet, 1: day first, 2: month first, 3: year first
     QByteArray m_pending; // a physical line not yet ended
+    bool m_pendingOverlong = false;
     // A record's first line waiting for what follows: the closing quote line
     // (the line kept its CR LF) or anything else (a "t=" line logged without them).
     bool m_open = false;

@@ -54,7 +54,9 @@ bool Replay::start(const QString &path, double speed, QString *error)
     m_head = 0;
     m_clockMs = 0;
     m_origin = QDateTime();
+    m_runCount = 0;
     m_captureBytes = 0;
+    m_captureOrigin = 0;
     m_done = 0;
     m_bytesDone = 0;
     m_reached = QDateTime();
@@ -93,6 +95,13 @@ void Replay::setPaused(bool paused)
 
 void Replay::setSpeed(double speed)
 {
+    // From full speed to a pace: the clock starts again at the next record.
+    m_runCount = 0;
+    if (m_speed == MaxSpeed) {
+        m_clockMs = 0;
+        m_origin = QDateTime();
+        m_captureOrigin = m_captureBytes;
+    }
     m_speed = speed > 0 ? speed : MaxSpeed;
     // As fast as it goes: one slice after the other, each event loop pass in between.
     m_timer.setInterval(m_speed == MaxSpeed ? 0 : 10);
@@ -135,20 +144,26 @@ std::optional<double> Replay::dueMs(qsizetype i)
 {
     const RecordedLog::Record &record = m_queue.at(i);
     if (m_reader->kind() == RecordedLog::Kind::Capture || !record.time.isValid())
-        return double(m_captureBytes) * 1000.0 / CaptureBytesPerSecond;
+        return double(m_captureBytes - m_captureOrigin) * 1000.0 / CaptureBytesPerSecond;
     if (!m_origin.isValid())
         m_origin = record.time;
-    // The records of one second spread evenly over it: their number must be known.
-    qsizetype first = i;
-    while (first > 0 && m_queue.at(first - 1).time == record.time)
-        --first;
-    qsizetype end = i + 1;
-    while (end < m_queue.size() && m_queue.at(end).time == record.time)
-        ++end;
-    if (end == m_queue.size() && !m_eof)
-        return std::nullopt; // more of this second may follow
+    // The records of one second spread evenly over it: their number must be
+    // known. Found once a second, not once a record.
+    if (m_runCount == 0 || i < m_runFirst || i >= m_runFirst + m_runCount ||
+        m_queue.at(m_runFirst).time != record.time) {
+        qsizetype first = i;
+        while (first > 0 && m_queue.at(first - 1).time == record.time)
+            --first;
+        qsizetype end = i + 1;
+        while (end < m_queue.size() && m_queue.at(end).time == record.time)
+            ++end;
+        if (end == m_queue.size() && !m_eof)
+            return std::nullopt; // more of this second may follow
+        m_runFirst = first;
+        m_runCount = end - first;
+    }
     const double second = double(m_origin.msecsTo(record.time));
-    return second + 1000.0 * double(i - first) / double(end - first);
+    return second + 1000.0 * double(i - m_runFirst) / double(m_runCount);
 }
 
 void Replay::tick()
@@ -169,16 +184,18 @@ void Replay::tick()
                 break;
             continue;
         }
-        const std::optional<double> due = dueMs(m_head);
-        if (!due) {
-            if (!readMore())
+        // As fast as it goes, nothing is due later than now.
+        if (m_speed != MaxSpeed) {
+            const std::optional<double> due = dueMs(m_head);
+            if (!due) {
+                m_runCount = 0;
+                if (!readMore())
+                    break;
+                continue;
+            }
+            if (*due > m_clockMs)
                 break;
-            continue;
         }
-        if (m_speed != MaxSpeed && *due > m_clockMs)
-            break;
-        if (m_speed == MaxSpeed)
-            m_clockMs = *due;
         RecordedLog::Record &record = m_queue[m_head++];
         m_captureBytes += record.line.size();
         m_reached = record.time;
@@ -198,6 +215,7 @@ void Replay::tick()
             --keep;
         m_queue.remove(0, keep);
         m_head -= keep;
+        m_runCount = 0;
     }
     m_bytesDone = m_file->pos();
     const bool done = m_eof && m_head >= m_queue.size();

@@ -86,8 +86,11 @@ private:
     double m_clockMs = 0; // the replay clock: recorded ms since the first record
     double m_speed = 1;
     bool m_paused = false;
-    QDateTime m_origin;        // recorded time of the first record
-    qint64 m_captureBytes = 0; // bytes of the capture replayed (its clock)
+    QDateTime m_origin;         // recorded time of the first record
+    qint64 m_captureBytes = 0;  // bytes of the capture replayed (its clock)
+    qint64 m_captureOrigin = 0; // where the capture's clock started
+    qsizetype m_runFirst = 0;   // the records of the current second in the queue
+    qsizetype m_runCount = 0;
     qint64 m_done = 0;
     qint64 m_bytesDone = 0;
     QDateTime m_reached;

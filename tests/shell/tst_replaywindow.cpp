@@ -21,8 +21,7 @@ QString writeLog(const QString &folder, int records, int perSecond)
     QByteArray bytes;
     const QDateTime start(QDate(2011, 3, 3), QTime(9, 15, 0));
     for (int i = 0; i < records; ++i) {
-        const QByteArray line =
-            SnifferLine(QByteArray::number(0x10000 + i % 40, 16), "s", "0000", "000", "-60").line();
+        const QByteArray line = SnifferLine(QByteArray::number(0x10000 + i % 40, 16), "s", "0000", "000", "-60").line();
         const QString time = start.addSecs(i / perSecond).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         bytes += '"' + LogText(time, line) + "\"\r\n";
     }
@@ -164,10 +163,14 @@ void TestReplayWindow::commandLineOfTheProgram_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "tavik-diag 1.0.4\n" << "";
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--speed <factor>" << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << "" << "Unknown option 'bogus'.\nSee --help.\n";
-    QTest::newRow("file that is no file") << QStringList{"--replay", "/dev/null"} << 2 << "" << "not a regular file";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "tavik-diag 1.0.4\n"
+                               << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "--speed <factor>"
+                            << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << ""
+                                    << "Unknown option 'bogus'.\nSee --help.\n";
+    QTest::newRow("file that is no file") << QStringList{"--replay", "/dev/null"} << 2 << ""
+                                          << "not a regular file";
 }
 
 // The real program, as a shell runs it: what it prints and its exit code.

@@ -1,5 +1,6 @@
 // Drives the real window against the simulated repeater and saves the
-// screenshots of docs/: traffic, dashboard, discovery and delete frames.
+// screenshots of docs/: traffic, dashboard, discovery and delete frames, zone
+// mode, and the replay of the session's own traffic log.
 // Usage: tavik-screenshots <simulator> <output folder>
 
 #include "TestSupport.h"
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    WindowFixture f(QByteArray("1,N,ON"), true);
+    WindowFixture f(QByteArray("1,Y,ON"), true);
     const QString link = QDir(f.dir.path()).filePath(QStringLiteral("tty"));
     QProcess sim;
     sim.start(QString::fromLocal8Bit(argv[1]), {"--link", link, "--seed", "3", "--speed", "6"});
@@ -75,5 +76,12 @@ int main(int argc, char *argv[])
     shot("zones.png");
     sim.terminate();
     sim.waitForFinished();
+    // The traffic log of this session, replayed at the recorded pace.
+    control<QPushButton>(&w, "Command5")->click();
+    control<QPushButton>(&w, "Command2")->click();
+    if (!w.startReplay(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt")), 1))
+        return 1;
+    QTest::qWait(6000);
+    shot("replay.png");
     return 0;
 }
