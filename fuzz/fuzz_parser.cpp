@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<QByteArray> lines = input.split('\n');
     for (const QByteArray &line : lines) {
         if (!line.isEmpty() && line.at(0) == '@')
-            StartDeviceListReception(state);
+            StartDeviceListReception(state.Reception);
         if (line == "#")
-            EndDeviceListReception(state);
+            EndDeviceListReception(state.Reception);
         ParseRepeaterLine(state, line + "\r\n");
     }
 

@@ -20,6 +20,7 @@ namespace {
 
 const QString NotRegularText =
     QStringLiteral("It is not a regular file (a pipe, a device or a folder is in its place).");
+const QString MissingText = QStringLiteral("The file does not exist.");
 
 #ifdef Q_OS_UNIX
 QString systemError(int error)
@@ -30,84 +31,13 @@ QString systemError(int error)
 
 } // namespace
 
-FileRead readRegularFile(const QString &path, qint64 maxBytes)
-{
-    FileRead result;
-#ifdef Q_OS_UNIX
-    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result.status = errno == ENOENT ? FileRead::Missing : FileRead::Failed;
-        result.error = errno == ENOENT ? QStringLiteral("The file does not exist.")
-                                       : QStringLiteral("The file cannot be read: %1").arg(systemError(errno));
-        return result;
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        result.status = FileRead::NotRegular;
-        result.error = NotRegularText;
-        return result;
-    }
-    result.data.resize(qsizetype(qMin<qint64>(maxBytes + 1, qMax<qint64>(info.st_size + 1, 4096))));
-    qsizetype got = 0;
-    for (;;) {
-        if (got == result.data.size()) {
-            if (got > maxBytes)
-                break;
-            result.data.resize(qsizetype(qMin<qint64>(maxBytes + 1, 2 * qint64(got))));
-        }
-        const ssize_t n = ::read(fd, result.data.data() + got, size_t(result.data.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            result.data.clear();
-            result.error = QStringLiteral("The file cannot be read: %1").arg(systemError(error));
-            return result;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    result.data.truncate(got);
-#else
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.status = FileRead::Missing;
-        result.error = QStringLiteral("The file does not exist.");
-        return result;
-    }
-    if (!info.isFile()) {
-        result.status = FileRead::NotRegular;
-        result.error = NotRegularText;
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
-        return result;
-    }
-    result.data = file.read(maxBytes + 1);
-#endif
-    if (result.data.size() > maxBytes) {
-        result.data.truncate(qsizetype(maxBytes));
-        result.truncated = true;
-    }
-    result.status = FileRead::Ok;
-    return result;
-}
-
 std::unique_ptr<QFile> openRegularFile(const QString &path, QString *error)
 {
     auto file = std::make_unique<QFile>();
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *error = errno == ENOENT ? QStringLiteral("The file does not exist.")
-                                 : QStringLiteral("The file cannot be read: %1").arg(systemError(errno));
+        *error = errno == ENOENT ? MissingText : QStringLiteral("The file cannot be read: %1").arg(systemError(errno));
         return nullptr;
     }
     struct stat info = {};
@@ -124,7 +54,7 @@ std::unique_ptr<QFile> openRegularFile(const QString &path, QString *error)
 #else
     const QFileInfo info(path);
     if (!info.exists()) {
-        *error = QStringLiteral("The file does not exist.");
+        *error = MissingText;
         return nullptr;
     }
     if (!info.isFile()) {
@@ -138,6 +68,30 @@ std::unique_ptr<QFile> openRegularFile(const QString &path, QString *error)
     }
 #endif
     return file;
+}
+
+FileRead readRegularFile(const QString &path, qint64 maxBytes)
+{
+    FileRead result;
+    std::unique_ptr<QFile> file = openRegularFile(path, &result.error);
+    if (!file) {
+        result.status = result.error == MissingText      ? FileRead::Missing
+                        : result.error == NotRegularText ? FileRead::NotRegular
+                                                         : FileRead::Failed;
+        return result;
+    }
+    result.data = file->read(maxBytes + 1);
+    if (file->error() != QFileDevice::NoError) {
+        result.data.clear();
+        result.error = QStringLiteral("The file cannot be read: %1").arg(file->errorString());
+        return result;
+    }
+    if (result.data.size() > maxBytes) {
+        result.data.truncate(qsizetype(maxBytes));
+        result.truncated = true;
+    }
+    result.status = FileRead::Ok;
+    return result;
 }
 
 bool isRegularOrMissing(const QString &path)
