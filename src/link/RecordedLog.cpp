@@ -215,8 +215,10 @@ void RecordedLog::append(QByteArrayView bytes, QList<Record> &records)
             m_capture = std::make_unique<LineAssembler>();
         QList<QByteArray> lines;
         m_capture->append(bytes, lines);
-        for (QByteArray &line : lines)
-            records.append(Record{std::move(line), QDateTime()});
+        for (QByteArray &line : lines) {
+            const qint64 size = line.size();
+            records.append(Record{std::move(line), QDateTime(), size});
+        }
         return;
     }
     qsizetype start = 0;
@@ -263,6 +265,7 @@ void RecordedLog::physicalLine(QByteArrayView line, QList<Record> &records)
     }
     if (m_open) {
         if (isCloser(line)) {
+            m_openBytes += line.size();
             closeOpen(records, true);
             return;
         }
@@ -273,6 +276,7 @@ void RecordedLog::physicalLine(QByteArrayView line, QList<Record> &records)
         m_open = true;
         m_openContent = line.sliced(s->end).toByteArray();
         m_openTime = *time;
+        m_openBytes = line.size();
         return;
     }
     if (line.trimmed().isEmpty())
@@ -294,7 +298,7 @@ void RecordedLog::closeOpen(QList<Record> &records, bool closer)
         } else {
             content.append("\r\n");
         }
-        records.append(Record{std::move(content), m_openTime});
+        records.append(Record{std::move(content), m_openTime, m_openBytes});
         return;
     }
     // No closing line: a "t=" line, logged without its last two characters,
@@ -303,7 +307,7 @@ void RecordedLog::closeOpen(QList<Record> &records, bool closer)
         if (content.endsWith(end)) {
             content.chop(end.size());
             content.append("\r\n");
-            records.append(Record{std::move(content), m_openTime});
+            records.append(Record{std::move(content), m_openTime, m_openBytes});
             return;
         }
     }

@@ -26,8 +26,9 @@ public:
 
     struct Record
     {
-        QByteArray line; // with CR LF, as it was received
-        QDateTime time;  // the second it was logged; invalid in a capture
+        QByteArray line;  // with CR LF, as it was received
+        QDateTime time;   // the second it was logged; invalid in a capture
+        qint64 bytes = 0; // what it took in the file
     };
 
     // Tells the kind from the start of a file (a few kilobytes are enough):
@@ -75,6 +76,7 @@ private:
     bool m_open = false;
     QByteArray m_openContent;
     QDateTime m_openTime;
+    qint64 m_openBytes = 0;
     int m_damaged = 0;
     bool m_truncated = false;
     std::unique_ptr<LineAssembler> m_capture; // a capture is cut as the line was

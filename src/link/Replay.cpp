@@ -111,7 +111,8 @@ double Replay::fraction() const
 {
     if (!m_file)
         return m_done > 0 ? 1.0 : 0.0;
-    return m_size > 0 ? double(m_bytesDone) / double(m_size) : 1.0;
+    // What the replayed records took of the file (skipped garbage aside).
+    return m_size > 0 ? qMin(1.0, double(m_bytesDone) / double(m_size)) : 1.0;
 }
 
 QString Replay::problems() const
@@ -198,6 +199,7 @@ void Replay::tick()
         }
         RecordedLog::Record &record = m_queue[m_head++];
         m_captureBytes += record.line.size();
+        m_bytesDone += record.bytes;
         m_reached = record.time;
         ++m_done;
         lines.append(std::move(record.line));
@@ -217,7 +219,6 @@ void Replay::tick()
         m_head -= keep;
         m_runCount = 0;
     }
-    m_bytesDone = m_file->pos();
     const bool done = m_eof && m_head >= m_queue.size();
     if (done || m_sinceProgress.elapsed() >= 100) {
         m_sinceProgress.restart();

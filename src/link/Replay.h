@@ -56,7 +56,7 @@ public:
     qint64 recordsDone() const { return m_done; }
     // The recorded time of the last record replayed (invalid for a capture).
     QDateTime reached() const { return m_reached; }
-    // Share of the file read and replayed, 0 to 1.
+    // Share of the file replayed, 0 to 1.
     double fraction() const;
     // What was wrong in the file, for the user; empty when nothing.
     QString problems() const;

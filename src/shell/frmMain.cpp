@@ -514,6 +514,7 @@ void frmMain::replay_progress()
         text += QStringLiteral(", recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
     m_replayBar.info->setText(text);
     m_replayBar.info->setAccessibleName(text);
+    m_statusText->setToolTip(m_statusText->text());
     m_replayBar.progress->setAccessibleDescription(QStringLiteral("%1 %").arg(m_replayBar.progress->value() / 10));
     m_replayBar.pause->setText(r.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }

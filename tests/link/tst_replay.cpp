@@ -190,6 +190,8 @@ void TestReplay::recordedPaceSpreadsASecond()
     QVERIFY(replay.start(path, 1, &error));
     QTRY_VERIFY(replay.recordsDone() >= 1);
     QVERIFY(replay.recordsDone() < 5);
+    // The bar follows the records replayed, not the bytes read ahead.
+    QVERIFY(replay.fraction() > 0 && replay.fraction() < 1);
     replay.setPaused(true);
     const qint64 held = replay.recordsDone();
     QVERIFY(replay.isPaused());
