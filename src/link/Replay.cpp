@@ -37,14 +37,17 @@ bool Replay::start(const QString &path, double speed, QString *error)
         *error = why;
         return false;
     }
-    const QByteArray head = file->read(64 * 1024);
+    QByteArray head = file->read(64 * 1024);
+    // A log saved again by an editor may have gained a UTF-8 byte-order mark.
+    const qint64 start = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    head.remove(0, start);
     const RecordedLog::Kind kind = RecordedLog::detect(head);
     if (kind == RecordedLog::Kind::Unknown) {
         *error = QStringLiteral("It is neither a traffic log of this tool (quoted records with the date and time) "
                                 "nor a capture of the repeater's lines.");
         return false;
     }
-    file->seek(0);
+    file->seek(start);
     m_reader = std::make_unique<RecordedLog>(kind);
     m_size = file->size();
     m_file = std::move(file);

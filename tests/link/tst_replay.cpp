@@ -68,6 +68,8 @@ private Q_SLOTS:
     void recordings();
     void replayAtFullSpeed();
     void recordedPaceSpreadsASecond();
+    void editedLogs_data();
+    void editedLogs();
     void refusedFiles_data();
     void refusedFiles();
     void hugeFileDoesNotFreeze();
@@ -199,6 +201,35 @@ void TestReplay::recordedPaceSpreadsASecond()
     QVERIFY(replay.recordsDone() >= held);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
     QCOMPARE(summary(state), (QStringList{"AAAAA:4", "BBBBB:1"}));
+}
+
+void TestReplay::editedLogs_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray log = logOf({line("AAAAA"), line("BBBBB"), "XYt=12\r\n", line("AAAAA")}, {"03.03.2011 09:15:42"});
+    QTest::newRow("saved with a byte-order mark") << QByteArray("\xEF\xBB\xBF") + log;
+    QTest::newRow("saved with LF line ends") << QByteArray(log).replace("\r\n", "\n");
+    QTest::newRow("blank lines between records") << QByteArray(log).replace("\"\r\n\"", "\"\r\n\r\n\"");
+}
+
+// A log opened and saved again in an editor replays as it was written.
+void TestReplay::editedLogs()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = write(dir, content);
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    Replay replay(session);
+    QSignalSpy finished(&replay, &Replay::finished);
+    QVERIFY(finished.isValid());
+    QString error;
+    QVERIFY2(replay.start(path, Replay::MaxSpeed, &error), qPrintable(error));
+    QCOMPARE(replay.kind(), RecordedLog::Kind::TrafficLog);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(replay.recordsDone(), 4);
+    QCOMPARE(summary(state), (QStringList{"AAAAA:2", "BBBBB:1"}));
+    QVERIFY2(replay.problems().isEmpty(), qPrintable(replay.problems()));
 }
 
 void TestReplay::refusedFiles_data()
