@@ -361,7 +361,8 @@ void frmMain::endConnectPause()
 
 void frmMain::showDisconnected()
 {
-    ui->Command1->setEnabled(true);
+    // A replay keeps Connect disabled until it ends.
+    ui->Command1->setEnabled(!m_replay->isRunning());
     ui->Command2->setEnabled(false);
     ui->Shape1->setFillColor(Colour::Red);
     setFunctionButtonsEnabled(false);
@@ -372,7 +373,6 @@ void frmMain::showDisconnected()
 void frmMain::Command2_Click()
 {
     m_connectPause.stop();
-    ui->Command1->setEnabled(true);
     ui->Command2->setEnabled(false);
     m_session.close();
     showDisconnected();

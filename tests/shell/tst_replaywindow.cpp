@@ -62,6 +62,8 @@ void TestReplayWindow::replayFromTheMenu()
     QVERIFY(!f.ui<QAction>("Connect")->isEnabled());
     QVERIFY(!f.ui<QPushButton>("Command21")->isEnabled());
     QVERIFY(!f.ui<QCheckBox>("Check1")->isEnabled());
+    f.ui<QAction>("Disconnect")->trigger(); // the menu item is never disabled
+    QVERIFY(!f.ui<QPushButton>("Command1")->isEnabled());
     // The bar, readable by screen readers.
     auto *bar = f.ui<QProgressBar>("replayProgress");
     QVERIFY(bar->isVisible());
