@@ -331,20 +331,24 @@ void RecordedLog::finish(QList<Record> &records)
             closeOpen(records, true);
             return;
         }
-        if (stampOf(last) || m_open) {
-            // The file ends inside a record.
-            if (m_open)
-                closeOpen(records, false);
+        // The file ends in the middle of a line: inside a record, or in garbage.
+        const bool wasOpen = m_open;
+        if (m_open)
+            closeOpen(records, false);
+        if (stampOf(last) || wasOpen)
             m_truncated = true;
-            return;
-        }
-        ++m_damaged;
+        else
+            ++m_damaged;
+        return;
     }
     if (m_open) {
-        const bool complete = m_openContent.endsWith("\"\r\n") || m_openContent.endsWith("\"\n");
-        closeOpen(records, false);
-        if (!complete) {
-            --m_damaged;
+        // The file ends after a record's first line: whole only when it is a
+        // "t=" line, which ends in the closing quote.
+        if (m_openContent.endsWith("\"\r\n") || m_openContent.endsWith("\"\n")) {
+            closeOpen(records, false);
+        } else {
+            m_open = false;
+            m_openContent.clear();
             m_truncated = true;
         }
     }

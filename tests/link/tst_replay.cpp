@@ -57,6 +57,15 @@ QStringList summary(const ModSniffer &s)
     return rows;
 }
 
+// A replay of one file through a fresh session, and its end.
+struct ReplayRun
+{
+    ModSniffer state;
+    RepeaterSession session{state, QString(), QLocale()};
+    Replay replay{session};
+    QSignalSpy finished{&replay, &Replay::finished};
+};
+
 } // namespace
 
 class TestReplay : public QObject
@@ -183,11 +192,9 @@ void TestReplay::recordedPaceSpreadsASecond()
     const QString path =
         write(dir, logOf({line("AAAAA"), line("AAAAA"), line("AAAAA"), line("AAAAA")}, {"03.03.2011 09:15:42"}) +
                        logOf({line("BBBBB")}, {"03.03.2011 09:15:43"}));
-    ModSniffer state;
-    RepeaterSession session(state, QString(), QLocale());
-    Replay replay(session);
-    QSignalSpy finished(&replay, &Replay::finished);
-    QVERIFY(finished.isValid());
+    ReplayRun run;
+    Replay &replay = run.replay;
+    QVERIFY(run.finished.isValid());
     QString error;
     QVERIFY(replay.start(path, 1, &error));
     QTRY_VERIFY(replay.recordsDone() >= 1);
@@ -199,8 +206,8 @@ void TestReplay::recordedPaceSpreadsASecond()
     QVERIFY(replay.isPaused());
     replay.setPaused(false);
     QVERIFY(replay.recordsDone() >= held);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
-    QCOMPARE(summary(state), (QStringList{"AAAAA:4", "BBBBB:1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, 5000);
+    QCOMPARE(summary(run.state), (QStringList{"AAAAA:4", "BBBBB:1"}));
 }
 
 void TestReplay::editedLogs_data()
@@ -218,17 +225,15 @@ void TestReplay::editedLogs()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     const QString path = write(dir, content);
-    ModSniffer state;
-    RepeaterSession session(state, QString(), QLocale());
-    Replay replay(session);
-    QSignalSpy finished(&replay, &Replay::finished);
-    QVERIFY(finished.isValid());
+    ReplayRun run;
+    Replay &replay = run.replay;
+    QVERIFY(run.finished.isValid());
     QString error;
     QVERIFY2(replay.start(path, Replay::MaxSpeed, &error), qPrintable(error));
     QCOMPARE(replay.kind(), RecordedLog::Kind::TrafficLog);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(run.finished.count(), 1);
     QCOMPARE(replay.recordsDone(), 4);
-    QCOMPARE(summary(state), (QStringList{"AAAAA:2", "BBBBB:1"}));
+    QCOMPARE(summary(run.state), (QStringList{"AAAAA:2", "BBBBB:1"}));
     QVERIFY2(replay.problems().isEmpty(), qPrintable(replay.problems()));
 }
 
