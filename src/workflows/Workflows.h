@@ -8,6 +8,7 @@
 // see them, captions, frames to show or hide, list contents and a message.
 
 #include "ModSniffer.h"
+#include "SensorTypes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,14 +20,6 @@
 
 namespace tavik {
 
-// Type code of a sensor type text; empty for a text not in the table.
-QByteArray SensorTypeCode(const QString &typeText);
-// The type's own spelling for a typed text in any case; empty when no type has it.
-QString SensorTypeText(const QString &typed);
-// Every known type; the listed ones are what the type box offers (SMOKE is
-// reached only by typing it).
-QStringList SensorTypeTexts();
-QStringList ListedSensorTypes();
 
 // The frames of a learn-in entry "IIIII-TT" and of a device ID to delete.
 QByteArray LearnFrameOf(QByteArrayView entry);

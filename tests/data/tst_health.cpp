@@ -3,16 +3,24 @@
 
 #include "DeviceHealth.h"
 
+#include "DeviceTable.h"
+
+#include <QDateTime>
 #include <QTest>
 
 using namespace tavik;
 
 namespace {
-const QDateTime T0(QDate(2026, 12, 13), QTime(8, 0, 0));
+const qint64 T0 = QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0), Qt::UTC).toMSecsSinceEpoch();
+
+qint64 at(qint64 secondsAfter)
+{
+    return T0 + secondsAfter * 1000;
+}
 
 Packet packet(qint64 secondsAfter, int level = -60, char path = '1', const QByteArray &status = "000")
 {
-    return Packet{T0.addSecs(secondsAfter), path, level, status};
+    return Packet{at(secondsAfter), qint16(level), path, status};
 }
 } // namespace
 
@@ -27,6 +35,8 @@ private Q_SLOTS:
     void overdue_data();
     void overdue();
     void stickyWarnings();
+    void clearedTable();
+    void statusChangesBounded();
 };
 
 void TestHealth::warnings_data()
@@ -64,10 +74,10 @@ void TestHealth::historyAndLevels()
     QVERIFY(d);
     QCOMPARE(d->packets, 700);
     QCOMPARE(d->history.size(), DeviceHealth::HistoryLimit); // bounded, the newest kept
-    QCOMPARE(d->history.last().time, T0.addSecs(6990));
-    QCOMPARE(d->history.first().time, T0.addSecs(2000));
-    QCOMPARE(d->firstHeard, T0);
-    QCOMPARE(d->lastHeard, T0.addSecs(6990));
+    QCOMPARE(d->history.last().timeMs, at(6990));
+    QCOMPARE(d->history.first().timeMs, at(2000));
+    QCOMPARE(d->firstHeardMs, T0);
+    QCOMPARE(d->lastHeardMs, at(6990));
     QCOMPARE(d->paths[0].best.value(), -51); // -50 came on path 2
     QCOMPARE(d->paths[0].worst.value(), -79);
     QCOMPARE(d->paths[1].latest.value(), -50 - 699 % 30);
@@ -87,6 +97,12 @@ void TestHealth::overdue_data()
     QTest::newRow("two packets past the limit") << QList<int>{0, 60} << 60 + 65 * 60 << 65 << true;
     QTest::newRow("a limit changed in the window") << QList<int>{0} << 10 * 60 << 10 << true;
     QTest::newRow("median of uneven intervals") << QList<int>{0, 10, 20, 600, 610} << 610 + 31 << 65 << true;
+    // Both receiver paths and the sensor's own repeats are one transmission.
+    QTest::newRow("repeats are no interval")
+        << QList<int>{0, 0, 1, 60, 60, 61, 120, 121} << 121 + 179 << 65 << false;
+    QTest::newRow("repeats, three intervals silent")
+        << QList<int>{0, 0, 1, 60, 60, 61, 120, 121} << 121 + 180 << 65 << true;
+    QTest::newRow("bursts only: the limit only") << QList<int>{0, 0, 1, 1} << 1 + 60 << 65 << false;
 }
 
 void TestHealth::overdue()
@@ -99,7 +115,7 @@ void TestHealth::overdue()
     health.setOverdueLimitMs(qint64(limitMinutes) * 60 * 1000);
     for (int s : heardAt)
         health.add("AAAAA", "12", packet(s));
-    QCOMPARE(health.overdue(*health.device("AAAAA"), T0.addSecs(now)), overdue);
+    QCOMPARE(health.overdue(*health.device("AAAAA"), at(now)), overdue);
 }
 
 void TestHealth::stickyWarnings()
@@ -110,17 +126,61 @@ void TestHealth::stickyWarnings()
     health.add("AAAAA", "12", packet(20, -60, '1', "020"));
     health.add("BBBBB", "12", packet(30, -60, '1', "080")); // low battery
     const DeviceRecord *a = health.device("AAAAA");
-    QCOMPARE(a->warnings.size(), 1);
-    QCOMPARE(a->warnings.value(Tamper).first, T0);
-    QCOMPARE(a->warnings.value(Tamper).last, T0.addSecs(20)); // stays after the all-ok packet
+    QCOMPARE(a->warningBits(), unsigned(Tamper));
+    QCOMPARE(a->warning(Tamper)->firstMs, T0);
+    QCOMPARE(a->warning(Tamper)->lastMs, at(20)); // stays after the all-ok packet
+    QCOMPARE(a->statusChanges.size(), 3);
+    QCOMPARE(a->statusChanges.at(1).timeMs, at(10));
+    QCOMPARE(a->statusChanges.at(1).status, QByteArray("000"));
+    const quint64 before = a->revision;
     health.acknowledge("AAAAA");
-    QVERIFY(health.device("AAAAA")->warnings.isEmpty());
-    QCOMPARE(health.device("BBBBB")->warnings.size(), 1);
+    QCOMPARE(health.device("AAAAA")->warningBits(), unsigned(NoWarning));
+    QVERIFY(health.device("AAAAA")->revision != before); // a view sees the change
+    QCOMPARE(health.device("BBBBB")->warningBits(), unsigned(LowBattery));
     health.add("AAAAA", "12", packet(40, -60, '1', "020"));
-    QCOMPARE(health.device("AAAAA")->warnings.value(Tamper).first, T0.addSecs(40)); // raised again
+    QCOMPARE(health.device("AAAAA")->warning(Tamper)->firstMs, at(40)); // raised again
     health.acknowledgeAll();
-    QVERIFY(health.device("AAAAA")->warnings.isEmpty());
-    QVERIFY(health.device("BBBBB")->warnings.isEmpty());
+    QCOMPARE(health.device("AAAAA")->warningBits(), unsigned(NoWarning));
+    QCOMPARE(health.device("BBBBB")->warningBits(), unsigned(NoWarning));
+}
+
+void TestHealth::clearedTable()
+{
+    DeviceHealth health;
+    DeviceTable table;
+    table.allocateRow("AAAAA");
+    table.allocateRow("BBBBB");
+    health.add("AAAAA", "12", packet(0, -60, '1', "020"));
+    health.add("BBBBB", "12", packet(0));
+    health.add("AAAAA", "12", packet(10));
+    // The table was cleared and the device stored again: its record starts afresh.
+    health.add("AAAAA", "12", packet(20, -70), true);
+    const DeviceRecord *a = health.device("AAAAA");
+    QCOMPARE(a->packets, 1);
+    QCOMPARE(a->firstHeardMs, at(20));
+    QCOMPARE(a->warningBits(), unsigned(NoWarning));
+    QCOMPARE(a->paths[0].best.value(), -70);
+    // Devices no longer in the table leave.
+    table.ClearDeviceTable();
+    table.allocateRow("AAAAA");
+    health.retain(table);
+    QVERIFY(health.device("AAAAA"));
+    QVERIFY(!health.device("BBBBB"));
+}
+
+void TestHealth::statusChangesBounded()
+{
+    DeviceHealth health;
+    for (int i = 0; i < 1000; ++i)
+        health.add("AAAAA", "12", packet(i, -60, '1', i % 2 ? "000" : "020"));
+    const DeviceRecord *a = health.device("AAAAA");
+    QCOMPARE(a->statusChanges.size(), DeviceHealth::StatusChangeLimit);
+    QCOMPARE(a->statusChanges.last().timeMs, at(999));
+    // Repeated statuses share their bytes.
+    health.add("BBBBB", "12", packet(0));
+    health.add("BBBBB", "12", packet(1));
+    const DeviceRecord *b = health.device("BBBBB");
+    QVERIFY(b->history.at(0).status.isSharedWith(b->history.at(1).status));
 }
 
 QTEST_APPLESS_MAIN(TestHealth)

@@ -1,0 +1,182 @@
+#include "DeviceHealth.h"
+
+#include "Basic.h"
+#include "DeviceTable.h"
+
+#include <algorithm>
+
+namespace tavik {
+
+unsigned WarningsOf(QByteArrayView statusCode, QByteArrayView deviceType)
+{
+    unsigned warnings = NoWarning;
+    if (statusCode.size() > 3) {
+        // Temperature form: the second character 2 or 3 is the sensor off its base.
+        if (statusCode[1] == '2' || statusCode[1] == '3')
+            warnings |= Tamper;
+        return warnings;
+    }
+    const int c2 = statusCode.size() >= 2 ? HexDigitValue(char16_t(static_cast<unsigned char>(statusCode[1]))) : -1;
+    if (c2 >= 0 && c2 <= 9) {
+        if (c2 & 8)
+            warnings |= LowBattery;
+        if (c2 & 4)
+            warnings |= Supervision;
+        if (c2 & 2)
+            warnings |= Tamper;
+    }
+    if (deviceType != QByteArrayView("01") && statusCode.size() >= 3) {
+        const int c3 = HexDigitValue(char16_t(static_cast<unsigned char>(statusCode[2])));
+        if (c3 >= 0 && (c3 & 0xC))
+            warnings |= Alarm;
+    }
+    return warnings;
+}
+
+const char *WarningName(Warning w)
+{
+    switch (w) {
+    case LowBattery: return "Low battery";
+    case Supervision: return "Supervision";
+    case Tamper: return "Tamper";
+    case Alarm: return "Alarm";
+    case NoWarning: break;
+    }
+    return "";
+}
+
+unsigned DeviceRecord::warningBits() const
+{
+    unsigned bits = NoWarning;
+    for (size_t i = 0; i < AllWarnings.size(); ++i) {
+        if (warnings[i])
+            bits |= AllWarnings[i];
+    }
+    return bits;
+}
+
+const std::optional<StickyWarning> &DeviceRecord::warning(Warning w) const
+{
+    static const std::optional<StickyWarning> none;
+    const auto it = std::find(AllWarnings.begin(), AllWarnings.end(), w);
+    return it == AllWarnings.end() ? none : warnings[size_t(it - AllWarnings.begin())];
+}
+
+std::optional<qint64> DeviceRecord::medianIntervalMs() const
+{
+    if (m_medianRevision == revision)
+        return m_median;
+    m_medianRevision = revision;
+    m_median.reset();
+    QList<qint64> gaps;
+    gaps.reserve(history.size());
+    qint64 burstStart = 0;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const qint64 t = history.at(i).timeMs;
+        if (i == 0) {
+            burstStart = t;
+        } else if (t - burstStart >= DeviceHealth::RepeatWindowMs) {
+            gaps << t - burstStart;
+            burstStart = t;
+        }
+    }
+    if (gaps.size() < 2)
+        return m_median;
+    const qsizetype mid = gaps.size() / 2;
+    std::nth_element(gaps.begin(), gaps.begin() + mid, gaps.end());
+    m_median = gaps.at(mid);
+    return m_median;
+}
+
+void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packet &packet, bool fresh)
+{
+    DeviceRecord &d = m_devices[id];
+    if (fresh || d.id.isEmpty()) {
+        const quint64 revision = d.revision;
+        d = DeviceRecord();
+        d.revision = revision;
+        d.id = id;
+        d.firstHeardMs = packet.timeMs;
+    }
+    ++d.revision;
+    d.type = type;
+    d.lastHeardMs = packet.timeMs;
+    ++d.packets;
+    d.history.append(packet);
+    if (d.history.size() > HistoryLimit)
+        d.history.remove(0, d.history.size() - HistoryLimit);
+    if (d.history.size() > 1) {
+        // A status is mostly the one before: share its bytes rather than keep a copy per packet.
+        Packet &newest = d.history.last();
+        const Packet &before = d.history.at(d.history.size() - 2);
+        if (newest.status == before.status)
+            newest.status = before.status;
+    }
+    if (d.statusChanges.isEmpty() || d.statusChanges.last().status != packet.status) {
+        d.statusChanges.append({packet.timeMs, d.history.last().status});
+        if (d.statusChanges.size() > StatusChangeLimit)
+            d.statusChanges.remove(0, d.statusChanges.size() - StatusChangeLimit);
+    }
+    if (packet.path == '1' || packet.path == '2') {
+        DeviceRecord::Levels &l = d.paths[packet.path - '1'];
+        l.latest = packet.level;
+        l.best = l.best ? std::max<int>(*l.best, packet.level) : packet.level;
+        l.worst = l.worst ? std::min<int>(*l.worst, packet.level) : packet.level;
+    }
+    const unsigned bits = WarningsOf(packet.status, type);
+    for (size_t i = 0; i < AllWarnings.size(); ++i) {
+        if (!(bits & AllWarnings[i]))
+            continue;
+        std::optional<StickyWarning> &w = d.warnings[i];
+        if (!w)
+            w = StickyWarning{packet.timeMs, packet.timeMs};
+        w->lastMs = packet.timeMs;
+    }
+}
+
+void DeviceHealth::retain(const DeviceTable &table)
+{
+    if (m_devices.size() <= table.deviceCount())
+        return;
+    m_devices.removeIf([&](const QHash<QByteArray, DeviceRecord>::iterator &it) {
+        return table.FindDeviceRow(it.key()) == 0;
+    });
+}
+
+const DeviceRecord *DeviceHealth::device(const QByteArray &id) const
+{
+    const auto it = m_devices.constFind(id);
+    return it == m_devices.constEnd() ? nullptr : &it.value();
+}
+
+bool DeviceHealth::overdue(const DeviceRecord &device, qint64 nowMs) const
+{
+    if (device.packets == 0)
+        return false;
+    const qint64 silent = nowMs - device.lastHeardMs;
+    if (silent >= m_overdueLimitMs)
+        return true;
+    const std::optional<qint64> median = device.medianIntervalMs();
+    return median && *median > 0 && silent >= 3 * *median;
+}
+
+void DeviceHealth::acknowledge(const QByteArray &id)
+{
+    const auto it = m_devices.find(id);
+    if (it != m_devices.end() && it->warningBits() != NoWarning) {
+        it->warnings = {};
+        ++it->revision;
+    }
+}
+
+void DeviceHealth::acknowledgeAll()
+{
+    for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
+        if (it->warningBits() != NoWarning) {
+            it->warnings = {};
+            ++it->revision;
+        }
+    }
+}
+
+} // namespace tavik
