@@ -113,6 +113,7 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
     const QByteArray &id = r.fields[DeviceId];
 
     int row = table.FindDeviceRow(id);
+    const bool fresh = row == 0;
     if (row == 0) {
         row = table.allocateRow(id);
         if (row == 0) {
@@ -146,6 +147,15 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
         cells[PacketCount] = NumberText(Val(cells[PacketCount]) + 1).toLatin1();
     }
     outcome.lamps = lampsOf(table.cell(row, JamFlag), table.cell(row, AttenFlag));
+    ParseOutcome::Heard heard;
+    heard.id = id;
+    heard.type = table.cell(row, DeviceType);
+    heard.status = table.cell(row, StatusCode);
+    const std::optional<int> level = CInt(Val(r.level));
+    heard.level = level ? qBound(-999, *level, 999) : 0;
+    heard.path = r.path == "1" ? '1' : r.path == "2" ? '2' : '?';
+    heard.fresh = fresh;
+    outcome.heard = std::move(heard);
 }
 
 ParseOutcome ParseRepeaterLine(DeviceTable &devices, ZoneTable &zones, DeviceListReception &reception,

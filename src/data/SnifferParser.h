@@ -22,6 +22,17 @@ struct ParseOutcome
         quint32 attenuation;
     };
     std::optional<Lamps> lamps; // set by every sniffer line
+    // A packet stored in the device table, as the device's row now holds it.
+    struct Heard
+    {
+        QByteArray id;
+        QByteArray type;
+        QByteArray status;
+        int level = 0;   // dBm
+        char path = '?'; // receiver path '1' or '2'
+        bool fresh = false; // the device has just been given its row
+    };
+    std::optional<Heard> heard;
 };
 
 // Every received line: the device-list reader while a reception is open,

@@ -34,6 +34,7 @@ bool RepeaterSession::open()
         return false;
     // A half line left from the last connection would be glued to the first new one.
     m_assembler.reset();
+    m_replayedMs.reset();
     return true;
 }
 
@@ -109,24 +110,31 @@ void RepeaterSession::feed(QByteArrayView bytes)
     m_lines.clear();
     m_assembler.append(bytes, m_lines);
     if (!m_lines.isEmpty())
-        processLines(m_lines);
+        processLines(m_lines, {});
 }
 
-void RepeaterSession::feedLines(const QList<QByteArray> &lines)
+void RepeaterSession::feedLines(const QList<QByteArray> &lines, const QList<qint64> &timesMs)
 {
     if (!lines.isEmpty())
-        processLines(lines);
+        processLines(lines, timesMs.size() == lines.size() ? timesMs : QList<qint64>());
 }
 
-void RepeaterSession::processLines(const QList<QByteArray> &lines)
+qint64 RepeaterSession::clockMs() const
 {
+    return m_replayedMs ? *m_replayedMs : QDateTime::currentMSecsSinceEpoch();
+}
+
+void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<qint64> &timesMs)
+{
+    const qint64 nowMs = timesMs.isEmpty() ? QDateTime::currentMSecsSinceEpoch() : 0;
     QStringList shown;
     QStringList events;
     std::optional<ParseOutcome::Lamps> lamps;
     const bool logging = !m_replaying && m_state.LogSetting == QLatin1String("Y");
     QList<QByteArray> logTexts;
-    for (const QByteArray &line : lines) {
-        const ParseOutcome outcome = ParseRepeaterLine(m_state, line);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        const ParseOutcome outcome = ParseRepeaterLine(m_state, line, timesMs.isEmpty() ? nowMs : timesMs.at(i));
         for (const QByteArray &event : outcome.events)
             events.append(QString::fromLatin1(event));
         if (outcome.lamps)
@@ -136,6 +144,8 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines)
         if (logging)
             logTexts.append(logText(line));
     }
+    if (m_replaying && !timesMs.isEmpty())
+        m_replayedMs = timesMs.last();
     // One write for the burst: the same records, one open and close of the file.
     if (!logTexts.isEmpty()) {
         if (m_log.AppendLogLines(logTexts)) {

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tavik {
 
 // A traffic list entry: the line without its last two characters, and of a
@@ -50,11 +52,15 @@ public:
 
     // Bytes from another source than the port, cut into lines as received ones.
     void feed(QByteArrayView bytes);
-    // Whole lines (with CR LF) from another source, on the road of received ones.
-    void feedLines(const QList<QByteArray> &lines);
+    // Whole lines (with CR LF) from another source, on the road of received
+    // ones; timesMs: when each was received (ms since the epoch), else now.
+    void feedLines(const QList<QByteArray> &lines, const QList<qint64> &timesMs = {});
     // While replaying a recording nothing is written to the traffic log.
     void setReplaying(bool replaying) { m_replaying = replaying; }
     bool replaying() const { return m_replaying; }
+    // The time silence is judged against: now; during a replay, and after
+    // it until the port opens, the recorded time the replay reached.
+    qint64 clockMs() const;
 
     // Hands a frame to the port; false when no port is open.
     bool send(const QByteArray &frame);
@@ -83,7 +89,7 @@ Q_SIGNALS:
 private:
     void MSComm1_OnComm();
     void receive();
-    void processLines(const QList<QByteArray> &lines);
+    void processLines(const QList<QByteArray> &lines, const QList<qint64> &timesMs);
     QByteArray logText(const QByteArray &line);
 
     ModSniffer &m_state;
@@ -93,6 +99,7 @@ private:
     QList<QByteArray> m_lines;
     bool m_held = false;
     bool m_replaying = false;
+    std::optional<qint64> m_replayedMs;
     bool m_logFailing = false;
     qint64 m_logSecond = -1;
     QString m_logTimeText;

@@ -63,6 +63,8 @@ bool Replay::start(const QString &path, double speed, QString *error)
     m_done = 0;
     m_bytesDone = 0;
     m_reached = QDateTime();
+    m_startMs = QDateTime::currentMSecsSinceEpoch();
+    m_lastTime = QDateTime();
     m_paused = false;
     m_session.setReplaying(true);
     setSpeed(speed);
@@ -170,6 +172,19 @@ std::optional<double> Replay::dueMs(qsizetype i)
     return second + 1000.0 * double(i - m_runFirst) / double(m_runCount);
 }
 
+qint64 Replay::recordedMs(const RecordedLog::Record &record)
+{
+    // A capture's clock is the line rate from the start of the replay.
+    if (!record.time.isValid())
+        return m_startMs + qint64(double(m_captureBytes) * 1000.0 / CaptureBytesPerSecond);
+    // Converting a local time costs a time zone lookup: once a second is enough.
+    if (record.time != m_lastTime) {
+        m_lastTime = record.time;
+        m_lastTimeMs = record.time.toMSecsSinceEpoch();
+    }
+    return m_lastTimeMs;
+}
+
 void Replay::tick()
 {
     if (!m_file)
@@ -182,6 +197,7 @@ void Replay::tick()
     QElapsedTimer slice;
     slice.start();
     QList<QByteArray> lines;
+    QList<qint64> times;
     while (slice.elapsed() < SliceMs) {
         if (m_head >= m_queue.size()) {
             if (!readMore())
@@ -201,18 +217,20 @@ void Replay::tick()
                 break;
         }
         RecordedLog::Record &record = m_queue[m_head++];
+        times.append(recordedMs(record));
         m_captureBytes += record.line.size();
         m_bytesDone += record.bytes;
         m_reached = record.time;
         ++m_done;
         lines.append(std::move(record.line));
         if (lines.size() >= BatchLines) {
-            m_session.feedLines(lines);
+            m_session.feedLines(lines, times);
             lines.clear();
+            times.clear();
         }
     }
     if (!lines.isEmpty())
-        m_session.feedLines(lines);
+        m_session.feedLines(lines, times);
     // Replayed records leave the queue; the records of the current second stay for the spread.
     if (m_head > 8192) {
         qsizetype keep = m_head;

@@ -72,6 +72,8 @@ private:
     // When the record at index i of the queue is due, in ms of the replay clock.
     std::optional<double> dueMs(qsizetype i);
     void finish(bool completed);
+    // When the record was received, in ms since the epoch.
+    qint64 recordedMs(const RecordedLog::Record &record);
 
     RepeaterSession &m_session;
     std::unique_ptr<QFile> m_file;
@@ -95,6 +97,9 @@ private:
     qint64 m_bytesDone = 0;
     QDateTime m_reached;
     QElapsedTimer m_sinceProgress;
+    qint64 m_startMs = 0; // wall time of the start, where a capture's clock begins
+    QDateTime m_lastTime;
+    qint64 m_lastTimeMs = 0;
 };
 
 } // namespace tavik

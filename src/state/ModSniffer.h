@@ -4,12 +4,14 @@
 // made at start-up and handed to every part that reads or writes it.
 
 #include "CommandFrames.h"
+#include "DeviceHealth.h"
 #include "DeviceListReader.h"
 #include "DeviceTable.h"
 #include "SnifferParser.h"
 #include "ZoneTable.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace tavik {
@@ -35,13 +37,20 @@ struct ModSniffer
 
     DeviceTable Devices;
     ZoneTable Zones;
+    // What is known of each device beyond its row: history, health, warnings.
+    DeviceHealth Health;
     PresetFrames Frames;
 };
 
-// Every received line, with the parts of the state the parser uses.
-inline ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line)
+// Every received line, with the parts of the state the parser uses; a stored
+// packet goes into the device's history at timeMs (ms since the epoch).
+inline ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line,
+                                      qint64 timeMs = QDateTime::currentMSecsSinceEpoch())
 {
-    return ParseRepeaterLine(state.Devices, state.Zones, state.Reception, line);
+    ParseOutcome outcome = ParseRepeaterLine(state.Devices, state.Zones, state.Reception, line);
+    if (const auto &h = outcome.heard)
+        state.Health.add(h->id, h->type, Packet{timeMs, qint16(h->level), h->path, h->status}, h->fresh);
+    return outcome;
 }
 
 } // namespace tavik

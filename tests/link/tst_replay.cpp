@@ -179,6 +179,15 @@ void TestReplay::replayAtFullSpeed()
     QCOMPARE(replay.recordsDone(), 3000);
     QCOMPARE(state.Devices.deviceCount(), 50);
     QCOMPARE(replay.reached().toString(Qt::ISODate), QStringLiteral("2011-03-03T09:15:43"));
+    // The devices' histories hold the recorded times, and silence is judged
+    // against the recording's end until the port opens.
+    const qint64 first = QDateTime(QDate(2011, 3, 3), QTime(9, 15, 42)).toMSecsSinceEpoch();
+    const DeviceRecord *d = state.Health.device("10000");
+    QVERIFY(d);
+    QCOMPARE(d->packets, 60);
+    QCOMPARE(d->firstHeardMs, first);
+    QCOMPARE(d->lastHeardMs, first + 1000);
+    QCOMPARE(session.clockMs(), first + 1000);
     QVERIFY(!session.replaying());
     QVERIFY(!QFile::exists(logPath)); // nothing logged while replaying
     QVERIFY(replay.problems().isEmpty());

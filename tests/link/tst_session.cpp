@@ -53,6 +53,14 @@ void TestSession::fedLinesTakeTheRoad()
     QCOMPARE(lamps.count(), 1);
     QCOMPARE(lamps.at(0).at(0).toUInt(), Colour::LightGrey); // as the last sniffer line left it
     QCOMPARE(state.Devices.deviceCount(), 2);
+    // Received packets enter the devices' histories at the time they came;
+    // the reply does not.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(state.Health.devices().size(), 2);
+    const DeviceRecord *b = state.Health.device("BBBBB");
+    QVERIFY(b && qAbs(b->lastHeardMs - now) < 10000);
+    QCOMPARE(b->history.size(), 1);
+    QVERIFY(qAbs(session.clockMs() - now) < 10000);
 
     QFile log(QDir(dir.path()).filePath(QStringLiteral("log.txt")));
     QVERIFY(log.open(QIODevice::ReadOnly));
