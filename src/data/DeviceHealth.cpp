@@ -138,9 +138,8 @@ void DeviceHealth::retain(const DeviceTable &table)
 {
     if (m_devices.size() <= table.deviceCount())
         return;
-    m_devices.removeIf([&](const QHash<QByteArray, DeviceRecord>::iterator &it) {
-        return table.FindDeviceRow(it.key()) == 0;
-    });
+    m_devices.removeIf(
+        [&](const QHash<QByteArray, DeviceRecord>::iterator &it) { return table.FindDeviceRow(it.key()) == 0; });
 }
 
 const DeviceRecord *DeviceHealth::device(const QByteArray &id) const

@@ -150,7 +150,8 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
     ParseOutcome::Heard heard;
     heard.id = id;
     heard.type = table.cell(row, DeviceType);
-    heard.status = table.cell(row, StatusCode);
+    // The packet's own status: a warning it carries counts even when the row keeps an older one.
+    heard.status = r.fields[StatusCode];
     const std::optional<int> level = CInt(Val(r.level));
     heard.level = level ? qBound(-999, *level, 999) : 0;
     heard.path = r.path == "1" ? '1' : r.path == "2" ? '2' : '?';

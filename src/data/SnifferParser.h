@@ -22,14 +22,15 @@ struct ParseOutcome
         quint32 attenuation;
     };
     std::optional<Lamps> lamps; // set by every sniffer line
-    // A packet stored in the device table, as the device's row now holds it.
+    // A packet stored in the device table: the device's ID and type as its row
+    // holds them, the packet's own status, level and path.
     struct Heard
     {
         QByteArray id;
         QByteArray type;
         QByteArray status;
-        int level = 0;   // dBm
-        char path = '?'; // receiver path '1' or '2'
+        int level = 0;      // dBm
+        char path = '?';    // receiver path '1' or '2'
         bool fresh = false; // the device has just been given its row
     };
     std::optional<Heard> heard;

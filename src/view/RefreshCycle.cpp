@@ -3,6 +3,7 @@
 #include "Basic.h"
 #include "StatusDecoder.h"
 
+#include <cstdlib>
 #include <limits>
 
 namespace tavik {
@@ -17,6 +18,36 @@ int toInt16(double v)
     return v < 0 ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint16>::max();
 }
 } // namespace
+
+ColourClass colourClassOf(int average)
+{
+    const int magnitude = std::abs(average);
+    if (magnitude < 71)
+        return ColourClass::Ideal;
+    if (magnitude < 81)
+        return ColourClass::Good;
+    return ColourClass::Bad;
+}
+
+quint32 classColour(ColourClass c)
+{
+    switch (c) {
+    case ColourClass::Ideal: return Colour::Green;
+    case ColourClass::Good: return Colour::Orange;
+    case ColourClass::Bad: return Colour::Red;
+    }
+    return Colour::Red;
+}
+
+QString className(ColourClass c)
+{
+    switch (c) {
+    case ColourClass::Ideal: return QStringLiteral("Ideal");
+    case ColourClass::Good: return QStringLiteral("Good");
+    case ColourClass::Bad: return QStringLiteral("Bad");
+    }
+    return QString();
+}
 
 qint16 AverageLevel(const DeviceTable &table, int row)
 {

@@ -81,26 +81,6 @@ void ZonePanel::setRssiBackground(quint32 bgr)
     txtRSSI->setPalette(pal);
 }
 
-ColourClass colourClassOf(int average)
-{
-    const int magnitude = std::abs(average);
-    if (magnitude < 71)
-        return ColourClass::Ideal;
-    if (magnitude < 81)
-        return ColourClass::Good;
-    return ColourClass::Bad;
-}
-
-quint32 classColour(ColourClass c)
-{
-    switch (c) {
-    case ColourClass::Ideal: return Colour::Green;
-    case ColourClass::Good: return Colour::Orange;
-    case ColourClass::Bad: return Colour::Red;
-    }
-    return Colour::Red;
-}
-
 QString PacketCountText(QByteArrayView packetCount)
 {
     return NumberText(RoundHalfEven(Val(packetCount) / 2.0, 0));

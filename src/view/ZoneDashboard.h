@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceTable.h"
+#include "RefreshCycle.h"
 #include "ZoneTable.h"
 
 #include <QGroupBox>
@@ -39,9 +40,6 @@ private:
     int m_index;
 };
 
-enum class ColourClass { Ideal, Good, Bad };
-ColourClass colourClassOf(int average);
-quint32 classColour(ColourClass c);
 // Packet count shown on a panel: the count halved, halves to even.
 QString PacketCountText(QByteArrayView packetCount);
 

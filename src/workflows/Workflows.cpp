@@ -32,7 +32,6 @@ void tell(WorkflowOutcome &o, bool warning, const QString &text)
 
 } // namespace
 
-
 QByteArray LearnFrameOf(QByteArrayView entry)
 {
     const QByteArray e = entry.toByteArray();

@@ -20,7 +20,6 @@
 
 namespace tavik {
 
-
 // The frames of a learn-in entry "IIIII-TT" and of a device ID to delete.
 QByteArray LearnFrameOf(QByteArrayView entry);
 QByteArray DeleteFrameOf(QByteArrayView id);

@@ -98,8 +98,7 @@ void TestHealth::overdue_data()
     QTest::newRow("a limit changed in the window") << QList<int>{0} << 10 * 60 << 10 << true;
     QTest::newRow("median of uneven intervals") << QList<int>{0, 10, 20, 600, 610} << 610 + 31 << 65 << true;
     // Both receiver paths and the sensor's own repeats are one transmission.
-    QTest::newRow("repeats are no interval")
-        << QList<int>{0, 0, 1, 60, 60, 61, 120, 121} << 121 + 179 << 65 << false;
+    QTest::newRow("repeats are no interval") << QList<int>{0, 0, 1, 60, 60, 61, 120, 121} << 121 + 179 << 65 << false;
     QTest::newRow("repeats, three intervals silent")
         << QList<int>{0, 0, 1, 60, 60, 61, 120, 121} << 121 + 180 << 65 << true;
     QTest::newRow("bursts only: the limit only") << QList<int>{0, 0, 1, 1} << 1 + 60 << 65 << false;

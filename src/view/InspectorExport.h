@@ -1,0 +1,43 @@
+#pragma once
+
+// The inspector's table for others: a CSV file (UTF-8, a header row, ISO 8601
+// times, one row per device) and a survey report as PDF for handover (the
+// installation's summary, then the table with level bars).
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace tavik {
+
+class InspectorModel;
+
+// The CSV text of the table, every device in the model's order.
+QByteArray InspectorCsv(const InspectorModel &model);
+
+// Told after each device written; false stops the writing (nothing is left
+// behind).
+using ExportProgress = std::function<bool(int done, int total)>;
+
+struct ExportResult
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error; // for the user, when not ok and not cancelled
+};
+
+// Both write beside the file and rename into place: a failed or cancelled
+// export leaves what was there whole. A pipe, device or folder in the file's
+// place is refused.
+ExportResult WriteInspectorCsv(const InspectorModel &model, const QString &path);
+
+struct ReportHeading
+{
+    QString producer; // the tool and its version
+    QString source;   // where the traffic came from: the port, a replayed file
+};
+ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path, const ReportHeading &heading,
+                               const ExportProgress &progress = {});
+
+} // namespace tavik

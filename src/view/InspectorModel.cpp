@@ -1,0 +1,489 @@
+#include "InspectorModel.h"
+
+#include "SensorTypes.h"
+#include "StatusDecoder.h"
+
+#include <QColor>
+#include <QDateTime>
+
+#include <limits>
+
+namespace tavik {
+
+namespace {
+
+QColor colourOf(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+// Levels of a path that never carried a packet sort below every real level.
+constexpr qlonglong NoLevel = -100000;
+
+std::optional<int> pathLevel(const DeviceRecord *d, int column)
+{
+    if (!d)
+        return std::nullopt;
+    const int offset = column - InspectorModel::Path1Latest;
+    const DeviceRecord::Levels &l = d->paths[offset / 3];
+    switch (offset % 3) {
+    case 0: return l.latest;
+    case 1: return l.best;
+    default: return l.worst;
+    }
+}
+
+int severity(unsigned problems)
+{
+    return (problems & Overdue ? 8 : 0) + (problems & Warned ? 4 : 0) + (problems & Weak ? 2 : 0) +
+           (problems & NotLearned ? 1 : 0);
+}
+
+QString isoTime(qint64 ms)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    // With the offset, so that the time reads the same anywhere.
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace
+
+QString DurationText(qint64 ms)
+{
+    const qint64 s = qMax<qint64>(0, ms) / 1000;
+    if (s < 60)
+        return QStringLiteral("%1 s").arg(s);
+    if (s < 3600)
+        return s % 60 ? QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60) : QStringLiteral("%1 min").arg(s / 60);
+    if (s < 86400) {
+        const qint64 minutes = (s % 3600) / 60;
+        return minutes ? QStringLiteral("%1 h %2 min").arg(s / 3600).arg(minutes) : QStringLiteral("%1 h").arg(s / 3600);
+    }
+    const qint64 hours = (s % 86400) / 3600;
+    return hours ? QStringLiteral("%1 d %2 h").arg(s / 86400).arg(hours) : QStringLiteral("%1 d").arg(s / 86400);
+}
+
+InspectorModel::InspectorModel(const DeviceTable &devices, const ZoneTable &zones, DeviceHealth &health,
+                               QLocale locale, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_devices(devices)
+    , m_zones(zones)
+    , m_health(health)
+    , m_locale(std::move(locale))
+{
+}
+
+int InspectorModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int InspectorModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant InspectorModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *const titles[ColumnCount] = {
+        "ID",           "Type",        "Zone",          "Status",       "Level",   "History",
+        "Path 1",       "Path 1 best", "Path 1 worst",  "Path 2",       "Path 2 best", "Path 2 worst",
+        "Packets",      "First heard", "Last heard",    "Interval",     "Health",
+    };
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+QByteArray InspectorModel::idAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).id : QByteArray();
+}
+
+int InspectorModel::rowOf(const QByteArray &id) const
+{
+    return m_rowById.value(id, -1);
+}
+
+const DeviceRecord *InspectorModel::record(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_health.device(m_rows.at(row).id) : nullptr;
+}
+
+QString InspectorModel::zoneText(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? zoneText(m_rows.at(row)) : QString();
+}
+
+QString InspectorModel::zoneText(const RowData &r) const
+{
+    const int zone = r.zone;
+    if (zone >= 0) {
+        const QString &label = m_zones.ZoneLabel[size_t(zone)];
+        return label.isEmpty() ? QStringLiteral("Zone %1").arg(zone + 1) : label;
+    }
+    return m_zoneById.isEmpty() ? QString() : QStringLiteral("not learned");
+}
+
+QString InspectorModel::statusText(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).status : QString();
+}
+
+int InspectorModel::averageLevel(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).average : 0;
+}
+
+unsigned InspectorModel::problems(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).problems : NoProblem;
+}
+
+QString InspectorModel::healthText(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? healthText(m_rows.at(row), record(row)) : QString();
+}
+
+QString InspectorModel::healthText(const RowData &r, const DeviceRecord *d) const
+{
+    QStringList parts;
+    if (r.problems & Overdue)
+        parts << QStringLiteral("Overdue");
+    if (d) {
+        for (const Warning w : AllWarnings) {
+            if (d->warning(w))
+                parts << QString::fromLatin1(WarningName(w));
+        }
+    }
+    if (r.problems & NotLearned)
+        parts << QStringLiteral("Not learned");
+    if (r.problems & Weak)
+        parts << QStringLiteral("Weak");
+    return parts.isEmpty() ? QStringLiteral("OK") : parts.join(QStringLiteral(", "));
+}
+
+QString InspectorModel::timeText(qint64 ms) const
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+    return m_locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           t.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QVariant InspectorModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= ColumnCount)
+        return QVariant();
+    const RowData &r = m_rows.at(index.row());
+    const DeviceRecord *d = m_health.device(r.id);
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole: return display(r, d, column);
+    case SortRole: return sortKey(r, d, column);
+    case ExportRole: return exported(r, d, column);
+    case ProblemsRole: return r.problems;
+    case IdRole: return r.id;
+    case LevelsRole: {
+        if (column != History || !d)
+            return QVariant();
+        QList<int> levels;
+        levels.reserve(d->history.size());
+        for (const Packet &p : d->history)
+            levels << p.level;
+        return QVariant::fromValue(levels);
+    }
+    case Qt::BackgroundRole:
+        if (column == Level && d)
+            return colourOf(classColour(colourClassOf(r.average)));
+        if (column == Health && r.problems != NoProblem)
+            return QColor(255, 224, 224);
+        return QVariant();
+    case Qt::ForegroundRole:
+        // Dark text on the class colours, whatever the palette.
+        if (column == Level && d)
+            return QColor(Qt::black);
+        if (column == Health && r.problems != NoProblem)
+            return QColor(Qt::black);
+        return QVariant();
+    case Qt::TextAlignmentRole:
+        if (column == Level || (column >= Path1Latest && column <= Packets))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::ToolTipRole:
+        if (column == Health && d) {
+            QStringList lines;
+            for (const Warning w : AllWarnings) {
+                if (const auto &sticky = d->warning(w))
+                    lines << QStringLiteral("%1: first %2, last %3")
+                                 .arg(QString::fromLatin1(WarningName(w)), timeText(sticky->firstMs),
+                                      timeText(sticky->lastMs));
+            }
+            if (r.problems & Overdue)
+                lines << QStringLiteral("Silent for %1").arg(DurationText(m_nowMs - d->lastHeardMs));
+            return lines.isEmpty() ? healthText(r, d) : lines.join(QLatin1Char('\n'));
+        }
+        return display(r, d, column);
+    default: return QVariant();
+    }
+}
+
+QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int column) const
+{
+    switch (column) {
+    case Id: return QString::fromLatin1(r.id);
+    case Type: {
+        const QByteArray &code = m_devices.cell(r.tableRow, DeviceType);
+        const QString name = SensorTypeName(code);
+        return name.isEmpty() ? QString::fromLatin1(code) : name;
+    }
+    case Zone: return zoneText(r);
+    case Status: return r.status;
+    case Level: return d ? QStringLiteral("%1 dBm (%2)").arg(r.average).arg(className(colourClassOf(r.average))) : QString();
+    case History: {
+        if (!d || d->history.isEmpty())
+            return QString();
+        int low = d->history.first().level, high = low;
+        for (const Packet &p : d->history) {
+            low = qMin<int>(low, p.level);
+            high = qMax<int>(high, p.level);
+        }
+        return QStringLiteral("%1 %2, %3 to %4 dBm, latest %5 dBm")
+            .arg(d->history.size())
+            .arg(d->history.size() == 1 ? QStringLiteral("packet") : QStringLiteral("packets"))
+            .arg(low)
+            .arg(high)
+            .arg(d->history.last().level);
+    }
+    case Path1Latest:
+    case Path1Best:
+    case Path1Worst:
+    case Path2Latest:
+    case Path2Best:
+    case Path2Worst: {
+        const std::optional<int> level = pathLevel(d, column);
+        return level ? QString::number(*level) : QString();
+    }
+    case Packets: return d ? m_locale.toString(d->packets) : QString();
+    case FirstHeard: return d ? timeText(d->firstHeardMs) : QString();
+    case LastHeard:
+        return d ? QStringLiteral("%1, %2 ago").arg(timeText(d->lastHeardMs), DurationText(m_nowMs - d->lastHeardMs))
+                 : QString();
+    case Interval: {
+        const std::optional<qint64> median = d ? d->medianIntervalMs() : std::nullopt;
+        return median ? DurationText(*median) : QString();
+    }
+    case Health: return healthText(r, d);
+    default: return QVariant();
+    }
+}
+
+QVariant InspectorModel::sortKey(const RowData &r, const DeviceRecord *d, int column) const
+{
+    switch (column) {
+    case Level: return d ? qlonglong(r.average) : NoLevel;
+    case History: return d && !d->history.isEmpty() ? qlonglong(d->history.last().level) : NoLevel;
+    case Path1Latest:
+    case Path1Best:
+    case Path1Worst:
+    case Path2Latest:
+    case Path2Best:
+    case Path2Worst: {
+        const std::optional<int> level = pathLevel(d, column);
+        return level ? qlonglong(*level) : NoLevel;
+    }
+    case Packets: return d ? qlonglong(d->packets) : qlonglong(0);
+    case FirstHeard: return d ? qlonglong(d->firstHeardMs) : qlonglong(0);
+    case LastHeard: return d ? qlonglong(d->lastHeardMs) : qlonglong(0);
+    case Interval: {
+        const std::optional<qint64> median = d ? d->medianIntervalMs() : std::nullopt;
+        return median ? qlonglong(*median) : std::numeric_limits<qlonglong>::max();
+    }
+    case Health: return qlonglong(severity(r.problems));
+    default: return display(r, d, column);
+    }
+}
+
+QVariant InspectorModel::exported(const RowData &r, const DeviceRecord *d, int column) const
+{
+    switch (column) {
+    case Level: return d ? QVariant(r.average) : QVariant(QString());
+    case History: return d ? qlonglong(d->history.size()) : qlonglong(0);
+    case Packets: return d ? qlonglong(d->packets) : qlonglong(0);
+    case FirstHeard: return d ? isoTime(d->firstHeardMs) : QString();
+    case LastHeard: return d ? isoTime(d->lastHeardMs) : QString();
+    case Interval: {
+        const std::optional<qint64> median = d ? d->medianIntervalMs() : std::nullopt;
+        return median ? QVariant(qlonglong(*median / 1000)) : QVariant(QString());
+    }
+    default: return display(r, d, column);
+    }
+}
+
+bool InspectorModel::syncRows()
+{
+    // Devices keep their rows; new ones are added after the last. A cleared
+    // table gives other rows to other devices: the table starts again.
+    QList<std::pair<QByteArray, int>> now;
+    now.reserve(m_devices.deviceCount());
+    const int last = qMin(m_devices.NextRow(), DeviceTable::LastRow);
+    for (int row = DeviceTable::FirstRow; row <= last; ++row) {
+        const QByteArray &id = m_devices.cell(row, DeviceId);
+        if (!id.isEmpty())
+            now.append({id, row});
+    }
+    bool prefix = now.size() >= m_rows.size();
+    for (qsizetype i = 0; prefix && i < m_rows.size(); ++i)
+        prefix = m_rows.at(i).tableRow == now.at(i).second && m_rows.at(i).id == now.at(i).first;
+    if (prefix && now.size() == m_rows.size())
+        return false;
+    if (!prefix) {
+        beginResetModel();
+        m_rows.clear();
+        m_rowById.clear();
+        m_health.retain(m_devices);
+    } else {
+        beginInsertRows(QModelIndex(), int(m_rows.size()), int(now.size() - 1));
+    }
+    for (qsizetype i = m_rows.size(); i < now.size(); ++i) {
+        RowData r;
+        r.id = now.at(i).first;
+        r.tableRow = now.at(i).second;
+        update(r);
+        m_rowById.insert(r.id, int(i));
+        m_rows.append(std::move(r));
+    }
+    if (!prefix)
+        endResetModel();
+    else
+        endInsertRows();
+    return true;
+}
+
+void InspectorModel::syncZones()
+{
+    if (m_zoneIds == m_zones.ZoneID && m_zoneLabels == m_zones.ZoneLabel && !m_zonesChanged)
+        return;
+    m_zoneIds = m_zones.ZoneID;
+    m_zoneLabels = m_zones.ZoneLabel;
+    m_zoneById.clear();
+    for (int k = 0; k < ZoneTable::Entries; ++k) {
+        if (!m_zoneIds[size_t(k)].isEmpty() && !m_zoneById.contains(m_zoneIds[size_t(k)]))
+            m_zoneById.insert(m_zoneIds[size_t(k)], k);
+    }
+    m_zonesChanged = true;
+}
+
+bool InspectorModel::update(RowData &r)
+{
+    const DeviceRecord *d = m_health.device(r.id);
+    const bool overdue = d && m_health.overdue(*d, m_nowMs);
+    const quint64 revision = d ? d->revision : 0;
+    const int zone = m_zoneById.value(r.id, -1);
+    if (revision == r.revision && overdue == r.overdue && zone == r.zone && !m_zonesChanged)
+        return false;
+    r.revision = revision;
+    r.overdue = overdue;
+    r.zone = zone;
+    const QByteArray &code = m_devices.cell(r.tableRow, StatusCode);
+    r.status = code.isEmpty() ? QString() : DecodeStatus(code, m_devices.cell(r.tableRow, DeviceType), m_locale);
+    r.average = AverageLevel(m_devices, r.tableRow);
+    r.problems = NoProblem;
+    if (overdue)
+        r.problems |= Overdue;
+    if (d && d->warningBits() != NoWarning)
+        r.problems |= Warned;
+    if (zone < 0 && !m_zoneById.isEmpty())
+        r.problems |= NotLearned;
+    if (d && colourClassOf(r.average) == ColourClass::Bad)
+        r.problems |= Weak;
+    return true;
+}
+
+void InspectorModel::refresh(qint64 nowMs)
+{
+    m_nowMs = nowMs;
+    syncZones();
+    syncRows();
+    HealthCounts counts;
+    int first = -1;
+    auto flush = [&](int end) {
+        if (first >= 0)
+            Q_EMIT dataChanged(index(first, 0), index(end - 1, ColumnCount - 1));
+        first = -1;
+    };
+    for (int i = 0; i < m_rows.size(); ++i) {
+        RowData &r = m_rows[i];
+        if (update(r)) {
+            if (first < 0)
+                first = i;
+        } else {
+            flush(i);
+        }
+        ++counts.devices;
+        counts.ok += r.problems == NoProblem;
+        counts.overdue += bool(r.problems & Overdue);
+        counts.warned += bool(r.problems & Warned);
+        counts.notLearned += bool(r.problems & NotLearned);
+        counts.weak += bool(r.problems & Weak);
+    }
+    flush(int(m_rows.size()));
+    m_zonesChanged = false;
+    m_counts = counts;
+}
+
+void InspectorModel::acknowledge(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_health.acknowledge(m_rows.at(row).id);
+    refresh(m_nowMs);
+}
+
+void InspectorModel::acknowledgeAll()
+{
+    m_health.acknowledgeAll();
+    refresh(m_nowMs);
+}
+
+void InspectorModel::setOverdueLimitMs(qint64 ms)
+{
+    m_health.setOverdueLimitMs(ms);
+    refresh(m_nowMs);
+}
+
+InspectorFilter::InspectorFilter(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+    setSortRole(InspectorModel::SortRole);
+    setSortCaseSensitivity(Qt::CaseInsensitive);
+    setDynamicSortFilter(true);
+}
+
+void InspectorFilter::setText(const QString &text)
+{
+    m_text = text.trimmed();
+    invalidateRowsFilter();
+}
+
+void InspectorFilter::setProblemsOnly(bool on)
+{
+    m_problemsOnly = on;
+    invalidateRowsFilter();
+}
+
+bool InspectorFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    const QAbstractItemModel *m = sourceModel();
+    if (m_problemsOnly &&
+        m->data(m->index(sourceRow, 0, sourceParent), InspectorModel::ProblemsRole).toUInt() == NoProblem)
+        return false;
+    if (m_text.isEmpty())
+        return true;
+    for (const int column : {InspectorModel::Id, InspectorModel::Zone, InspectorModel::Status}) {
+        if (m->data(m->index(sourceRow, column, sourceParent)).toString().contains(m_text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace tavik
