@@ -3,6 +3,8 @@
 #include "Basic.h"
 #include "Colours.h"
 #include "DeviceListReader.h"
+#include "InspectorModel.h"
+#include "InspectorWindow.h"
 #include "ListBoxes.h"
 #include "Messenger.h"
 #include "Pictures.h"
@@ -71,6 +73,12 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(m_statusText, 1);
+    // The inspector's counts, beside it while devices are known.
+    m_healthCounts = new QLabel(this);
+    m_healthCounts->setObjectName(QStringLiteral("healthCounts"));
+    m_healthCounts->setToolTip(QStringLiteral("View > Device Inspector (Ctrl+I) shows the devices"));
+    statusBar()->addPermanentWidget(m_healthCounts);
+    m_healthCounts->hide();
     // The replay bar, shown while a recorded log is replayed.
     m_replayBar.progress = new QProgressBar(this);
     m_replayBar.progress->setObjectName(QStringLiteral("replayProgress"));
@@ -152,6 +160,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
     m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
     m_replay = std::make_unique<Replay>(m_session);
+    m_inspectorModel = std::make_unique<InspectorModel>(m_state.Devices, m_state.Zones, m_state.Health, m_env.locale);
 
     wireHandlers();
     startUp();
@@ -175,6 +184,7 @@ void frmMain::wireHandlers()
     connect(ui->Disconnect, &QAction::triggered, this, &frmMain::Command2_Click);
     connect(ui->Exit, &QAction::triggered, this, &frmMain::Command3_Click);
     connect(ui->Info, &QAction::triggered, this, &frmMain::Info_Click);
+    connect(ui->DeviceInspector, &QAction::triggered, this, &frmMain::DeviceInspector_Click);
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
     connect(m_replay.get(), &Replay::progress, this, &frmMain::replay_progress);
     connect(m_replay.get(), &Replay::finished, this, &frmMain::replay_finished);
@@ -703,6 +713,20 @@ void frmMain::Timer4_Timer()
     // The pending clear is done once a row has been shown in zone mode.
     if (mode.sensorListLoaded && !result.shown.isEmpty())
         m_state.ZoneClearPending = False;
+
+    m_inspectorModel->refresh(m_session.clockMs());
+    const QString counts = healthCountsText();
+    m_healthCounts->setVisible(m_inspectorModel->counts().devices > 0);
+    if (m_healthCounts->text() != counts) {
+        m_healthCounts->setText(counts);
+        m_healthCounts->setAccessibleName(counts);
+    }
+}
+
+QString frmMain::healthCountsText() const
+{
+    const HealthCounts c = m_inspectorModel->counts();
+    return QStringLiteral("Overdue: %1  Warnings: %2  Not learned: %3").arg(c.overdue).arg(c.warned).arg(c.notLearned);
 }
 
 void frmMain::Timer5_Timer()
@@ -716,6 +740,36 @@ void frmMain::Timer5_Timer()
 void frmMain::Command4_Click()
 {
     ui->List1->Clear();
+}
+
+InspectorWindow *frmMain::inspector() const
+{
+    return m_inspector;
+}
+
+void frmMain::DeviceInspector_Click()
+{
+    if (!m_inspector) {
+        InspectorEnvironment env;
+        env.messenger = m_env.messenger;
+        env.chooseSaveFile = m_env.chooseSaveFile;
+        env.heading = [this] {
+            ReportHeading h;
+            h.producer = QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text));
+            if (m_replay->isRunning() || m_session.replaying())
+                h.source = QStringLiteral("replay of %1").arg(QDir::toNativeSeparators(m_replay->path()));
+            else if (MSComm1.PortOpen())
+                h.source = QStringLiteral("received on %1").arg(QDir::toNativeSeparators(MSComm1.openedDevice()));
+            return h;
+        };
+        m_inspector = new InspectorWindow(*m_inspectorModel, std::move(env), this);
+        m_inspector->setAttribute(Qt::WA_DeleteOnClose);
+        // Up to date at once, not only at the next tick.
+        m_inspectorModel->refresh(m_session.clockMs());
+    }
+    m_inspector->show();
+    m_inspector->raise();
+    m_inspector->activateWindow();
 }
 
 void frmMain::Info_Click()

@@ -28,6 +28,8 @@ class frmMain;
 
 namespace tavik {
 
+class InspectorModel;
+class InspectorWindow;
 class Messenger;
 class ProgramLauncher;
 class RegistryReader;
@@ -43,10 +45,12 @@ struct ShellEnvironment
     std::function<QList<PortEntry>()> listPorts;        // default: the ports of this machine
     std::function<void()> quit;                         // ends the tool; default: leave the event loop
     std::function<QString(QWidget *)> chooseReplayFile; // the log to replay; default: a file dialog
-    int connectPauseMs = 5000;                          // the repeater's settling time after the port opens
-    int unloadWaitSeconds = 10;                         // how long a close waits for unsent output
-    int receiveBatchMs = 250;                           // how long a burst on the line is gathered before it is read
-    int listUpdateMs = 250;                             // the traffic and event lists show new lines at most this often
+    // An export's file (caption, suggested name, filter); default: a file dialog.
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)> chooseSaveFile;
+    int connectPauseMs = 5000;  // the repeater's settling time after the port opens
+    int unloadWaitSeconds = 10; // how long a close waits for unsent output
+    int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read
+    int listUpdateMs = 250;     // the traffic and event lists show new lines at most this often
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
@@ -86,6 +90,13 @@ public:
     bool startReplay(const QString &path, double speed);
     Replay &replay() { return *m_replay; }
 
+    // The device inspector's table, kept up to date at every refresh tick,
+    // and its window (null until opened from the "View" menu).
+    InspectorModel &inspectorModel() { return *m_inspectorModel; }
+    InspectorWindow *inspector() const;
+    // The counts of the status line: overdue, warnings, not learned.
+    QString healthCountsText() const;
+
     // The status line below the window's controls.
     QString statusText() const;
     void showStatus(const QString &text);
@@ -103,6 +114,7 @@ private:
     void Command3_Click(); // Quit
     void Command4_Click(); // Clear the event list
     void Info_Click();
+    void DeviceInspector_Click();
     void Timer3_Timer();
     void Timer4_Timer();
     void Timer5_Timer();
@@ -146,6 +158,9 @@ private:
     bool m_closing = false;
     bool m_tableFullShown = false;
     QLabel *m_statusText = nullptr;
+    QLabel *m_healthCounts = nullptr;
+    std::unique_ptr<InspectorModel> m_inspectorModel;
+    QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;
     struct ReplayBar
     {

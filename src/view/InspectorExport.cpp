@@ -17,10 +17,10 @@ namespace tavik {
 namespace {
 
 const QList<int> CsvColumns = {
-    InspectorModel::Id,          InspectorModel::Type,        InspectorModel::Zone,        InspectorModel::Status,
-    InspectorModel::Level,       InspectorModel::Path1Latest, InspectorModel::Path1Best,   InspectorModel::Path1Worst,
-    InspectorModel::Path2Latest, InspectorModel::Path2Best,   InspectorModel::Path2Worst,  InspectorModel::Packets,
-    InspectorModel::FirstHeard,  InspectorModel::LastHeard,   InspectorModel::Interval,    InspectorModel::Health,
+    InspectorModel::Id,          InspectorModel::Type,        InspectorModel::Zone,       InspectorModel::Status,
+    InspectorModel::Level,       InspectorModel::Path1Latest, InspectorModel::Path1Best,  InspectorModel::Path1Worst,
+    InspectorModel::Path2Latest, InspectorModel::Path2Best,   InspectorModel::Path2Worst, InspectorModel::Packets,
+    InspectorModel::FirstHeard,  InspectorModel::LastHeard,   InspectorModel::Interval,   InspectorModel::Health,
 };
 
 QByteArray csvField(const QString &text)
@@ -172,8 +172,8 @@ QByteArray InspectorCsv(const InspectorModel &model)
     QStringList header;
     for (const int column : CsvColumns) {
         QString title = model.headerData(column, Qt::Horizontal).toString();
-        if (column == InspectorModel::Level || (column >= InspectorModel::Path1Latest &&
-                                                column <= InspectorModel::Path2Worst))
+        if (column == InspectorModel::Level ||
+            (column >= InspectorModel::Path1Latest && column <= InspectorModel::Path2Worst))
             title += QStringLiteral(" (dBm)");
         if (column == InspectorModel::Interval)
             title += QStringLiteral(" (s)");
@@ -239,8 +239,8 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
 
         r.heading(QStringLiteral("Survey report"), 16);
         r.body();
-        r.line(QStringLiteral("Written %1 by %2.").arg(model.timeText(QDateTime::currentMSecsSinceEpoch()),
-                                                      heading.producer));
+        r.line(QStringLiteral("Written %1 by %2.")
+                   .arg(model.timeText(QDateTime::currentMSecsSinceEpoch()), heading.producer));
         if (!heading.source.isEmpty())
             r.line(QStringLiteral("Traffic: %1.").arg(heading.source));
         r.line(QStringLiteral("Health judged at %1; overdue after %2 silent, or three times a device's own interval.")

@@ -57,14 +57,15 @@ QString DurationText(qint64 ms)
         return s % 60 ? QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60) : QStringLiteral("%1 min").arg(s / 60);
     if (s < 86400) {
         const qint64 minutes = (s % 3600) / 60;
-        return minutes ? QStringLiteral("%1 h %2 min").arg(s / 3600).arg(minutes) : QStringLiteral("%1 h").arg(s / 3600);
+        return minutes ? QStringLiteral("%1 h %2 min").arg(s / 3600).arg(minutes)
+                       : QStringLiteral("%1 h").arg(s / 3600);
     }
     const qint64 hours = (s % 86400) / 3600;
     return hours ? QStringLiteral("%1 d %2 h").arg(s / 86400).arg(hours) : QStringLiteral("%1 d").arg(s / 86400);
 }
 
-InspectorModel::InspectorModel(const DeviceTable &devices, const ZoneTable &zones, DeviceHealth &health,
-                               QLocale locale, QObject *parent)
+InspectorModel::InspectorModel(const DeviceTable &devices, const ZoneTable &zones, DeviceHealth &health, QLocale locale,
+                               QObject *parent)
     : QAbstractTableModel(parent)
     , m_devices(devices)
     , m_zones(zones)
@@ -88,9 +89,9 @@ QVariant InspectorModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const titles[ColumnCount] = {
-        "ID",           "Type",        "Zone",          "Status",       "Level",   "History",
-        "Path 1",       "Path 1 best", "Path 1 worst",  "Path 2",       "Path 2 best", "Path 2 worst",
-        "Packets",      "First heard", "Last heard",    "Interval",     "Health",
+        "ID",      "Type",        "Zone",         "Status",   "Level",       "History",
+        "Path 1",  "Path 1 best", "Path 1 worst", "Path 2",   "Path 2 best", "Path 2 worst",
+        "Packets", "First heard", "Last heard",   "Interval", "Health",
     };
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
@@ -238,7 +239,8 @@ QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int co
     }
     case Zone: return zoneText(r);
     case Status: return r.status;
-    case Level: return d ? QStringLiteral("%1 dBm (%2)").arg(r.average).arg(className(colourClassOf(r.average))) : QString();
+    case Level:
+        return d ? QStringLiteral("%1 dBm (%2)").arg(r.average).arg(className(colourClassOf(r.average))) : QString();
     case History: {
         if (!d || d->history.isEmpty())
             return QString();
@@ -429,6 +431,7 @@ void InspectorModel::refresh(qint64 nowMs)
     flush(int(m_rows.size()));
     m_zonesChanged = false;
     m_counts = counts;
+    Q_EMIT refreshed();
 }
 
 void InspectorModel::acknowledge(int row)

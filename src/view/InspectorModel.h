@@ -76,8 +76,8 @@ public:
         IdRole,                  // the device ID
     };
 
-    InspectorModel(const DeviceTable &devices, const ZoneTable &zones, DeviceHealth &health,
-                   QLocale locale = QLocale(), QObject *parent = nullptr);
+    InspectorModel(const DeviceTable &devices, const ZoneTable &zones, DeviceHealth &health, QLocale locale = QLocale(),
+                   QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -107,6 +107,10 @@ public:
     qint64 overdueLimitMs() const { return m_health.overdueLimitMs(); }
 
     QString timeText(qint64 ms) const;
+
+Q_SIGNALS:
+    // After every refresh, when the rows are up to date.
+    void refreshed();
 
 private:
     struct RowData

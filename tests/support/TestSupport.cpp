@@ -142,6 +142,7 @@ WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QLi
     env.listPorts = [ports] { return ports; };
     env.quit = [this] { ++quitCalls; };
     env.chooseReplayFile = [this](QWidget *) { return replayFile; };
+    env.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return saveFile; };
     env.connectPauseMs = connectPauseMs;
     env.unloadWaitSeconds = 0;
     window = std::make_unique<frmMain>(state, env);

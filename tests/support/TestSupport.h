@@ -126,6 +126,7 @@ struct WindowFixture
     FakeLauncher launcher;
     int quitCalls = 0;
     QString replayFile; // what "Replay Log..." is given
+    QString saveFile;   // what an export is given
     std::unique_ptr<frmMain> window;
     QList<QByteArray> frames;
 };

@@ -94,14 +94,41 @@ void TestInspector::columns()
     QCOMPARE(site.model.rowCount(), 2);
     const QString firstHeard = site.model.timeText(T0());
     const QStringList a = {
-        "AAAAA", "PIR/DUAL", "Front door", DecodeStatus("000", "12"), "-62 dBm (Ideal)",
-        "3 packets, -64 to -58 dBm, latest -58 dBm", "-58", "-58", "-60", "-64", "-64", "-64", "3", firstHeard,
-        site.model.timeText(T0() + 120 * 1000) + ", 10 s ago", "1 min", "OK",
+        "AAAAA",
+        "PIR/DUAL",
+        "Front door",
+        DecodeStatus("000", "12"),
+        "-62 dBm (Ideal)",
+        "3 packets, -64 to -58 dBm, latest -58 dBm",
+        "-58",
+        "-58",
+        "-60",
+        "-64",
+        "-64",
+        "-64",
+        "3",
+        firstHeard,
+        site.model.timeText(T0() + 120 * 1000) + ", 10 s ago",
+        "1 min",
+        "OK",
     };
     const QStringList b = {
-        "BBBBB", "Key fob", "not learned", DecodeStatus("080", "01"), "-85 dBm (Bad)",
-        "1 packet, -85 to -85 dBm, latest -85 dBm", "-85", "-85", "-85", "", "", "", "1",
-        site.model.timeText(T0() + 100 * 1000), site.model.timeText(T0() + 100 * 1000) + ", 30 s ago", "",
+        "BBBBB",
+        "Key fob",
+        "not learned",
+        DecodeStatus("080", "01"),
+        "-85 dBm (Bad)",
+        "1 packet, -85 to -85 dBm, latest -85 dBm",
+        "-85",
+        "-85",
+        "-85",
+        "",
+        "",
+        "",
+        "1",
+        site.model.timeText(T0() + 100 * 1000),
+        site.model.timeText(T0() + 100 * 1000) + ", 30 s ago",
+        "",
         "Low battery, Not learned, Weak",
     };
     for (int column = 0; column < InspectorModel::ColumnCount; ++column) {
@@ -112,8 +139,9 @@ void TestInspector::columns()
     // The level cell carries its class colour; the history its levels for the sparkline.
     QCOMPARE(site.model.data(site.model.index(1, InspectorModel::Level), Qt::BackgroundRole).value<QColor>(),
              QColor(Qt::red));
-    QCOMPARE(site.model.data(site.model.index(0, InspectorModel::History), InspectorModel::LevelsRole).value<QList<int>>(),
-             (QList<int>{-60, -64, -58}));
+    QCOMPARE(
+        site.model.data(site.model.index(0, InspectorModel::History), InspectorModel::LevelsRole).value<QList<int>>(),
+        (QList<int>{-60, -64, -58}));
     // The warning's first and last time, for the tooltip.
     QVERIFY(site.model.data(site.model.index(1, InspectorModel::Health), Qt::ToolTipRole)
                 .toString()
@@ -212,14 +240,13 @@ void TestInspector::sorting_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("descending");
     QTest::addColumn<QByteArrayList>("ids");
-    QTest::newRow("level, weakest first") << int(InspectorModel::Level) << false
-                                          << QByteArrayList{"CCCCC", "BBBBB", "AAAAA"};
-    QTest::newRow("level, strongest first") << int(InspectorModel::Level) << true
-                                            << QByteArrayList{"AAAAA", "BBBBB", "CCCCC"};
+    QTest::newRow("level, weakest first")
+        << int(InspectorModel::Level) << false << QByteArrayList{"CCCCC", "BBBBB", "AAAAA"};
+    QTest::newRow("level, strongest first")
+        << int(InspectorModel::Level) << true << QByteArrayList{"AAAAA", "BBBBB", "CCCCC"};
     QTest::newRow("packets as numbers") << int(InspectorModel::Packets) << true
                                         << QByteArrayList{"CCCCC", "AAAAA", "BBBBB"};
-    QTest::newRow("last heard") << int(InspectorModel::LastHeard) << false
-                                << QByteArrayList{"BBBBB", "AAAAA", "CCCCC"};
+    QTest::newRow("last heard") << int(InspectorModel::LastHeard) << false << QByteArrayList{"BBBBB", "AAAAA", "CCCCC"};
     QTest::newRow("path 2, none lowest") << int(InspectorModel::Path2Latest) << false
                                          << QByteArrayList{"BBBBB", "CCCCC", "AAAAA"};
     QTest::newRow("health, worst first") << int(InspectorModel::Health) << true
@@ -256,8 +283,8 @@ void TestInspector::filters_data()
     QTest::newRow("everything") << QString() << false << QStringList{"AAAAA", "BBBBB", "CCCCC"};
     QTest::newRow("an ID, any case") << QStringLiteral("aaa") << false << QStringList{"AAAAA"};
     QTest::newRow("a zone label") << QStringLiteral("front DOOR") << false << QStringList{"AAAAA"};
-    QTest::newRow("strangers by their zone text") << QStringLiteral("not learned") << false
-                                                  << QStringList{"BBBBB", "CCCCC"};
+    QTest::newRow("strangers by their zone text")
+        << QStringLiteral("not learned") << false << QStringList{"BBBBB", "CCCCC"};
     QTest::newRow("problems only") << QString() << true << QStringList{"BBBBB", "CCCCC"};
     QTest::newRow("both") << QStringLiteral("ccc") << true << QStringList{"CCCCC"};
     QTest::newRow("nothing found") << QStringLiteral("zzz") << false << QStringList{};
@@ -320,12 +347,11 @@ void TestInspector::surveyReport()
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("survey.pdf"));
     int calls = 0;
-    const ExportResult result =
-        WriteSurveyReport(site.model, path, {QStringLiteral("tester 1.0"), QStringLiteral("a replay")},
-                          [&](int done, int total) {
-                              ++calls;
-                              return done <= total;
-                          });
+    const ExportResult result = WriteSurveyReport(
+        site.model, path, {QStringLiteral("tester 1.0"), QStringLiteral("a replay")}, [&](int done, int total) {
+            ++calls;
+            return done <= total;
+        });
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(calls, 150);
     QFile file(path);
@@ -336,8 +362,7 @@ void TestInspector::surveyReport()
                       int(pdf.count("/Type /Page/")) + int(pdf.count("/Type /Page "));
     QVERIFY2(pages >= 3, qPrintable(QString::number(pages))); // the summary, then 150 rows
     // Cancelled: nothing is left behind, an older report stays whole.
-    const ExportResult cancelled =
-        WriteSurveyReport(site.model, path, {}, [](int done, int) { return done < 10; });
+    const ExportResult cancelled = WriteSurveyReport(site.model, path, {}, [](int done, int) { return done < 10; });
     QVERIFY(cancelled.cancelled && !cancelled.ok);
     QFile again(path);
     QVERIFY(again.open(QIODevice::ReadOnly));

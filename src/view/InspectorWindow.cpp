@@ -1,0 +1,461 @@
+#include "InspectorWindow.h"
+
+#include "InspectorModel.h"
+#include "Messenger.h"
+#include "StatusDecoder.h"
+
+#include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace tavik {
+
+namespace {
+
+constexpr double ChartBottom = -100;
+constexpr double ChartTop = -30;
+
+QColor colourOf(quint32 bgr, int alpha = 255)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF), alpha);
+}
+
+} // namespace
+
+// ---- Sparkline ----
+
+void SparklineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const QList<int> levels = index.data(InspectorModel::LevelsRole).value<QList<int>>();
+    if (levels.size() < 1)
+        return;
+    const qsizetype first = qMax<qsizetype>(0, levels.size() - Points);
+    const QRectF area = QRectF(option.rect).adjusted(3, 3, -3, -3);
+    QPolygonF line;
+    const qsizetype n = levels.size() - first;
+    for (qsizetype i = first; i < levels.size(); ++i) {
+        const double x = n > 1 ? area.left() + area.width() * double(i - first) / double(n - 1) : area.center().x();
+        const double v = std::clamp(double(levels.at(i)), ChartBottom, ChartTop);
+        line << QPointF(x, area.bottom() - area.height() * (v - ChartBottom) / (ChartTop - ChartBottom));
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor colour = colourOf(classColour(colourClassOf(levels.last())));
+    painter->setPen(QPen(colour.darker(130), 1.5));
+    if (line.size() == 1)
+        painter->drawEllipse(line.first(), 1.5, 1.5);
+    else
+        painter->drawPolyline(line);
+    painter->restore();
+}
+
+QSize SparklineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    Q_UNUSED(index);
+    return QSize(Points * 2, option.fontMetrics.height() + 6);
+}
+
+// ---- The window ----
+
+InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_model(model)
+    , m_env(std::move(env))
+{
+    setObjectName(QStringLiteral("DeviceInspector"));
+    setWindowTitle(QStringLiteral("Device Inspector"));
+    setAccessibleName(QStringLiteral("Device Inspector"));
+    if (!m_env.chooseSaveFile) {
+        m_env.chooseSaveFile = [](QWidget *owner, const QString &caption, const QString &suggested,
+                                  const QString &filter) {
+            return QFileDialog::getSaveFileName(owner, caption, suggested, filter);
+        };
+    }
+
+    m_filter = new InspectorFilter(this);
+    m_filter->setSourceModel(&m_model);
+
+    // The controls above the table.
+    auto *filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
+    m_filterText = new QLineEdit(this);
+    m_filterText->setObjectName(QStringLiteral("inspectorFilter"));
+    m_filterText->setAccessibleName(QStringLiteral("Filter"));
+    m_filterText->setPlaceholderText(QStringLiteral("ID, zone or status"));
+    m_filterText->setClearButtonEnabled(true);
+    filterLabel->setBuddy(m_filterText);
+    m_problemsOnly = new QCheckBox(QStringLiteral("&Problems only"), this);
+    m_problemsOnly->setObjectName(QStringLiteral("problemsOnly"));
+    auto *overdueLabel = new QLabel(QStringLiteral("&Overdue after:"), this);
+    m_overdueMinutes = new QSpinBox(this);
+    m_overdueMinutes->setObjectName(QStringLiteral("overdueMinutes"));
+    m_overdueMinutes->setAccessibleName(QStringLiteral("Overdue after (minutes)"));
+    m_overdueMinutes->setRange(1, 7 * 24 * 60);
+    m_overdueMinutes->setSuffix(QStringLiteral(" min"));
+    m_overdueMinutes->setValue(int(m_model.overdueLimitMs() / 60000));
+    m_overdueMinutes->setToolTip(
+        QStringLiteral("A device is overdue when it has been silent this long, or three times its own interval."));
+    overdueLabel->setBuddy(m_overdueMinutes);
+    m_acknowledge = new QPushButton(QStringLiteral("&Acknowledge"), this);
+    m_acknowledge->setObjectName(QStringLiteral("acknowledge"));
+    m_acknowledge->setToolTip(QStringLiteral("Clears the warnings of the selected device"));
+    m_acknowledgeAll = new QPushButton(QStringLiteral("Acknowledge A&ll"), this);
+    m_acknowledgeAll->setObjectName(QStringLiteral("acknowledgeAll"));
+    m_exportCsv = new QPushButton(QStringLiteral("Export &CSV..."), this);
+    m_exportCsv->setObjectName(QStringLiteral("exportCsv"));
+    m_exportReport = new QPushButton(QStringLiteral("Export &Report..."), this);
+    m_exportReport->setObjectName(QStringLiteral("exportReport"));
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(filterLabel);
+    controls->addWidget(m_filterText, 1);
+    controls->addWidget(m_problemsOnly);
+    controls->addSpacing(12);
+    controls->addWidget(overdueLabel);
+    controls->addWidget(m_overdueMinutes);
+    controls->addSpacing(12);
+    controls->addWidget(m_acknowledge);
+    controls->addWidget(m_acknowledgeAll);
+    controls->addSpacing(12);
+    controls->addWidget(m_exportCsv);
+    controls->addWidget(m_exportReport);
+
+    // The table.
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("inspectorTable"));
+    m_table->setAccessibleName(QStringLiteral("Devices"));
+    m_table->setModel(m_filter);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(InspectorModel::Id, Qt::AscendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setItemDelegateForColumn(InspectorModel::History, new SparklineDelegate(m_table));
+    const struct
+    {
+        int column;
+        int chars;
+    } widths[] = {{InspectorModel::Id, 8},           {InspectorModel::Type, 12},       {InspectorModel::Zone, 14},
+                  {InspectorModel::Status, 16},      {InspectorModel::Level, 13},      {InspectorModel::Packets, 8},
+                  {InspectorModel::FirstHeard, 18},  {InspectorModel::LastHeard, 26},  {InspectorModel::Interval, 10}};
+    for (const auto &w : widths)
+        m_table->setColumnWidth(w.column, m_table->fontMetrics().averageCharWidth() * w.chars + 12);
+    m_table->setColumnWidth(InspectorModel::History, SparklineDelegate::Points * 2);
+    for (int c = InspectorModel::Path1Latest; c <= InspectorModel::Path2Worst; ++c)
+        m_table->setColumnWidth(c, m_table->fontMetrics().horizontalAdvance(QStringLiteral("Path 1 worst")) + 16);
+
+    // The chart of the selected device, over the dashboard's colour bands.
+    m_chart = new QChart;
+    m_chart->setTitle(QStringLiteral("Level over time"));
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_timeAxis = new QDateTimeAxis(m_chart);
+    m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
+    m_timeAxis->setTitleText(QStringLiteral("Time"));
+    m_levelAxis = new QValueAxis(m_chart);
+    m_levelAxis->setRange(ChartBottom, ChartTop);
+    m_levelAxis->setTitleText(QStringLiteral("dBm"));
+    m_levelAxis->setLabelFormat(QStringLiteral("%d"));
+    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_levelAxis, Qt::AlignLeft);
+    const double edges[4] = {ChartBottom, -80.5, -70.5, ChartTop};
+    for (int i = 0; i < 4; ++i) {
+        m_bandEdges[i] = new QLineSeries(m_chart);
+        m_bandEdges[i]->append(0, edges[i]);
+        m_bandEdges[i]->append(1, edges[i]);
+    }
+    const struct
+    {
+        ColourClass cls;
+        const char *name;
+    } bands[3] = {{ColourClass::Bad, "Bad"}, {ColourClass::Good, "Good"}, {ColourClass::Ideal, "Ideal"}};
+    for (int i = 0; i < 3; ++i) {
+        m_bands[i] = new QAreaSeries(m_bandEdges[i + 1], m_bandEdges[i]);
+        m_bands[i]->setName(QString::fromLatin1(bands[i].name));
+        m_bands[i]->setColor(colourOf(classColour(bands[i].cls), 48));
+        m_bands[i]->setBorderColor(Qt::transparent);
+        m_chart->addSeries(m_bands[i]);
+        m_bands[i]->attachAxis(m_timeAxis);
+        m_bands[i]->attachAxis(m_levelAxis);
+    }
+    const QColor pathColours[2] = {QColor(0, 70, 160), QColor(140, 0, 140)};
+    for (int p = 0; p < 2; ++p) {
+        m_paths[p] = new QLineSeries(m_chart);
+        m_paths[p]->setName(QStringLiteral("Path %1").arg(p + 1));
+        m_paths[p]->setPointsVisible(true);
+        m_paths[p]->setPen(QPen(pathColours[p], 1.5));
+        m_chart->addSeries(m_paths[p]);
+        m_paths[p]->attachAxis(m_timeAxis);
+        m_paths[p]->attachAxis(m_levelAxis);
+    }
+    m_chartView = new QChartView(m_chart, this);
+    m_chartView->setObjectName(QStringLiteral("levelChart"));
+    m_chartView->setAccessibleName(QStringLiteral("Level chart of the selected device"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumSize(360, 220);
+
+    // The selected device's status changes and warnings.
+    m_deviceTitle = new QLabel(QStringLiteral("No device selected."), this);
+    m_deviceTitle->setObjectName(QStringLiteral("deviceTitle"));
+    m_deviceTitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusChanges = new QTreeWidget(this);
+    m_statusChanges->setObjectName(QStringLiteral("statusChanges"));
+    m_statusChanges->setAccessibleName(QStringLiteral("Status changes"));
+    m_statusChanges->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Status")});
+    m_statusChanges->setRootIsDecorated(false);
+    m_statusChanges->setColumnWidth(0, m_statusChanges->fontMetrics().averageCharWidth() * 20);
+    auto *changesLabel = new QLabel(QStringLiteral("&Status changes (newest first):"), this);
+    changesLabel->setBuddy(m_statusChanges);
+    m_warnings = new QLabel(this);
+    m_warnings->setObjectName(QStringLiteral("deviceWarnings"));
+    m_warnings->setWordWrap(true);
+    m_warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *details = new QWidget(this);
+    auto *detailsLayout = new QVBoxLayout(details);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->addWidget(m_deviceTitle);
+    detailsLayout->addWidget(m_warnings);
+    detailsLayout->addWidget(changesLabel);
+    detailsLayout->addWidget(m_statusChanges, 1);
+
+    auto *lower = new QSplitter(Qt::Horizontal, this);
+    lower->addWidget(m_chartView);
+    lower->addWidget(details);
+    lower->setStretchFactor(0, 3);
+    lower->setStretchFactor(1, 2);
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(m_table);
+    split->addWidget(lower);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+
+    m_counts = new QLabel(this);
+    m_counts->setObjectName(QStringLiteral("inspectorCounts"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(split, 1);
+    layout->addWidget(m_counts);
+    resize(1200, 760);
+
+    connect(m_filterText, &QLineEdit::textChanged, m_filter, &InspectorFilter::setText);
+    connect(m_filterText, &QLineEdit::textChanged, this, &InspectorWindow::updateCounts);
+    connect(m_problemsOnly, &QCheckBox::toggled, this, [this](bool on) {
+        m_filter->setProblemsOnly(on);
+        updateCounts();
+    });
+    connect(m_overdueMinutes, &QSpinBox::valueChanged, this,
+            [this](int minutes) { m_model.setOverdueLimitMs(qint64(minutes) * 60 * 1000); });
+    connect(m_acknowledge, &QPushButton::clicked, this, &InspectorWindow::acknowledgeSelected);
+    connect(m_acknowledgeAll, &QPushButton::clicked, this, [this] { m_model.acknowledgeAll(); });
+    connect(m_exportCsv, &QPushButton::clicked, this, &InspectorWindow::exportCsv);
+    connect(m_exportReport, &QPushButton::clicked, this, &InspectorWindow::exportReport);
+    connect(&m_model, &InspectorModel::refreshed, this, &InspectorWindow::modelRefreshed);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &InspectorWindow::selectionChanged);
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, &InspectorWindow::updateCounts);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &InspectorWindow::updateCounts);
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &InspectorWindow::selectionChanged);
+
+    showDevice(true);
+    updateCounts();
+}
+
+InspectorWindow::~InspectorWindow() = default;
+
+void InspectorWindow::selectDevice(const QByteArray &id)
+{
+    const int sourceRow = m_model.rowOf(id);
+    const QModelIndex index = m_filter->mapFromSource(m_model.index(sourceRow, 0));
+    if (!index.isValid())
+        return;
+    m_table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->setCurrentIndex(index);
+    m_table->scrollTo(index);
+}
+
+void InspectorWindow::modelRefreshed()
+{
+    // "12 s ago" follows the clock without a signal per row.
+    if (isVisible())
+        m_table->viewport()->update();
+    showDevice(false);
+    updateCounts();
+}
+
+void InspectorWindow::selectionChanged()
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    m_selected = rows.isEmpty() ? QByteArray() : rows.first().data(InspectorModel::IdRole).toByteArray();
+    showDevice(true);
+}
+
+void InspectorWindow::showDevice(bool force)
+{
+    const int row = m_model.rowOf(m_selected);
+    const DeviceRecord *d = row >= 0 ? m_model.record(row) : nullptr;
+    const quint64 revision = d ? d->revision : 0;
+    if (!force && revision == m_shownRevision)
+        return;
+    m_shownRevision = revision;
+    m_acknowledge->setEnabled(d && d->warningBits() != NoWarning);
+    if (!d) {
+        m_deviceTitle->setText(QStringLiteral("No device selected."));
+        m_warnings->clear();
+        m_statusChanges->clear();
+        for (QLineSeries *s : m_paths)
+            s->clear();
+        m_chart->setTitle(QStringLiteral("Level over time"));
+        m_chartView->setAccessibleDescription(QStringLiteral("No device selected."));
+        return;
+    }
+
+    // The chart: both paths over the span of the kept history.
+    QList<QPointF> points[2];
+    for (const Packet &p : d->history) {
+        if (p.path == '1' || p.path == '2')
+            points[p.path - '1'].append(QPointF(double(p.timeMs), double(p.level)));
+    }
+    QStringList description;
+    for (int p = 0; p < 2; ++p) {
+        m_paths[p]->replace(points[p]);
+        if (points[p].isEmpty())
+            continue;
+        double low = points[p].first().y(), high = low;
+        for (const QPointF &pt : points[p]) {
+            low = qMin(low, pt.y());
+            high = qMax(high, pt.y());
+        }
+        description << QStringLiteral("Path %1: %2 packets from %3 to %4 dBm, latest %5 dBm")
+                           .arg(p + 1)
+                           .arg(points[p].size())
+                           .arg(low)
+                           .arg(high)
+                           .arg(points[p].last().y());
+    }
+    const qint64 from = d->history.isEmpty() ? d->firstHeardMs : d->history.first().timeMs;
+    const qint64 to = qMax(from + 60 * 1000, d->lastHeardMs);
+    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    m_timeAxis->setFormat(to - from > 24 * 3600 * 1000 ? QStringLiteral("dd.MM. HH:mm") : QStringLiteral("HH:mm:ss"));
+    for (QLineSeries *edge : m_bandEdges) {
+        const double y = edge->at(0).y();
+        edge->replace({QPointF(double(from), y), QPointF(double(to), y)});
+    }
+    const QString id = QString::fromLatin1(d->id);
+    m_chart->setTitle(QStringLiteral("Level of %1 over time").arg(id));
+    m_chartView->setAccessibleDescription(description.isEmpty() ? QStringLiteral("No levels.")
+                                                                 : description.join(QStringLiteral("; ")));
+
+    m_deviceTitle->setText(QStringLiteral("%1: %2 packets, %3 kept; zone %4")
+                               .arg(id)
+                               .arg(d->packets)
+                               .arg(d->history.size())
+                               .arg(m_model.zoneText(row).isEmpty() ? QStringLiteral("-") : m_model.zoneText(row)));
+    QStringList warnings;
+    for (const Warning w : AllWarnings) {
+        if (const auto &sticky = d->warning(w))
+            warnings << QStringLiteral("%1 (first %2, last %3)")
+                            .arg(QString::fromLatin1(WarningName(w)), m_model.timeText(sticky->firstMs),
+                                 m_model.timeText(sticky->lastMs));
+    }
+    m_warnings->setText(warnings.isEmpty() ? QStringLiteral("No warnings.")
+                                           : QStringLiteral("Warnings: ") + warnings.join(QStringLiteral("; ")));
+
+    m_statusChanges->clear();
+    QList<QTreeWidgetItem *> items;
+    for (qsizetype i = d->statusChanges.size() - 1; i >= 0; --i) {
+        const StatusChange &c = d->statusChanges.at(i);
+        const QString text = c.status.isEmpty() ? QStringLiteral("(none)") : DecodeStatus(c.status, d->type);
+        items << new QTreeWidgetItem(QStringList{m_model.timeText(c.timeMs), text});
+    }
+    m_statusChanges->addTopLevelItems(items);
+}
+
+void InspectorWindow::updateCounts()
+{
+    const HealthCounts c = m_model.counts();
+    const QString text = QStringLiteral("%1 devices, %2 shown. Overdue: %3, warnings: %4, not learned: %5, weak: %6.")
+                             .arg(c.devices)
+                             .arg(m_filter->rowCount())
+                             .arg(c.overdue)
+                             .arg(c.warned)
+                             .arg(c.notLearned)
+                             .arg(c.weak);
+    m_counts->setText(text);
+    m_counts->setAccessibleName(text);
+}
+
+void InspectorWindow::acknowledgeSelected()
+{
+    const int row = m_model.rowOf(m_selected);
+    if (row >= 0)
+        m_model.acknowledge(row);
+}
+
+void InspectorWindow::exportCsv()
+{
+    const QString path = m_env.chooseSaveFile(this, QStringLiteral("Export CSV"), QStringLiteral("devices.csv"),
+                                              QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const ExportResult result = WriteInspectorCsv(m_model, path);
+    if (!result.ok)
+        m_env.messenger->tell(this, QMessageBox::Warning,
+                              QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path),
+                                                                               result.error));
+}
+
+void InspectorWindow::exportReport()
+{
+    const QString path = m_env.chooseSaveFile(this, QStringLiteral("Export Report"),
+                                              QStringLiteral("survey-report.pdf"), QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    // Shown only when the writing takes longer than a moment.
+    QProgressDialog progress(QStringLiteral("Writing the survey report..."), QStringLiteral("Cancel"), 0,
+                             m_model.rowCount(), this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAccessibleName(QStringLiteral("Report progress"));
+    const ExportResult result =
+        WriteSurveyReport(m_model, path, m_env.heading ? m_env.heading() : ReportHeading{}, [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    progress.reset();
+    if (!result.ok && !result.cancelled)
+        m_env.messenger->tell(this, QMessageBox::Warning,
+                              QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path),
+                                                                               result.error));
+}
+
+} // namespace tavik

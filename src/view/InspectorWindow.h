@@ -1,0 +1,110 @@
+#pragma once
+
+// The device inspector: every device of the installation in a sortable,
+// filterable table with a sparkline of its levels; for the selected device a
+// chart of its level over time per receiver path over the dashboard's colour
+// bands, its status changes and its warnings; acknowledgement, the overdue
+// limit, and the exports. Non-modal; it shows the model the main window keeps
+// up to date.
+
+#include "InspectorExport.h"
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QChartView;
+class QChart;
+class QDateTimeAxis;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QAreaSeries;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTreeWidget;
+class QValueAxis;
+
+namespace tavik {
+
+class InspectorFilter;
+class InspectorModel;
+class Messenger;
+
+// Paints a device's levels as a small line, in the colour of its class.
+class SparklineDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    // The newest packets drawn.
+    static constexpr int Points = 60;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+struct InspectorEnvironment
+{
+    Messenger *messenger = nullptr;
+    // The file to write; empty when the user cancelled. Default: a file dialog.
+    std::function<QString(QWidget *parent, const QString &caption, const QString &suggested, const QString &filter)>
+        chooseSaveFile;
+    // What the report names as its producer and the traffic's source.
+    std::function<ReportHeading()> heading;
+};
+
+class InspectorWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    InspectorWindow(InspectorModel &model, InspectorEnvironment env, QWidget *parent = nullptr);
+    ~InspectorWindow() override;
+
+    QTableView *table() const { return m_table; }
+    InspectorFilter *filter() const { return m_filter; }
+    // The device the chart and the status changes show; empty when none.
+    QByteArray selectedId() const { return m_selected; }
+    void selectDevice(const QByteArray &id);
+
+    void exportCsv();
+    void exportReport();
+
+private:
+    void modelRefreshed();
+    void selectionChanged();
+    void showDevice(bool force);
+    void updateCounts();
+    void acknowledgeSelected();
+
+    InspectorModel &m_model;
+    InspectorEnvironment m_env;
+    InspectorFilter *m_filter;
+    QLineEdit *m_filterText;
+    QCheckBox *m_problemsOnly;
+    QSpinBox *m_overdueMinutes;
+    QPushButton *m_acknowledge;
+    QPushButton *m_acknowledgeAll;
+    QPushButton *m_exportCsv;
+    QPushButton *m_exportReport;
+    QTableView *m_table;
+    QChartView *m_chartView;
+    QChart *m_chart;
+    QLineSeries *m_paths[2];
+    QLineSeries *m_bandEdges[4];
+    QAreaSeries *m_bands[3];
+    QDateTimeAxis *m_timeAxis;
+    QValueAxis *m_levelAxis;
+    QLabel *m_deviceTitle;
+    QTreeWidget *m_statusChanges;
+    QLabel *m_warnings;
+    QLabel *m_counts;
+    QByteArray m_selected;
+    quint64 m_shownRevision = ~quint64(0);
+};
+
+} // namespace tavik

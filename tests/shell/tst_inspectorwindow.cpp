@@ -1,0 +1,368 @@
+// The device inspector as the technician meets it: opened from the "View"
+// menu, sorted by a header click, filtered by typing, a device picked with
+// the mouse, warnings acknowledged, files exported, a replay shown, and every
+// control and cell readable through the accessibility interface.
+
+#include "../data/SnifferLine.h"
+#include "InspectorModel.h"
+#include "InspectorWindow.h"
+#include "TestSupport.h"
+#include "TrafficLog.h"
+
+#include <QAccessible>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QHeaderView>
+#include <QLineSeries>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+// Five minutes ago: the window's own ticks judge silence by the clock.
+const qint64 T0 = QDateTime::currentMSecsSinceEpoch() - 300 * 1000;
+
+// Three devices: A strong on both paths, B weak with a tamper, C between.
+void feedSite(frmMain &window)
+{
+    QList<QByteArray> lines;
+    QList<qint64> times;
+    auto add = [&](const QByteArray &id, qint64 second, const QByteArray &level, const QByteArray &status,
+                   const QByteArray &path) {
+        lines << SnifferLine(id, "s", "0000", status, level, path).line();
+        times << T0 + second * 1000;
+    };
+    for (int i = 0; i < 5; ++i) {
+        add("AAAAA", i * 60, "-55", "000", "1");
+        add("AAAAA", i * 60, "-62", "000", "2");
+        add("CCCCC", i * 60 + 5, "-75", "000", "1");
+    }
+    add("BBBBB", 30, "-88", "020", "1");
+    window.session().feedLines(lines, times);
+}
+
+QStringList ids(const QTableView *table)
+{
+    QStringList texts;
+    const QAbstractItemModel *m = table->model();
+    for (int row = 0; row < m->rowCount(); ++row)
+        texts << m->index(row, InspectorModel::Id).data().toString();
+    return texts;
+}
+
+void clickHeader(QTableView *table, int column)
+{
+    QHeaderView *header = table->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
+void clickRow(QTableView *table, int row)
+{
+    table->scrollTo(table->model()->index(row, 0));
+    const QRect cell = table->visualRect(table->model()->index(row, InspectorModel::Id));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QString accessibleName(QObject *object)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// The window open on the site, with the model refreshed at the given time.
+struct Opened
+{
+    WindowFixture f;
+    InspectorWindow *inspector = nullptr;
+    QTableView *table = nullptr;
+    bool exposed = false;
+
+    explicit Opened(qint64 nowOffsetSeconds = 300)
+    {
+        f.window->show();
+        feedSite(*f.window);
+        fire(f.window.get(), "Timer4");
+        f.ui<QAction>("DeviceInspector")->trigger();
+        inspector = f.window->inspector();
+        table = inspector ? inspector->table() : nullptr;
+        if (inspector) {
+            exposed = QTest::qWaitForWindowExposed(inspector);
+            f.window->inspectorModel().refresh(T0 + nowOffsetSeconds * 1000);
+        }
+    }
+};
+
+} // namespace
+
+class TestInspectorWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openedFromTheMenu();
+    void sortByHeaderAndFilter();
+    void problemsOnlyByEveryInput_data();
+    void problemsOnlyByEveryInput();
+    void pickADevice();
+    void overdueLimitTyped();
+    void exports();
+    void everythingReadable();
+    void replayFillsTheInspector();
+};
+
+void TestInspectorWindow::openedFromTheMenu()
+{
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    feedSite(*f.window);
+    fire(f.window.get(), "Timer4");
+    // The status line counts what the inspector finds, with the inspector closed.
+    QLabel *counts = f.ui<QLabel>("healthCounts");
+    QVERIFY(counts->isVisible());
+    QCOMPARE(counts->text(), QStringLiteral("Overdue: 0  Warnings: 1  Not learned: 0"));
+    QCOMPARE(accessibleName(counts), counts->text());
+
+    QVERIFY(!f.window->inspector());
+    QTest::keyClick(f.window.get(), Qt::Key_I, Qt::ControlModifier);
+    InspectorWindow *inspector = f.window->inspector();
+    QVERIFY(inspector);
+    QVERIFY(QTest::qWaitForWindowExposed(inspector));
+    QCOMPARE(inspector->windowTitle(), QStringLiteral("Device Inspector"));
+    QVERIFY(!inspector->isModal());
+    QVERIFY(f.window->isEnabled());
+    QCOMPARE(inspector->table()->model()->rowCount(), f.state.Devices.deviceCount());
+    QCOMPARE(ids(inspector->table()), (QStringList{"AAAAA", "BBBBB", "CCCCC"}));
+    // The menu item brings the same window forward, not a second one.
+    f.ui<QAction>("DeviceInspector")->trigger();
+    QCOMPARE(f.window->inspector(), inspector);
+    QCOMPARE(f.window->findChildren<InspectorWindow *>().size(), 1);
+    // New devices come at the next tick.
+    f.window->session().feedLines({SnifferLine("DDDDD").line()}, {T0 + 301 * 1000});
+    fire(f.window.get(), "Timer4");
+    QCOMPARE(inspector->table()->model()->rowCount(), 4);
+    // Closed, it goes; opened again, it comes back with the same rows.
+    inspector->close();
+    QTRY_VERIFY(!f.window->inspector());
+    f.ui<QAction>("DeviceInspector")->trigger();
+    QCOMPARE(f.window->inspector()->table()->model()->rowCount(), 4);
+}
+
+void TestInspectorWindow::sortByHeaderAndFilter()
+{
+    Opened o;
+    QVERIFY(o.table && o.exposed);
+    clickHeader(o.table, InspectorModel::Level);
+    QCOMPARE(ids(o.table), (QStringList{"BBBBB", "CCCCC", "AAAAA"}));
+    clickHeader(o.table, InspectorModel::Level);
+    QCOMPARE(ids(o.table), (QStringList{"AAAAA", "CCCCC", "BBBBB"}));
+    clickHeader(o.table, InspectorModel::Packets);
+    QCOMPARE(ids(o.table), (QStringList{"BBBBB", "CCCCC", "AAAAA"}));
+
+    auto *filter = control<QLineEdit>(o.inspector, "inspectorFilter");
+    filter->setFocus();
+    QTest::keyClicks(filter, QStringLiteral("ccc"));
+    QCOMPARE(ids(o.table), QStringList{"CCCCC"});
+    QTest::keyClick(filter, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(filter, Qt::Key_Delete);
+    QCOMPARE(o.table->model()->rowCount(), 3);
+    QVERIFY(control<QLabel>(o.inspector, "inspectorCounts")->text().startsWith(QStringLiteral("3 devices, 3 shown.")));
+}
+
+void TestInspectorWindow::problemsOnlyByEveryInput_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse") << QStringLiteral("mouse");
+    QTest::newRow("space key") << QStringLiteral("key");
+    QTest::newRow("accessibility action") << QStringLiteral("accessible");
+}
+
+void TestInspectorWindow::problemsOnlyByEveryInput()
+{
+    QFETCH(QString, how);
+    Opened o;
+    auto *box = control<QCheckBox>(o.inspector, "problemsOnly");
+    auto toggle = [&] {
+        if (how == QLatin1String("mouse")) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        } else if (how == QLatin1String("key")) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        } else {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
+            iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+    };
+    toggle();
+    QVERIFY(box->isChecked());
+    // B has a tamper and a weak level; the others are fine.
+    QCOMPARE(ids(o.table), QStringList{"BBBBB"});
+    toggle();
+    QVERIFY(!box->isChecked());
+    QCOMPARE(o.table->model()->rowCount(), 3);
+}
+
+void TestInspectorWindow::pickADevice()
+{
+    Opened o;
+    clickRow(o.table, 0); // AAAAA
+    QCOMPARE(o.inspector->selectedId(), QByteArray("AAAAA"));
+    auto *view = control<QChartView>(o.inspector, "levelChart");
+    QList<QLineSeries *> paths;
+    for (QAbstractSeries *s : view->chart()->series()) {
+        if (auto *line = qobject_cast<QLineSeries *>(s))
+            paths << line;
+    }
+    QCOMPARE(paths.size(), 2);
+    QCOMPARE(paths.at(0)->count(), 5);
+    QCOMPARE(paths.at(1)->count(), 5);
+    QCOMPARE(paths.at(1)->at(0).y(), -62.0);
+    QCOMPARE(view->chart()->series().size(), 5); // three colour bands below the two paths
+    QVERIFY(view->accessibleDescription().contains(QStringLiteral("Path 2: 5 packets from -62 to -62 dBm")));
+    auto *changes = control<QTreeWidget>(o.inspector, "statusChanges");
+    QCOMPARE(changes->topLevelItemCount(), 1);
+    auto *acknowledge = control<QPushButton>(o.inspector, "acknowledge");
+    QVERIFY(!acknowledge->isEnabled()); // nothing to acknowledge
+
+    clickRow(o.table, 1); // BBBBB, with its tamper
+    QCOMPARE(o.inspector->selectedId(), QByteArray("BBBBB"));
+    QVERIFY(control<QLabel>(o.inspector, "deviceWarnings")->text().startsWith(QStringLiteral("Warnings: Tamper")));
+    QVERIFY(acknowledge->isEnabled());
+    QTest::mouseClick(acknowledge, Qt::LeftButton);
+    InspectorModel &model = o.f.window->inspectorModel();
+    QCOMPARE(model.healthText(model.rowOf("BBBBB")), QStringLiteral("Weak"));
+    QCOMPARE(control<QLabel>(o.inspector, "deviceWarnings")->text(), QStringLiteral("No warnings."));
+    QVERIFY(!acknowledge->isEnabled());
+    // The selection stays on the device when the table is sorted.
+    clickHeader(o.table, InspectorModel::Level);
+    QCOMPARE(o.inspector->selectedId(), QByteArray("BBBBB"));
+}
+
+void TestInspectorWindow::overdueLimitTyped()
+{
+    Opened o(340); // A's last transmission at 240 s, C's at 245 s; a minute apart
+    InspectorModel &model = o.f.window->inspectorModel();
+    QCOMPARE(model.counts().overdue, 0);
+    auto *minutes = control<QSpinBox>(o.inspector, "overdueMinutes");
+    QCOMPARE(minutes->value(), 65);
+    minutes->setFocus();
+    QTest::keyClick(minutes, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(minutes, QStringLiteral("2"));
+    QTest::keyClick(minutes, Qt::Key_Enter);
+    QCOMPARE(model.overdueLimitMs(), 2 * 60 * 1000);
+    // B, heard once at 30 s, is silent for more than two minutes.
+    QCOMPARE(model.counts().overdue, 1);
+    QCOMPARE(model.healthText(model.rowOf("BBBBB")), QStringLiteral("Overdue, Tamper, Weak"));
+}
+
+void TestInspectorWindow::exports()
+{
+    Opened o;
+    InspectorModel &model = o.f.window->inspectorModel();
+    o.f.saveFile = QDir(o.f.dir.path()).filePath(QStringLiteral("devices.csv"));
+    QTest::mouseClick(control<QPushButton>(o.inspector, "exportCsv"), Qt::LeftButton);
+    QFile csv(o.f.saveFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray written = csv.readAll();
+    QCOMPARE(written, InspectorCsv(model));
+    QCOMPARE(written.count("\r\n"), 4); // the header and three devices
+
+    o.f.saveFile = QDir(o.f.dir.path()).filePath(QStringLiteral("survey report.pdf"));
+    QTest::mouseClick(control<QPushButton>(o.inspector, "exportReport"), Qt::LeftButton);
+    QFile pdf(o.f.saveFile);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray report = pdf.readAll();
+    QVERIFY(report.startsWith("%PDF-"));
+    QVERIFY(report.contains("/Type /Page"));
+    QVERIFY(o.f.messenger.told.isEmpty());
+
+    // A pipe in the file's place is refused and said so; nothing hangs.
+    o.f.saveFile = QDir(o.f.dir.path()).filePath(QStringLiteral("pipe.csv"));
+    QCOMPARE(mkfifo(QFile::encodeName(o.f.saveFile).constData(), 0600), 0);
+    QTest::mouseClick(control<QPushButton>(o.inspector, "exportCsv"), Qt::LeftButton);
+    QCOMPARE(o.f.messenger.told.size(), 1);
+    QVERIFY(o.f.messenger.told.at(0).contains(QStringLiteral("was not written")));
+    // Cancelled in the file dialog: nothing written, nothing said.
+    o.f.saveFile.clear();
+    QTest::mouseClick(control<QPushButton>(o.inspector, "exportReport"), Qt::LeftButton);
+    QCOMPARE(o.f.messenger.told.size(), 1);
+}
+
+void TestInspectorWindow::everythingReadable()
+{
+    Opened o;
+    // Every cell, the sparkline's too, reads as text.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(o.table);
+    QVERIFY(table && table->tableInterface());
+    QAccessibleTableInterface *cells = table->tableInterface();
+    QCOMPARE(cells->rowCount(), 3);
+    QCOMPARE(cells->columnCount(), int(InspectorModel::ColumnCount));
+    for (int row = 0; row < cells->rowCount(); ++row) {
+        for (int column = 0; column < cells->columnCount(); ++column) {
+            QAccessibleInterface *cell = cells->cellAt(row, column);
+            QVERIFY(cell);
+            QCOMPARE(cell->text(QAccessible::Name), o.table->model()->index(row, column).data().toString());
+        }
+    }
+    QVERIFY(cells->cellAt(0, InspectorModel::History)->text(QAccessible::Name).contains(QStringLiteral("packets")));
+    QCOMPARE(cells->columnDescription(InspectorModel::LastHeard), QStringLiteral("Last heard"));
+
+    clickRow(o.table, 1);
+    for (const char *name : {"inspectorFilter", "problemsOnly", "overdueMinutes", "acknowledge", "acknowledgeAll",
+                             "exportCsv", "exportReport", "levelChart", "statusChanges", "inspectorCounts",
+                             "deviceTitle", "deviceWarnings"}) {
+        QWidget *w = control(o.inspector, name);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(iface, name);
+        const QString text = iface->text(QAccessible::Name) + iface->text(QAccessible::Description);
+        QVERIFY2(!text.trimmed().isEmpty(), name);
+    }
+    QCOMPARE(accessibleName(o.inspector), QStringLiteral("Device Inspector"));
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(o.f.ui<QMenu>("View"));
+    QVERIFY(menu && menu->childCount() == 1);
+    QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("Device Inspector"));
+}
+
+void TestInspectorWindow::replayFillsTheInspector()
+{
+    WindowFixture f;
+    QByteArray bytes;
+    const QDateTime start(QDate(2011, 3, 3), QTime(9, 15, 0));
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray line = SnifferLine(QByteArray::number(0x10000 + i % 20, 16), "s", "0000", "000", "-60").line();
+        bytes += '"' + LogText(start.addSecs(i * 3).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")), line) + "\"\r\n";
+    }
+    const QString path = QDir(f.dir.path()).filePath(QStringLiteral("recorded.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    f.window->show();
+    f.ui<QAction>("DeviceInspector")->trigger();
+    QVERIFY(f.window->startReplay(path, Replay::MaxSpeed));
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    fire(f.window.get(), "Timer4");
+    InspectorModel &model = f.window->inspectorModel();
+    QCOMPARE(f.window->inspector()->table()->model()->rowCount(), 20);
+    const int row = model.rowOf("10000");
+    QCOMPARE(model.record(row)->firstHeardMs, start.toMSecsSinceEpoch());
+    QCOMPARE(model.record(row)->lastHeardMs, start.addSecs(180 * 3).toMSecsSinceEpoch());
+    QCOMPARE(model.record(row)->medianIntervalMs().value(), 60 * 1000);
+    // Judged at the recording's end, not at today's date: nothing is overdue.
+    QCOMPARE(model.nowMs(), start.addSecs(199 * 3).toMSecsSinceEpoch());
+    QCOMPARE(model.counts().overdue, 0);
+    QCOMPARE(model.data(model.index(row, InspectorModel::LastHeard)).toString(),
+             model.timeText(start.addSecs(540).toMSecsSinceEpoch()) + QStringLiteral(", 57 s ago"));
+}
+
+QTEST_MAIN(TestInspectorWindow)
+#include "tst_inspectorwindow.moc"
