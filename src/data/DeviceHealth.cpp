@@ -100,26 +100,34 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
     }
     ++d.revision;
     d.type = type;
-    d.lastHeardMs = packet.timeMs;
     ++d.packets;
-    d.history.append(packet);
+    // A replay after live reception (or a log with a step back of the clock)
+    // brings packets older than the newest: they take their place in time.
+    const bool inOrder = d.history.isEmpty() || packet.timeMs >= d.history.last().timeMs;
+    d.firstHeardMs = qMin(d.firstHeardMs, packet.timeMs);
+    d.lastHeardMs = qMax(d.lastHeardMs, packet.timeMs);
+    qsizetype at = d.history.size();
+    if (!inOrder) {
+        at = std::upper_bound(d.history.cbegin(), d.history.cend(), packet.timeMs,
+                              [](qint64 t, const Packet &p) { return t < p.timeMs; }) -
+             d.history.cbegin();
+    }
+    d.history.insert(at, packet);
+    if (at > 0 && d.history.at(at).status == d.history.at(at - 1).status) {
+        // A status is mostly the one before: share its bytes rather than keep a copy per packet.
+        d.history[at].status = d.history.at(at - 1).status;
+    }
     if (d.history.size() > HistoryLimit)
         d.history.remove(0, d.history.size() - HistoryLimit);
-    if (d.history.size() > 1) {
-        // A status is mostly the one before: share its bytes rather than keep a copy per packet.
-        Packet &newest = d.history.last();
-        const Packet &before = d.history.at(d.history.size() - 2);
-        if (newest.status == before.status)
-            newest.status = before.status;
-    }
-    if (d.statusChanges.isEmpty() || d.statusChanges.last().status != packet.status) {
+    if (inOrder && (d.statusChanges.isEmpty() || d.statusChanges.last().status != packet.status)) {
         d.statusChanges.append({packet.timeMs, d.history.last().status});
         if (d.statusChanges.size() > StatusChangeLimit)
             d.statusChanges.remove(0, d.statusChanges.size() - StatusChangeLimit);
     }
     if (packet.path == '1' || packet.path == '2') {
         DeviceRecord::Levels &l = d.paths[packet.path - '1'];
-        l.latest = packet.level;
+        if (inOrder || !l.latest)
+            l.latest = packet.level;
         l.best = l.best ? std::max<int>(*l.best, packet.level) : packet.level;
         l.worst = l.worst ? std::min<int>(*l.worst, packet.level) : packet.level;
     }
@@ -130,7 +138,8 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
         std::optional<StickyWarning> &w = d.warnings[i];
         if (!w)
             w = StickyWarning{packet.timeMs, packet.timeMs};
-        w->lastMs = packet.timeMs;
+        w->firstMs = qMin(w->firstMs, packet.timeMs);
+        w->lastMs = qMax(w->lastMs, packet.timeMs);
     }
 }
 

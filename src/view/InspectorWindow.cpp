@@ -26,8 +26,8 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace tavik {
 
@@ -165,9 +165,9 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     {
         int column;
         int chars;
-    } widths[] = {{InspectorModel::Id, 8},           {InspectorModel::Type, 12},       {InspectorModel::Zone, 14},
-                  {InspectorModel::Status, 16},      {InspectorModel::Level, 13},      {InspectorModel::Packets, 8},
-                  {InspectorModel::FirstHeard, 18},  {InspectorModel::LastHeard, 26},  {InspectorModel::Interval, 10}};
+    } widths[] = {{InspectorModel::Id, 8},          {InspectorModel::Type, 16},      {InspectorModel::Zone, 14},
+                  {InspectorModel::Status, 16},     {InspectorModel::Level, 16},     {InspectorModel::Packets, 8},
+                  {InspectorModel::FirstHeard, 18}, {InspectorModel::LastHeard, 26}, {InspectorModel::Interval, 10}};
     for (const auto &w : widths)
         m_table->setColumnWidth(w.column, m_table->fontMetrics().averageCharWidth() * w.chars + 12);
     m_table->setColumnWidth(InspectorModel::History, SparklineDelegate::Points * 2);
@@ -185,6 +185,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_levelAxis->setRange(ChartBottom, ChartTop);
     m_levelAxis->setTitleText(QStringLiteral("dBm"));
     m_levelAxis->setLabelFormat(QStringLiteral("%d"));
+    m_levelAxis->setTickCount(8); // every 10 dBm
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_levelAxis, Qt::AlignLeft);
     const double edges[4] = {ChartBottom, -80.5, -70.5, ChartTop};
@@ -232,7 +233,9 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_statusChanges->setAccessibleName(QStringLiteral("Status changes"));
     m_statusChanges->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Status")});
     m_statusChanges->setRootIsDecorated(false);
-    m_statusChanges->setColumnWidth(0, m_statusChanges->fontMetrics().averageCharWidth() * 20);
+    m_statusChanges->setColumnWidth(
+        0,
+        m_statusChanges->fontMetrics().horizontalAdvance(m_model.timeText(QDateTime::currentMSecsSinceEpoch())) + 24);
     auto *changesLabel = new QLabel(QStringLiteral("&Status changes (newest first):"), this);
     changesLabel->setBuddy(m_statusChanges);
     m_warnings = new QLabel(this);
@@ -252,11 +255,13 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     lower->addWidget(details);
     lower->setStretchFactor(0, 3);
     lower->setStretchFactor(1, 2);
+    lower->setSizes({720, 480});
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_table);
     split->addWidget(lower);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({420, 300});
 
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("inspectorCounts"));
@@ -362,8 +367,11 @@ void InspectorWindow::showDevice(bool force)
                            .arg(high)
                            .arg(points[p].last().y());
     }
-    const qint64 from = d->history.isEmpty() ? d->firstHeardMs : d->history.first().timeMs;
-    const qint64 to = qMax(from + 60 * 1000, d->lastHeardMs);
+    // The span of the kept packets, with a little room on both sides.
+    const qint64 first = d->history.isEmpty() ? d->firstHeardMs : d->history.first().timeMs;
+    const qint64 margin = qMax<qint64>(2000, (d->lastHeardMs - first) / 20);
+    const qint64 from = first - margin;
+    const qint64 to = qMax(d->lastHeardMs, first) + margin;
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
     m_timeAxis->setFormat(to - from > 24 * 3600 * 1000 ? QStringLiteral("dd.MM. HH:mm") : QStringLiteral("HH:mm:ss"));
     for (QLineSeries *edge : m_bandEdges) {
@@ -373,7 +381,7 @@ void InspectorWindow::showDevice(bool force)
     const QString id = QString::fromLatin1(d->id);
     m_chart->setTitle(QStringLiteral("Level of %1 over time").arg(id));
     m_chartView->setAccessibleDescription(description.isEmpty() ? QStringLiteral("No levels.")
-                                                                 : description.join(QStringLiteral("; ")));
+                                                                : description.join(QStringLiteral("; ")));
 
     m_deviceTitle->setText(QStringLiteral("%1: %2 packets, %3 kept; zone %4")
                                .arg(id)
@@ -429,9 +437,9 @@ void InspectorWindow::exportCsv()
         return;
     const ExportResult result = WriteInspectorCsv(m_model, path);
     if (!result.ok)
-        m_env.messenger->tell(this, QMessageBox::Warning,
-                              QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path),
-                                                                               result.error));
+        m_env.messenger->tell(
+            this, QMessageBox::Warning,
+            QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path), result.error));
 }
 
 void InspectorWindow::exportReport()
@@ -453,9 +461,9 @@ void InspectorWindow::exportReport()
         });
     progress.reset();
     if (!result.ok && !result.cancelled)
-        m_env.messenger->tell(this, QMessageBox::Warning,
-                              QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path),
-                                                                               result.error));
+        m_env.messenger->tell(
+            this, QMessageBox::Warning,
+            QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path), result.error));
 }
 
 } // namespace tavik

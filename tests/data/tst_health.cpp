@@ -37,6 +37,7 @@ private Q_SLOTS:
     void stickyWarnings();
     void clearedTable();
     void statusChangesBounded();
+    void olderPacketsTakeTheirPlace();
 };
 
 void TestHealth::warnings_data()
@@ -180,6 +181,26 @@ void TestHealth::statusChangesBounded()
     health.add("BBBBB", "12", packet(1));
     const DeviceRecord *b = health.device("BBBBB");
     QVERIFY(b->history.at(0).status.isSharedWith(b->history.at(1).status));
+}
+
+void TestHealth::olderPacketsTakeTheirPlace()
+{
+    // Live reception, then a replay of an older log into the same tables.
+    DeviceHealth health;
+    for (int i = 0; i < 4; ++i)
+        health.add("AAAAA", "12", packet(1000 + i * 60, -60));
+    for (int i = 0; i < 4; ++i)
+        health.add("AAAAA", "12", packet(i * 60, -70, '1', "020"));
+    const DeviceRecord *a = health.device("AAAAA");
+    QCOMPARE(a->firstHeardMs, at(0));
+    QCOMPARE(a->lastHeardMs, at(1180));
+    QCOMPARE(a->paths[0].latest.value(), -60); // the newest in time, not the last one fed
+    for (qsizetype i = 1; i < a->history.size(); ++i)
+        QVERIFY(a->history.at(i - 1).timeMs <= a->history.at(i).timeMs);
+    QCOMPARE(a->medianIntervalMs().value(), 60000);
+    QCOMPARE(a->warning(Tamper)->firstMs, at(0));
+    QCOMPARE(a->warning(Tamper)->lastMs, at(180));
+    QVERIFY(!health.overdue(*a, at(1180 + 179)));
 }
 
 QTEST_APPLESS_MAIN(TestHealth)

@@ -317,9 +317,9 @@ void TestInspectorWindow::everythingReadable()
     QCOMPARE(cells->columnDescription(InspectorModel::LastHeard), QStringLiteral("Last heard"));
 
     clickRow(o.table, 1);
-    for (const char *name : {"inspectorFilter", "problemsOnly", "overdueMinutes", "acknowledge", "acknowledgeAll",
-                             "exportCsv", "exportReport", "levelChart", "statusChanges", "inspectorCounts",
-                             "deviceTitle", "deviceWarnings"}) {
+    for (const char *name :
+         {"inspectorFilter", "problemsOnly", "overdueMinutes", "acknowledge", "acknowledgeAll", "exportCsv",
+          "exportReport", "levelChart", "statusChanges", "inspectorCounts", "deviceTitle", "deviceWarnings"}) {
         QWidget *w = control(o.inspector, name);
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
         QVERIFY2(iface, name);

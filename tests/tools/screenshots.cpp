@@ -1,8 +1,11 @@
 // Drives the real window against the simulated repeater and saves the
 // screenshots of docs/: traffic, dashboard, discovery and delete frames, zone
-// mode, and the replay of the session's own traffic log.
+// mode, the replay of the session's own traffic log, and the device inspector
+// with its chart.
 // Usage: tavik-screenshots <simulator> <output folder>
 
+#include "InspectorModel.h"
+#include "InspectorWindow.h"
 #include "TestSupport.h"
 #include "ZoneDashboard.h"
 
@@ -83,5 +86,19 @@ int main(int argc, char *argv[])
         return 1;
     QTest::qWait(6000);
     shot("replay.png");
+    // The inspector on what this session heard, the device with the most packets selected.
+    w.replay().stop();
+    control<QAction>(&w, "DeviceInspector")->trigger();
+    InspectorWindow *inspector = w.inspector();
+    InspectorModel &model = w.inspectorModel();
+    int busiest = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.record(row) && model.record(busiest) && model.record(row)->packets > model.record(busiest)->packets)
+            busiest = row;
+    }
+    inspector->selectDevice(model.idAt(busiest));
+    QTest::qWait(500);
+    inspector->grab().save(QDir(out).filePath(QStringLiteral("inspector.png")));
+    control<QWidget>(inspector, "levelChart")->grab().save(QDir(out).filePath(QStringLiteral("inspector-chart.png")));
     return 0;
 }
