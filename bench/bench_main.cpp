@@ -1,6 +1,8 @@
 // Benchmarks of the receive path, the parser, the decoder and the refresh tick.
 // Run: bash scripts/bench.sh
 
+#include "InspectorModel.h"
+#include "InspectorWindow.h"
 #include "LineAssembler.h"
 #include "ListBoxes.h"
 #include "ModSniffer.h"
@@ -20,7 +22,11 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QListWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+
+#include <fstream>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -237,6 +243,95 @@ void BM_ReplayFullSpeed(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_ReplayFullSpeed)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Resident memory of the process, in MB.
+double residentMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// 1000 devices with full histories (500 packets each, both paths), fed at
+// 50 ms apart per device.
+struct FullSite
+{
+    ModSniffer s;
+    qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+    qint64 line = 0;
+    FullSite()
+    {
+        for (int round = 0; round < int(DeviceHealth::HistoryLimit); ++round) {
+            for (int i = 0; i < 1000; ++i)
+                feed(i);
+        }
+    }
+    void feed(int device)
+    {
+        ParseRepeaterLine(s, sniffer(device, int(line)), t0 + line * 7);
+        ++line;
+    }
+};
+
+// One refresh tick of the inspector's table on 1000 devices of full history,
+// with 50 devices heard since the last tick, sorted by level through the
+// filter. Arg 1: the window open on it with a device's chart showing, and
+// the repaint the tick causes. Counter RSS_MB: the whole process.
+void BM_InspectorRefresh(benchmark::State &state)
+{
+    FullSite site;
+    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
+    std::unique_ptr<InspectorWindow> window;
+    InspectorFilter filter;
+    filter.setSourceModel(&model);
+    filter.sort(InspectorModel::Level);
+    model.refresh(site.t0 + site.line * 7);
+    if (state.range(0)) {
+        window = std::make_unique<InspectorWindow>(model, InspectorEnvironment{});
+        window->show();
+        window->table()->sortByColumn(InspectorModel::Level, Qt::AscendingOrder);
+        window->selectDevice("10007");
+        QCoreApplication::processEvents();
+    }
+    int tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 50; ++i)
+            site.feed((tick * 50 + i) % 1000 == 0 ? 7 : (tick * 50 + i) % 1000);
+        ++tick;
+        state.ResumeTiming();
+        model.refresh(site.t0 + site.line * 7);
+        if (window)
+            QCoreApplication::processEvents();
+    }
+    state.counters["RSS_MB"] = residentMB();
+}
+BENCHMARK(BM_InspectorRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Sorting the inspector's 1000 rows by a column, through the filter the window uses.
+void BM_InspectorSort(benchmark::State &state)
+{
+    FullSite site;
+    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
+    model.refresh(site.t0 + site.line * 7);
+    InspectorFilter filter;
+    filter.setSourceModel(&model);
+    const int columns[] = {InspectorModel::Id,        InspectorModel::Level,    InspectorModel::Status,
+                           InspectorModel::LastHeard, InspectorModel::Interval, InspectorModel::Health};
+    int i = 0;
+    for (auto _ : state) {
+        filter.sort(columns[i % 6], i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        ++i;
+    }
+}
+BENCHMARK(BM_InspectorSort)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

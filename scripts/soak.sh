@@ -8,7 +8,10 @@
 #    in order), CPU per 1000 lines of the tool and of picocom (+ tmux), and the tool's
 #    peak and final memory. CPU time is the scheduler's (/proc/PID/task/*/schedstat,
 #    nanoseconds, every thread): clock ticks miss a terminal's short wake-ups.
-#    TAVIK_SOAK_PACES="chunks" or "lines" runs one pace only.
+#    TAVIK_SOAK_PACES="chunks" or "lines" runs one pace only. Two more runs at the
+#    per-line pace: "devices" (the table filled first with 960 devices of full history)
+#    and "inspector" (the same, with the device inspector open and a chart showing);
+#    e.g. TAVIK_SOAK_PACES="devices inspector". TAVIK_SOAK_FLOOD=0 skips the flood.
 # 2. Flood: no pacing, no log; reports the line rate the tool sustained and lines lost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,7 +58,7 @@ pico0=$(cpu_ns "$pico_pid"); tmux0=$(cpu_ns "$tmux_pid")
 lines_term0=$(wc -l < "$w/sent-term.txt")
 
 # Under Xvfb the window is drawn as on a desktop (the offscreen platform redraws more).
-"${draw[@]}" "$soak" "$w/tty-tool" "$w/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$w/soak.txt" 2> "$w/soak.log"
+"${draw[@]}" env "${tool_env[@]}" "$soak" "$w/tty-tool" "$w/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$w/soak.txt" 2> "$w/soak.log"
 
 pico1=$(cpu_ns "$pico_pid"); tmux1=$(cpu_ns "$tmux_pid")
 lines_term1=$(wc -l < "$w/sent-term.txt")
@@ -84,14 +87,18 @@ echo "  memory samples: $w/soak.log"
 }
 paces="${TAVIK_SOAK_PACES:-chunks lines}"
 for p in $paces; do
+    tool_env=(SOAK_NONE=)
     case "$p" in
         chunks) soak_run chunks --write-every 5 ;;
         lines) soak_run lines --per-line ;;
+        devices) tool_env=(SOAK_DEVICES=960); soak_run devices --per-line ;;
+        inspector) tool_env=(SOAK_DEVICES=960 SOAK_INSPECTOR=1); soak_run inspector --per-line ;;
         *) echo "unknown pace $p" >&2; exit 2 ;;
     esac
 done
 
 # --- flood ----------------------------------------------------------------------
+[ "${TAVIK_SOAK_FLOOD:-1}" = 0 ] && exit 0
 "$sim" --link "$work/tty-flood" --flood --count "$flood_lines" --wait-for-command --seed 12 \
     > /dev/null 2> "$work/sim-flood.log" &
 sim_flood=$!

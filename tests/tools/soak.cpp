@@ -3,15 +3,23 @@
 // lines reached the device table. Used by scripts/soak.sh.
 // Usage: tavik-soak <device> <folder> <seconds> [log|nolog] [expected-lines]
 // SOAK_HIDDEN=1 keeps the window hidden, to measure the receive path without painting.
+// SOAK_DEVICES=n fills the device table with n devices of full history (500
+// packets each) before connecting; SOAK_INSPECTOR=1 opens the device inspector,
+// with the chart of the busiest device heard on the line.
 // SOAK_PAINTS=1 reports, at the end, which widgets were painted how often and how much,
 // and how much time the event loop spent on each kind of event.
 
+#include "DeviceHealth.h"
+#include "InspectorModel.h"
+#include "InspectorWindow.h"
 #include "Messenger.h"
 #include "ModSniffer.h"
+#include "SnifferFormat.h"
 #include "SysInfo.h"
 #include "TextListView.h"
 #include "frmMain.h"
 
+#include <QAction>
 #include <QPushButton>
 
 #include <QApplication>
@@ -210,6 +218,49 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsEmpty("SOAK_PAINTS")) {
         app.installEventFilter(&paints);
         app.timing = true;
+    }
+    // A site of many devices, heard for an hour before the technician arrived.
+    if (const int devices = qEnvironmentVariableIntValue("SOAK_DEVICES"); devices > 0) {
+        const qint64 start = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+        const int packets = int(DeviceHealth::HistoryLimit);
+        QList<QByteArray> lines;
+        QList<qint64> times;
+        for (int k = 0; k < packets; ++k) {
+            for (int i = 0; i < devices; ++i) {
+                SnifferRecordText r;
+                r.id = QByteArray::number(0xF0000 + i, 16).toUpper();
+                r.type = "12";
+                r.level = -45 - (i + k) % 45;
+                r.path = k % 2 ? '2' : '1';
+                r.message = "5A5A";
+                r.status = k % 97 == 0 ? "020" : "000";
+                lines << FormatSnifferLine(r);
+                times << start + (qint64(k) * devices + i) * 3600 * 1000 / (qint64(packets) * devices);
+            }
+            if (lines.size() > 20000 || k == packets - 1) {
+                window.session().feedLines(lines, times);
+                lines.clear();
+                times.clear();
+            }
+        }
+    }
+    if (!qEnvironmentVariableIsEmpty("SOAK_INSPECTOR")) {
+        window.findChild<QAction *>(QStringLiteral("DeviceInspector"))->trigger();
+        // The chart follows a device heard on the line, once there is one.
+        QTimer::singleShot(5000, &app, [&] {
+            InspectorModel &model = window.inspectorModel();
+            int busiest = -1;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const DeviceRecord *d = model.record(row);
+                if (d && !model.idAt(row).startsWith('F') &&
+                    (busiest < 0 || d->packets > model.record(busiest)->packets))
+                    busiest = row;
+            }
+            if (busiest >= 0)
+                window.inspector()->selectDevice(model.idAt(busiest));
+            std::fprintf(stderr, "inspector: %d devices, chart of %s\n", model.rowCount(),
+                         busiest >= 0 ? model.idAt(busiest).constData() : "none");
+        });
     }
     window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
     if (!window.session().isOpen()) {
