@@ -9,9 +9,10 @@
 #    peak and final memory. CPU time is the scheduler's (/proc/PID/task/*/schedstat,
 #    nanoseconds, every thread): clock ticks miss a terminal's short wake-ups.
 #    TAVIK_SOAK_PACES="chunks" or "lines" runs one pace only. Two more runs at the
-#    per-line pace: "devices" (the table filled first with 960 devices of full history)
-#    and "inspector" (the same, with the device inspector open and a chart showing);
-#    e.g. TAVIK_SOAK_PACES="devices inspector". TAVIK_SOAK_FLOOD=0 skips the flood.
+#    per-line pace, on an installation of 1000 sensors whose devices the tool knows
+#    with full histories (500 packets each) before it connects: "devices", and
+#    "inspector" with the device inspector open and a chart showing; e.g.
+#    TAVIK_SOAK_PACES="devices inspector". TAVIK_SOAK_FLOOD=0 skips the flood.
 # 2. Flood: no pacing, no log; reports the line rate the tool sustained and lines lost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -85,14 +86,24 @@ if term_lines:
 PY
 echo "  memory samples: $w/soak.log"
 }
+# 1000 sensors, F0000 to F03E7, of every kind and level.
+python3 - "$work/installation.txt" <<'PY'
+import sys
+kinds = ["PIR", "DUAL", "DWS", "SHOCK", "PANIC", "SMOKE", "UNIVERSAL"]
+with open(sys.argv[1], "w") as f:
+    for i in range(1000):
+        l2 = 0 if i % 4 == 0 else -50 - (i * 7) % 40
+        f.write(f"{0xF0000 + i:05X} {kinds[i % len(kinds)]} {-45 - (i * 3) % 45} {l2}\n")
+PY
 paces="${TAVIK_SOAK_PACES:-chunks lines}"
 for p in $paces; do
     tool_env=(SOAK_NONE=)
     case "$p" in
         chunks) soak_run chunks --write-every 5 ;;
         lines) soak_run lines --per-line ;;
-        devices) tool_env=(SOAK_DEVICES=960); soak_run devices --per-line ;;
-        inspector) tool_env=(SOAK_DEVICES=960 SOAK_INSPECTOR=1); soak_run inspector --per-line ;;
+        devices) tool_env=(SOAK_DEVICES=1000); soak_run devices --per-line --installation "$work/installation.txt" ;;
+        inspector) tool_env=(SOAK_DEVICES=1000 SOAK_INSPECTOR=1)
+            soak_run inspector --per-line --installation "$work/installation.txt" ;;
         *) echo "unknown pace $p" >&2; exit 2 ;;
     esac
 done

@@ -3,9 +3,14 @@
 namespace tavik {
 
 QMessageBox::StandardButton Messenger::ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                           QMessageBox::StandardButtons buttons)
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, AppTitle, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+        box.setEscapeButton(defaultButton);
+    }
     return QMessageBox::StandardButton(box.exec());
 }
 

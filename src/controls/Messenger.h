@@ -12,9 +12,10 @@ class Messenger
 public:
     virtual ~Messenger() = default;
 
-    // Modal: waits for the answer.
+    // Modal: waits for the answer. defaultButton: what Return picks.
     virtual QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                            QMessageBox::StandardButtons buttons);
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // Window-modal, but not waited for: the caller goes on at once, and the
     // window takes no input until the box is answered.
     // Returns the box while it is open (null when nothing is shown).

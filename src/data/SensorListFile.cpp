@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -94,6 +95,11 @@ FileResult ParseSensorList(const QByteArray &bytes, ZoneTable &zones)
 
 FileResult SaveSensorList(const QString &folder, const ZoneTable &zones)
 {
+    return SaveSensorListAs(QDir(folder).filePath(SensorListFileName), zones);
+}
+
+FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones)
+{
     FileResult result;
     QString scratch;
     for (int n = 0; n < ValueCount; ++n) {
@@ -122,7 +128,6 @@ FileResult SaveSensorList(const QString &folder, const ZoneTable &zones)
             return result;
         }
     }
-    const QString path = QDir(folder).filePath(SensorListFileName);
     if (!isRegularOrMissing(path)) {
         result.ok = false;
         result.reason =
@@ -136,6 +141,23 @@ FileResult SaveSensorList(const QString &folder, const ZoneTable &zones)
         result.ok = false;
         result.reason = QStringLiteral("The file cannot be written: %1").arg(file.errorString());
     }
+    return result;
+}
+
+BackupResult BackupSensorList(const QString &folder, const ZoneTable &zones, const QDateTime &when, int keep)
+{
+    BackupResult result;
+    const QDir dir(folder);
+    result.path =
+        dir.filePath(QStringLiteral("Sensorlist-backup-%1.app").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    static_cast<FileResult &>(result) = SaveSensorListAs(result.path, zones);
+    if (!result.ok)
+        return result;
+    // The newest ones stay; the names sort as their times do.
+    QStringList backups =
+        dir.entryList({QStringLiteral("Sensorlist-backup-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.app")}, QDir::Files, QDir::Name);
+    while (backups.size() > qMax(1, keep))
+        QFile::remove(dir.filePath(backups.takeFirst()));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ZoneTable.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace tavik {
@@ -23,6 +24,19 @@ struct FileResult
 // written then. The text is in code page 1252 when every character fits, as
 // the existing installations' files are, otherwise UTF-8 with a byte-order mark.
 FileResult SaveSensorList(const QString &folder, const ZoneTable &zones);
+FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones);
+
+// A copy of the zone table beside the sensor list before the repeater's list
+// is changed: "Sensorlist-backup-YYYYMMDD-HHMMSS.app" in the sensor list's
+// format (renamed to "Sensorlist.app", "Load Sensorlist" reads it). Of the
+// backups the newest keep stay.
+struct BackupResult : FileResult
+{
+    QString path; // where it went, or was meant to go
+};
+inline constexpr int BackupsKept = 20;
+BackupResult BackupSensorList(const QString &folder, const ZoneTable &zones, const QDateTime &when,
+                              int keep = BackupsKept);
 // Reads the 98 values into ID, label, ID, label ...; a file that does not hold
 // exactly 98 values changes nothing. UTF-8 (with or without a byte-order mark)
 // is read as UTF-8, anything else as code page 1252.

@@ -132,6 +132,7 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
     std::optional<ParseOutcome::Lamps> lamps;
     const bool logging = !m_replaying && m_state.LogSetting == QLatin1String("Y");
     QList<QByteArray> logTexts;
+    qsizetype reply = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         const ParseOutcome outcome = ParseRepeaterLine(m_state, line, timesMs.isEmpty() ? nowMs : timesMs.at(i));
@@ -141,6 +142,9 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
             lamps = outcome.lamps;
         if (line.size() > 3)
             shown.append(ShownLine(line));
+        // Every sniffer record sets the lamps; what else comes is an answer.
+        if (!outcome.lamps && !QByteArrayView(line).trimmed().isEmpty())
+            reply = i;
         if (logging)
             logTexts.append(logText(line));
     }
@@ -162,6 +166,10 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
         Q_EMIT trafficLines(shown);
     if (lamps)
         Q_EMIT lampsChanged(lamps->jamming, lamps->attenuation);
+    if (reply >= 0) {
+        const QString text = ShownLine(lines.at(reply).trimmed() + "\r\n");
+        Q_EMIT replyReceived(text, timesMs.isEmpty() ? nowMs : timesMs.at(reply));
+    }
 }
 
 QByteArray RepeaterSession::logText(const QByteArray &line)

@@ -85,6 +85,10 @@ Q_SIGNALS:
     // The port is already closed when this comes.
     void deviceLost(const QString &device, const QString &reason);
     void frameSent(const QByteArray &frame);
+    // Per burst, the last line that is no sniffer record and not blank: the
+    // repeater's answer (a device-list line, its ID code, "OK" ...), without
+    // its line end, at most MaxShownLineChars characters, and when it came.
+    void replyReceived(const QString &text, qint64 timeMs);
 
 private:
     void MSComm1_OnComm();

@@ -9,6 +9,7 @@
 #include "Messenger.h"
 #include "Pictures.h"
 #include "RefreshCycle.h"
+#include "SensorListFile.h"
 #include "Settings.h"
 #include "SnifferParser.h"
 #include "StatusDecoder.h"
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,6 +58,8 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
         m_env.listPorts = availablePorts;
     if (!m_env.quit)
         m_env.quit = [] { QCoreApplication::exit(0); };
+    if (!m_env.now)
+        m_env.now = [] { return QDateTime::currentDateTime(); };
     if (!m_env.chooseReplayFile) {
         m_env.chooseReplayFile = [](QWidget *owner) {
             return QFileDialog::getOpenFileName(owner, QStringLiteral("Replay Log"), QString(),
@@ -73,6 +77,22 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(m_statusText, 1);
+    // The repeater's last answer and the modes as this tool set them.
+    m_lastReply = new QLabel(this);
+    m_lastReply->setObjectName(QStringLiteral("lastReply"));
+    m_lastReply->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lastReply->setMaximumWidth(260);
+    statusBar()->addPermanentWidget(m_lastReply);
+    m_lastReply->hide();
+    m_readAgain = new QPushButton(QStringLiteral("Read the list again"), this);
+    m_readAgain->setObjectName(QStringLiteral("readListAgain"));
+    m_readAgain->setToolTip(QStringLiteral("Reads the repeater's list of learned devices (as \"Load Rep.dev.\") and "
+                                           "shows what the last delete or learn-in changed"));
+    statusBar()->addPermanentWidget(m_readAgain);
+    m_readAgain->hide();
+    m_modeLine = new QLabel(this);
+    m_modeLine->setObjectName(QStringLiteral("modeLine"));
+    statusBar()->addPermanentWidget(m_modeLine);
     // The inspector's counts, beside it while devices are known.
     m_healthCounts = new QLabel(this);
     m_healthCounts->setObjectName(QStringLiteral("healthCounts"));
@@ -157,6 +177,30 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     ui->Shape2->setFillColor(Colour::White);
 
     m_dashboard = std::make_unique<ZoneDashboard>(ui->frameZoneOverview);
+    // The repeater's last answer inside each workflow frame, where the technician looks.
+    const struct
+    {
+        QGroupBox *frame;
+        const char *name;
+        QRect where;
+    } replies[] = {{ui->frameDiscover, "replyDiscover", QRect(104, 172, 106, 66)},
+                   {ui->frameDelete, "replyDelete", QRect(182, 252, 78, 140)},
+                   {ui->FrameExtendedMode, "replyExtended", QRect(24, 202, 290, 20)}};
+    for (const auto &r : replies) {
+        auto *label = new QLabel(r.frame);
+        label->setObjectName(QLatin1String(r.name));
+        label->setGeometry(r.where);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_frameReplies << label;
+    }
+    // Entries are taken out of the lists that go to the repeater with Delete or a double click.
+    for (QListWidget *list : {ui->List6, ui->List7}) {
+        list->installEventFilter(this);
+        list->setToolTip(QStringLiteral("Delete or a double click takes the selected entry out"));
+        connect(list, &QListWidget::itemDoubleClicked, this, [list](QListWidgetItem *item) { delete item; });
+    }
 
     m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
     m_replay = std::make_unique<Replay>(m_session);
@@ -210,33 +254,26 @@ void frmMain::wireHandlers()
         QAbstractButton *button;
         WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &);
     } buttons[] = {
-        {ui->Command5, &Workflows::Command5_Click},
-        {ui->Command6, &Workflows::Command6_Click},
-        {ui->Command7, &Workflows::Command7_Click},
-        {ui->Command8, &Workflows::Command8_Click},
-        {ui->Command9, &Workflows::Command9_Click},
-        {ui->Command10, &Workflows::Command10_Click},
-        {ui->Command11, &Workflows::Command11_Click},
-        {ui->Command12, &Workflows::Command12_Click},
-        {ui->Command13, &Workflows::Command13_Click},
-        {ui->Command14, &Workflows::Command14_Click},
-        {ui->Command15, &Workflows::Command15_Click},
-        {ui->Command16, &Workflows::Command16_Click},
-        {ui->Command17, &Workflows::Command17_Click},
-        {ui->Command18, &Workflows::Command18_Click},
-        {ui->Command19, &Workflows::Command19_Click},
-        {ui->Command20, &Workflows::Command20_Click},
-        {ui->Command21, &Workflows::Command21_Click},
-        {ui->Command22, &Workflows::Command22_Click},
-        {ui->Command23, &Workflows::Command23_Click},
-        {ui->Command24, &Workflows::Command24_Click},
-        {ui->btnExtendedMode, &Workflows::btnExtendedMode_Click},
+        {ui->Command5, &Workflows::Command5_Click},   {ui->Command6, &Workflows::Command6_Click},
+        {ui->Command7, &Workflows::Command7_Click},   {ui->Command8, &Workflows::Command8_Click},
+        {ui->Command9, &Workflows::Command9_Click},   {ui->Command10, &Workflows::Command10_Click},
+        {ui->Command11, &Workflows::Command11_Click}, {ui->Command12, &Workflows::Command12_Click},
+        {ui->Command13, &Workflows::Command13_Click}, {ui->Command14, &Workflows::Command14_Click},
+        {ui->Command16, &Workflows::Command16_Click}, {ui->Command17, &Workflows::Command17_Click},
+        {ui->Command19, &Workflows::Command19_Click}, {ui->Command20, &Workflows::Command20_Click},
+        {ui->Command21, &Workflows::Command21_Click}, {ui->Command23, &Workflows::Command23_Click},
+        {ui->Command24, &Workflows::Command24_Click}, {ui->btnExtendedMode, &Workflows::btnExtendedMode_Click},
     };
     for (const auto &b : buttons) {
         auto handler = b.handler;
         connect(b.button, &QAbstractButton::clicked, this,
                 [this, handler] { apply((m_workflows.get()->*handler)(inputs())); });
     }
+    connect(ui->Command15, &QAbstractButton::clicked, this, &frmMain::Command15_Click);
+    connect(ui->Command18, &QAbstractButton::clicked, this, &frmMain::Command18_Click);
+    connect(ui->Command22, &QAbstractButton::clicked, this, &frmMain::Command22_Click);
+    connect(m_readAgain, &QPushButton::clicked, this, &frmMain::ReadAgain_Click);
+    connect(&m_session, &RepeaterSession::replyReceived, this, &frmMain::session_reply);
     // Every change of the switch sends, however it came: a click, the keyboard,
     // an accessibility action or code.
     connect(ui->Check1, &QCheckBox::toggled, this, [this] { apply(m_workflows->Check1_Click(inputs())); });
@@ -283,6 +320,7 @@ void frmMain::startUp()
     ui->Combo3->setCurrentIndex(0);
 
     showDisconnected();
+    showModes();
 }
 
 void frmMain::FillPortList()
@@ -396,6 +434,10 @@ void frmMain::Command2_Click()
     ui->List5->clear();
     ui->List6->clear();
     ui->List2->clear();
+    m_modesStale = true;
+    m_readAgain->hide();
+    m_listCheck.reset();
+    showModes();
 }
 
 void frmMain::Command3_Click()
@@ -618,8 +660,158 @@ void frmMain::apply(const WorkflowOutcome &o)
         m_dashboard->captionSensors();
     if (o.startDeviceListTimer)
         Timer5.start();
+    // A mode command that went out sets the flags anew.
+    if (!o.frames.isEmpty() && MSComm1.PortOpen())
+        m_modesStale = false;
+    showModes();
     if (o.message)
         m_env.messenger->tell(this, o.message->warning ? QMessageBox::Warning : QMessageBox::NoIcon, o.message->text);
+}
+
+// ---- Changing the repeater's memory ----
+
+std::optional<QString> frmMain::backUpZoneTable()
+{
+    const BackupResult backup = BackupSensorList(m_env.folder, m_state.Zones, m_env.now());
+    const QString path = QDir::toNativeSeparators(backup.path);
+    if (backup.ok)
+        return QStringLiteral("The zone table was saved first to \"%1\".").arg(path);
+    const auto answer = m_env.messenger->ask(
+        this, QMessageBox::Warning,
+        QStringLiteral("The zone table could not be backed up to \"%1\". %2\n\nGo on without a backup?")
+            .arg(path, backup.reason),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return std::nullopt;
+    return QStringLiteral("No backup was written.");
+}
+
+bool frmMain::confirmed(const QString &question)
+{
+    return m_env.messenger->ask(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+void frmMain::Command15_Click()
+{
+    const QList<PlannedDevice> devices = PlanDelete(textsOf(ui->List6, false), m_state.Zones);
+    if (!devices.isEmpty() && MSComm1.PortOpen()) {
+        const std::optional<QString> note = backUpZoneTable();
+        if (!note || !confirmed(DeleteQuestion(devices, *note)))
+            return;
+    }
+    const ZoneTable before = m_state.Zones;
+    const WorkflowOutcome o = m_workflows->Command15_Click(inputs());
+    apply(o);
+    if (!devices.isEmpty() && MSComm1.PortOpen()) {
+        QStringList ids;
+        for (const PlannedDevice &d : devices)
+            ids << d.id;
+        m_listCheck = ListCheck{before, ids, {}, false};
+        offerReadAgain();
+    }
+}
+
+void frmMain::Command18_Click()
+{
+    const QList<PlannedDevice> devices = PlanLearn(textsOf(ui->List7, false), m_state.Zones);
+    if (!devices.isEmpty() && MSComm1.PortOpen()) {
+        const std::optional<QString> note = backUpZoneTable();
+        if (!note || !confirmed(LearnQuestion(devices, *note)))
+            return;
+    }
+    const ZoneTable before = m_state.Zones;
+    apply(m_workflows->Command18_Click(inputs()));
+    if (!devices.isEmpty() && MSComm1.PortOpen()) {
+        QStringList ids;
+        for (const PlannedDevice &d : devices)
+            ids << d.id;
+        m_listCheck = ListCheck{before, {}, ids, false};
+        offerReadAgain();
+    }
+}
+
+void frmMain::Command22_Click()
+{
+    const std::optional<quint8> id = RepeaterIdByte(ui->Combo3->currentText());
+    // A wrong ID or no port: the workflow says so, nothing to ask.
+    if (id && MSComm1.PortOpen() && !confirmed(RepeaterIdQuestion(*id)))
+        return;
+    apply(m_workflows->Command22_Click(inputs()));
+}
+
+void frmMain::offerReadAgain()
+{
+    m_readAgain->show();
+    showStatus(QStringLiteral("Sent. \"Read the list again\" shows what the repeater's list holds now."));
+}
+
+void frmMain::ReadAgain_Click()
+{
+    m_readAgain->hide();
+    if (!m_listCheck || !ui->Command13->isEnabled())
+        return;
+    m_listCheck->reading = true;
+    // As a click on "Load Rep.dev." would.
+    ui->Command13->click();
+}
+
+void frmMain::session_reply(const QString &text, qint64 timeMs)
+{
+    const QString shown = QStringLiteral("Last reply %1: %2")
+                              .arg(QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("HH:mm:ss")), text);
+    m_lastReply->setText(shown);
+    m_lastReply->setToolTip(shown);
+    m_lastReply->setAccessibleName(shown);
+    m_lastReply->show();
+    for (QLabel *label : std::as_const(m_frameReplies)) {
+        label->setText(shown);
+        label->setToolTip(shown);
+        label->setAccessibleName(shown);
+    }
+}
+
+QString frmMain::lastReplyText() const
+{
+    return m_lastReply->text();
+}
+
+QString frmMain::modeLineText() const
+{
+    return m_modeLine->text();
+}
+
+void frmMain::showModes()
+{
+    auto on = [](qint16 flag) { return IsOn(flag) ? QStringLiteral("on") : QStringLiteral("off"); };
+    QString text = QStringLiteral("Sniffer %1, survey %2, learn %3, delete %4")
+                       .arg(on(m_state.SnifferActive), on(m_state.SurveyActive), on(m_state.LearnActive),
+                            on(m_state.DeleteActive));
+    const bool anyOn = IsOn(m_state.SnifferActive) || IsOn(m_state.SurveyActive) || IsOn(m_state.LearnActive) ||
+                       IsOn(m_state.DeleteActive);
+    if (m_modesStale && anyOn)
+        text += QStringLiteral(" (as last set by this tool)");
+    if (m_modeLine->text() != text) {
+        m_modeLine->setText(text);
+        m_modeLine->setAccessibleName(text);
+        m_modeLine->setToolTip(QStringLiteral("The repeater's service modes as this tool last set them"));
+    }
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == ui->List6 || watched == ui->List7)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            auto *list = static_cast<QListWidget *>(watched);
+            QList<QListWidgetItem *> items = list->selectedItems();
+            if (items.isEmpty() && list->currentItem())
+                items << list->currentItem();
+            qDeleteAll(items);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Sending ----
@@ -733,6 +925,14 @@ void frmMain::Timer5_Timer()
 {
     EndDeviceListReception(m_state.Reception);
     Timer5.stop();
+    if (m_listCheck && m_listCheck->reading) {
+        const ListCheck check = *std::exchange(m_listCheck, std::nullopt);
+        const ListDifference d = CompareLists(check.before, m_state.Zones);
+        const QString text = DifferenceText(d, check.deleted, check.learned);
+        showStatus(QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
+        m_env.messenger->tell(this, QMessageBox::NoIcon,
+                              QStringLiteral("The repeater's list, read again:\n\n%1").arg(text));
+    }
 }
 
 // ---- Lists and menus ----

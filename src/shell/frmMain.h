@@ -9,6 +9,7 @@
 #include "Replay.h"
 #include "Workflows.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -55,6 +57,7 @@ struct ShellEnvironment
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
     QLocale locale;
+    std::function<QDateTime()> now; // the clock of backups and replies; default: the system's
 };
 
 // Names, version and icon of the application. No display name is set: the
@@ -96,6 +99,9 @@ public:
     InspectorWindow *inspector() const;
     // The counts of the status line: overdue, warnings, not learned.
     QString healthCountsText() const;
+    // The status line's record of the repeater's modes, as this tool set them.
+    QString modeLineText() const;
+    QString lastReplyText() const;
 
     // The status line below the window's controls.
     QString statusText() const;
@@ -107,6 +113,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Command1_Click(); // Connect
@@ -120,6 +127,18 @@ private:
     void Timer5_Timer();
     // Hands a frame to the port; false when no port is open.
     bool SendFrame(const QByteArray &frame);
+    // The changes of the repeater's memory, asked first and backed up.
+    void Command15_Click(); // OK in the delete frame
+    void Command18_Click(); // Learn Sensors
+    void Command22_Click(); // Set Repeater ID
+    // Backs the zone table up; the note for the question, or nothing when
+    // the backup failed and the technician chose not to go on.
+    std::optional<QString> backUpZoneTable();
+    bool confirmed(const QString &question);
+    void offerReadAgain();
+    void ReadAgain_Click();
+    void session_reply(const QString &text, qint64 timeMs);
+    void showModes();
 
     void startUp();
     void FillPortList();
@@ -159,6 +178,21 @@ private:
     bool m_tableFullShown = false;
     QLabel *m_statusText = nullptr;
     QLabel *m_healthCounts = nullptr;
+    QLabel *m_modeLine = nullptr;
+    QLabel *m_lastReply = nullptr;
+    QPushButton *m_readAgain = nullptr;
+    QList<QLabel *> m_frameReplies;
+    // After a Disconnect the captions are reset, the mode flags are not.
+    bool m_modesStale = false;
+    // What a second reading of the repeater's list is compared with.
+    struct ListCheck
+    {
+        ZoneTable before;
+        QStringList deleted;
+        QStringList learned;
+        bool reading = false;
+    };
+    std::optional<ListCheck> m_listCheck;
     std::unique_ptr<InspectorModel> m_inspectorModel;
     QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;

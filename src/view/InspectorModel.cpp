@@ -20,6 +20,12 @@ QColor colourOf(quint32 bgr)
 // Levels of a path that never carried a packet sort below every real level.
 constexpr qlonglong NoLevel = -100000;
 
+bool isPathColumn(int column)
+{
+    return column >= InspectorModel::Path1Latest && column <= InspectorModel::Path2Worst;
+}
+
+// The latest, best or worst level of a receiver path, as the column asks.
 std::optional<int> pathLevel(const DeviceRecord *d, int column)
 {
     if (!d)
@@ -207,7 +213,7 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
             return QColor(Qt::black);
         return QVariant();
     case Qt::TextAlignmentRole:
-        if (column == Level || (column >= Path1Latest && column <= Packets))
+        if (column == Level || column == Packets || isPathColumn(column))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     case Qt::ToolTipRole:
@@ -230,6 +236,10 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
 
 QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int column) const
 {
+    if (isPathColumn(column)) {
+        const std::optional<int> level = pathLevel(d, column);
+        return level ? QString::number(*level) : QString();
+    }
     switch (column) {
     case Id: return QString::fromLatin1(r.id);
     case Type: {
@@ -256,15 +266,6 @@ QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int co
             .arg(high)
             .arg(d->history.last().level);
     }
-    case Path1Latest:
-    case Path1Best:
-    case Path1Worst:
-    case Path2Latest:
-    case Path2Best:
-    case Path2Worst: {
-        const std::optional<int> level = pathLevel(d, column);
-        return level ? QString::number(*level) : QString();
-    }
     case Packets: return d ? m_locale.toString(d->packets) : QString();
     case FirstHeard: return d ? timeText(d->firstHeardMs) : QString();
     case LastHeard:
@@ -281,18 +282,13 @@ QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int co
 
 QVariant InspectorModel::sortKey(const RowData &r, const DeviceRecord *d, int column) const
 {
-    switch (column) {
-    case Level: return d ? qlonglong(r.average) : NoLevel;
-    case History: return d && !d->history.isEmpty() ? qlonglong(d->history.last().level) : NoLevel;
-    case Path1Latest:
-    case Path1Best:
-    case Path1Worst:
-    case Path2Latest:
-    case Path2Best:
-    case Path2Worst: {
+    if (isPathColumn(column)) {
         const std::optional<int> level = pathLevel(d, column);
         return level ? qlonglong(*level) : NoLevel;
     }
+    switch (column) {
+    case Level: return d ? qlonglong(r.average) : NoLevel;
+    case History: return d && !d->history.isEmpty() ? qlonglong(d->history.last().level) : NoLevel;
     case Packets: return d ? qlonglong(d->packets) : qlonglong(0);
     case FirstHeard: return d ? qlonglong(d->firstHeardMs) : qlonglong(0);
     case LastHeard: return d ? qlonglong(d->lastHeardMs) : qlonglong(0);
@@ -409,8 +405,9 @@ void InspectorModel::refresh(qint64 nowMs)
     HealthCounts counts;
     int first = -1;
     auto flush = [&](int end) {
+        // A row keeps its ID: leaving that column out spares a view sorted by ID a new sort.
         if (first >= 0)
-            Q_EMIT dataChanged(index(first, 0), index(end - 1, ColumnCount - 1));
+            Q_EMIT dataChanged(index(first, Id + 1), index(end - 1, ColumnCount - 1));
         first = -1;
     };
     for (int i = 0; i < m_rows.size(); ++i) {

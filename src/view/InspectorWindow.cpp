@@ -293,6 +293,9 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
 
     showDevice(true);
     updateCounts();
+    // The table has the focus: a cursor blinking in the filter box would draw
+    // the window twice a second.
+    m_table->setFocus();
 }
 
 InspectorWindow::~InspectorWindow() = default;
@@ -310,10 +313,26 @@ void InspectorWindow::selectDevice(const QByteArray &id)
 
 void InspectorWindow::modelRefreshed()
 {
-    // "12 s ago" follows the clock without a signal per row.
-    if (isVisible())
-        m_table->viewport()->update();
+    // Hidden or minimised, nothing is drawn; showing it again catches up.
+    if (!isVisible() || isMinimized())
+        return;
+    // "12 s ago" follows the clock without a signal per row: its column is drawn again.
+    if (!m_table->isColumnHidden(InspectorModel::LastHeard))
+        m_table->viewport()->update(QRect(m_table->columnViewportPosition(InspectorModel::LastHeard), 0,
+                                          m_table->columnWidth(InspectorModel::LastHeard),
+                                          m_table->viewport()->height()));
     showDevice(false);
+    if (m_chartStale && m_chartClock.elapsed() >= ChartIntervalMs) {
+        if (const DeviceRecord *d = m_model.record(m_model.rowOf(m_selected)))
+            showChart(*d, false);
+    }
+    updateCounts();
+}
+
+void InspectorWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showDevice(true);
     updateCounts();
 }
 
@@ -334,6 +353,9 @@ void InspectorWindow::showDevice(bool force)
     m_shownRevision = revision;
     m_acknowledge->setEnabled(d && d->warningBits() != NoWarning);
     if (!d) {
+        m_shownId.clear();
+        m_chartId.clear();
+        m_chartStale = false;
         m_deviceTitle->setText(QStringLiteral("No device selected."));
         m_warnings->clear();
         m_statusChanges->clear();
@@ -344,45 +366,13 @@ void InspectorWindow::showDevice(bool force)
         return;
     }
 
-    // The chart: both paths over the span of the kept history.
-    QList<QPointF> points[2];
-    for (const Packet &p : d->history) {
-        if (p.path == '1' || p.path == '2')
-            points[p.path - '1'].append(QPointF(double(p.timeMs), double(p.level)));
-    }
-    QStringList description;
-    for (int p = 0; p < 2; ++p) {
-        m_paths[p]->replace(points[p]);
-        if (points[p].isEmpty())
-            continue;
-        double low = points[p].first().y(), high = low;
-        for (const QPointF &pt : points[p]) {
-            low = qMin(low, pt.y());
-            high = qMax(high, pt.y());
-        }
-        description << QStringLiteral("Path %1: %2 packets from %3 to %4 dBm, latest %5 dBm")
-                           .arg(p + 1)
-                           .arg(points[p].size())
-                           .arg(low)
-                           .arg(high)
-                           .arg(points[p].last().y());
-    }
-    // The span of the kept packets, with a little room on both sides.
-    const qint64 first = d->history.isEmpty() ? d->firstHeardMs : d->history.first().timeMs;
-    const qint64 margin = qMax<qint64>(2000, (d->lastHeardMs - first) / 20);
-    const qint64 from = first - margin;
-    const qint64 to = qMax(d->lastHeardMs, first) + margin;
-    m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
-    m_timeAxis->setFormat(to - from > 24 * 3600 * 1000 ? QStringLiteral("dd.MM. HH:mm") : QStringLiteral("HH:mm:ss"));
-    for (QLineSeries *edge : m_bandEdges) {
-        const double y = edge->at(0).y();
-        edge->replace({QPointF(double(from), y), QPointF(double(to), y)});
-    }
+    // Laying the chart out costs more than the rest of a tick: a busy
+    // device's chart follows every few seconds, not at every tick.
+    if (force || d->id != m_chartId || !m_chartClock.isValid() || m_chartClock.elapsed() >= ChartIntervalMs)
+        showChart(*d, force);
+    else
+        m_chartStale = true;
     const QString id = QString::fromLatin1(d->id);
-    m_chart->setTitle(QStringLiteral("Level of %1 over time").arg(id));
-    m_chartView->setAccessibleDescription(description.isEmpty() ? QStringLiteral("No levels.")
-                                                                : description.join(QStringLiteral("; ")));
-
     m_deviceTitle->setText(QStringLiteral("%1: %2 packets, %3 kept; zone %4")
                                .arg(id)
                                .arg(d->packets)
@@ -398,6 +388,14 @@ void InspectorWindow::showDevice(bool force)
     m_warnings->setText(warnings.isEmpty() ? QStringLiteral("No warnings.")
                                            : QStringLiteral("Warnings: ") + warnings.join(QStringLiteral("; ")));
 
+    // The list is built again only when a change came.
+    const std::pair<qsizetype, qint64> changes{d->statusChanges.size(),
+                                               d->statusChanges.isEmpty() ? 0 : d->statusChanges.last().timeMs};
+    const bool sameChanges = !force && d->id == m_shownId && changes == m_shownChanges;
+    m_shownId = d->id;
+    m_shownChanges = changes;
+    if (sameChanges)
+        return;
     m_statusChanges->clear();
     QList<QTreeWidgetItem *> items;
     for (qsizetype i = d->statusChanges.size() - 1; i >= 0; --i) {
@@ -406,6 +404,60 @@ void InspectorWindow::showDevice(bool force)
         items << new QTreeWidgetItem(QStringList{m_model.timeText(c.timeMs), text});
     }
     m_statusChanges->addTopLevelItems(items);
+}
+
+void InspectorWindow::showChart(const DeviceRecord &d, bool force)
+{
+    m_chartClock.start();
+    m_chartStale = false;
+    // The chart: both paths over the span of the kept history.
+    QList<QPointF> points[2];
+    for (const Packet &p : d.history) {
+        if (p.path == '1' || p.path == '2')
+            points[p.path - '1'].append(QPointF(double(p.timeMs), double(p.level)));
+    }
+    QStringList description;
+    for (int p = 0; p < 2; ++p) {
+        // Marks on every packet while they are few enough to tell apart.
+        m_paths[p]->setPointsVisible(points[p].size() <= 60);
+        m_paths[p]->replace(points[p]);
+        if (points[p].isEmpty())
+            continue;
+        double low = points[p].first().y(), high = low;
+        for (const QPointF &pt : points[p]) {
+            low = qMin(low, pt.y());
+            high = qMax(high, pt.y());
+        }
+        description << QStringLiteral("Path %1: %2 packets from %3 to %4 dBm, latest %5 dBm")
+                           .arg(p + 1)
+                           .arg(points[p].size())
+                           .arg(low)
+                           .arg(high)
+                           .arg(points[p].last().y());
+    }
+    // The span of the kept packets, with room on both sides. The axes stay
+    // while the new packets fit: a new range lays the whole chart out again.
+    const qint64 first = d.history.isEmpty() ? d.firstHeardMs : d.history.first().timeMs;
+    const qint64 last = qMax(d.lastHeardMs, first);
+    if (force || d.id != m_chartId || first < m_shownFrom || last > m_shownTo) {
+        const qint64 margin = qMax<qint64>(2000, (last - first) / 20);
+        m_shownFrom = first - margin;
+        m_shownTo = last + qMax<qint64>(10000, (last - first) / 4);
+        m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(m_shownFrom), QDateTime::fromMSecsSinceEpoch(m_shownTo));
+        m_timeAxis->setFormat(m_shownTo - m_shownFrom > 24 * 3600 * 1000 ? QStringLiteral("dd.MM. HH:mm")
+                                                                         : QStringLiteral("HH:mm:ss"));
+        for (QLineSeries *edge : m_bandEdges) {
+            const double y = edge->at(0).y();
+            edge->replace({QPointF(double(m_shownFrom), y), QPointF(double(m_shownTo), y)});
+        }
+    }
+    const QString id = QString::fromLatin1(d.id);
+    if (d.id != m_chartId)
+        m_chart->setTitle(QStringLiteral("Level of %1 over time").arg(id));
+    m_chartView->setAccessibleDescription(description.isEmpty() ? QStringLiteral("No levels.")
+                                                                : description.join(QStringLiteral("; ")));
+
+    m_chartId = d.id;
 }
 
 void InspectorWindow::updateCounts()

@@ -9,6 +9,7 @@
 
 #include "InspectorExport.h"
 
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -30,6 +31,7 @@ class QValueAxis;
 
 namespace tavik {
 
+struct DeviceRecord;
 class InspectorFilter;
 class InspectorModel;
 class Messenger;
@@ -74,10 +76,17 @@ public:
     void exportCsv();
     void exportReport();
 
+    // How often the chart of a device heard all the time is drawn again.
+    static constexpr qint64 ChartIntervalMs = 5000;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void modelRefreshed();
     void selectionChanged();
     void showDevice(bool force);
+    void showChart(const DeviceRecord &d, bool force);
     void updateCounts();
     void acknowledgeSelected();
 
@@ -105,6 +114,13 @@ private:
     QLabel *m_counts;
     QByteArray m_selected;
     quint64 m_shownRevision = ~quint64(0);
+    QElapsedTimer m_chartClock;
+    QByteArray m_chartId; // the device the chart shows
+    bool m_chartStale = false;
+    QByteArray m_shownId;
+    qint64 m_shownFrom = 0;
+    qint64 m_shownTo = 0;
+    std::pair<qsizetype, qint64> m_shownChanges;
 };
 
 } // namespace tavik

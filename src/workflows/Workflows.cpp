@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tavik {
 
@@ -42,6 +43,152 @@ QByteArray DeleteFrameOf(QByteArrayView id)
 {
     const QByteArray e = id.toByteArray();
     return CmdDeleteDevice(HexByte(Mid(e, 1, 2)), HexByte(Mid(e, 3, 2)), HexByte(Mid(e, 5, 2)));
+}
+
+namespace {
+
+QString zoneOf(const ZoneTable &zones, const QString &id)
+{
+    for (int k = 0; k < ZoneTable::Entries; ++k) {
+        if (!zones.ZoneID[size_t(k)].isEmpty() &&
+            QString::fromLatin1(zones.ZoneID[size_t(k)]).compare(id, Qt::CaseInsensitive) == 0) {
+            const QString &label = zones.ZoneLabel[size_t(k)];
+            return label.isEmpty() || label == id ? QStringLiteral("zone %1").arg(k + 1)
+                                                  : QStringLiteral("zone %1, %2").arg(k + 1).arg(label);
+        }
+    }
+    return QString();
+}
+
+QList<PlannedDevice> plan(const QStringList &entries, const ZoneTable &zones, bool learn)
+{
+    QList<PlannedDevice> devices;
+    QSet<QByteArray> frames;
+    for (const QString &entry : entries) {
+        PlannedDevice d;
+        d.entry = entry.trimmed();
+        d.id = learn ? d.entry.section(QLatin1Char('-'), 0, 0) : d.entry;
+        d.frame = learn ? LearnFrameOf(d.entry.toLatin1()) : DeleteFrameOf(d.entry.toLatin1());
+        if (d.entry.isEmpty() || frames.contains(d.frame))
+            continue;
+        frames.insert(d.frame);
+        d.zone = zoneOf(zones, d.id);
+        devices.append(std::move(d));
+    }
+    return devices;
+}
+
+QString deviceLines(const QList<PlannedDevice> &devices)
+{
+    QStringList lines;
+    for (const PlannedDevice &d : devices)
+        lines << (d.zone.isEmpty() ? QStringLiteral("  %1").arg(d.entry)
+                                   : QStringLiteral("  %1 (%2)").arg(d.entry, d.zone));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList sortedIds(const ZoneTable &zones)
+{
+    QStringList ids;
+    for (const QByteArray &id : zones.ZoneID) {
+        const QString text = QString::fromLatin1(id).trimmed().toUpper();
+        if (!text.isEmpty() && !ids.contains(text))
+            ids << text;
+    }
+    ids.sort();
+    return ids;
+}
+
+QString listText(const QStringList &ids)
+{
+    return ids.isEmpty() ? QStringLiteral("none") : ids.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<PlannedDevice> PlanDelete(const QStringList &toDelete, const ZoneTable &zones)
+{
+    return plan(toDelete, zones, false);
+}
+
+QList<PlannedDevice> PlanLearn(const QStringList &learnIn, const ZoneTable &zones)
+{
+    return plan(learnIn, zones, true);
+}
+
+QString DeleteQuestion(const QList<PlannedDevice> &devices, const QString &backupNote)
+{
+    return QStringLiteral("Delete %1 %2 from the repeater?\n\n%3\n\n%4")
+        .arg(devices.size())
+        .arg(devices.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices"), deviceLines(devices),
+             backupNote);
+}
+
+QString LearnQuestion(const QList<PlannedDevice> &devices, const QString &backupNote)
+{
+    return QStringLiteral("Learn %1 %2 into the repeater?\n\n%3\n\n%4")
+        .arg(devices.size())
+        .arg(devices.size() == 1 ? QStringLiteral("sensor") : QStringLiteral("sensors"), deviceLines(devices),
+             backupNote);
+}
+
+std::optional<quint8> RepeaterIdByte(const QString &text)
+{
+    // One or two hexadecimal digits and nothing else: they travel as the digits of the byte.
+    static const QRegularExpression hexId(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
+    const QString digits = text.trimmed();
+    if (!hexId.match(digits).hasMatch())
+        return std::nullopt;
+    return quint8(digits.toInt(nullptr, 16));
+}
+
+QString RepeaterIdQuestion(quint8 id)
+{
+    const QByteArray frame = CmdSetRepeaterId(id);
+    QStringList bytes;
+    for (const char c : frame)
+        bytes << QStringLiteral("%1").arg(uint(static_cast<unsigned char>(c)), 2, 16, QLatin1Char('0')).toUpper();
+    const QString hex = QStringLiteral("%1").arg(uint(id), 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("Set the repeater ID to %1 (the byte 0x%1)?\n\nFrame sent: %2")
+        .arg(hex, bytes.join(QLatin1Char(' ')));
+}
+
+ListDifference CompareLists(const ZoneTable &before, const ZoneTable &after)
+{
+    const QStringList a = sortedIds(before), b = sortedIds(after);
+    ListDifference d;
+    for (const QString &id : a)
+        (b.contains(id) ? d.still : d.removed) << id;
+    for (const QString &id : b) {
+        if (!a.contains(id))
+            d.added << id;
+    }
+    return d;
+}
+
+QString DifferenceText(const ListDifference &d, const QStringList &deleted, const QStringList &learned)
+{
+    QStringList lines;
+    lines << QStringLiteral("Removed: %1").arg(listText(d.removed));
+    lines << QStringLiteral("Added: %1").arg(listText(d.added));
+    lines << QStringLiteral("Still there: %1 %2")
+                 .arg(d.still.size())
+                 .arg(d.still.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices"));
+    QStringList notDeleted, notLearned;
+    for (const QString &id : deleted) {
+        if (d.still.contains(id.trimmed().toUpper()))
+            notDeleted << id.trimmed().toUpper();
+    }
+    for (const QString &id : learned) {
+        const QString upper = id.trimmed().toUpper();
+        if (!d.added.contains(upper) && !d.still.contains(upper))
+            notLearned << upper;
+    }
+    if (!notDeleted.isEmpty())
+        lines << QStringLiteral("Not deleted, still in the list: %1").arg(notDeleted.join(QStringLiteral(", ")));
+    if (!notLearned.isEmpty())
+        lines << QStringLiteral("Not learned, missing from the list: %1").arg(notLearned.join(QStringLiteral(", ")));
+    return lines.join(QLatin1Char('\n'));
 }
 
 Workflows::Workflows(ModSniffer &state, QString folder)
@@ -225,8 +372,9 @@ WorkflowOutcome Workflows::Command18_Click(const WorkflowInputs &in)
 {
     WorkflowOutcome o;
     o.frames << m_state.Frames.CmdEmpty;
-    for (const QString &entry : in.learnIn)
-        o.frames << LearnFrameOf(entry.toLatin1());
+    // Each sensor once, however often it was chosen.
+    for (const PlannedDevice &d : PlanLearn(in.learnIn, m_state.Zones))
+        o.frames << d.frame;
     o.discovered.clear = true;
     o.learnIn.clear = true;
     discover(o);
@@ -264,8 +412,9 @@ WorkflowOutcome Workflows::Command15_Click(const WorkflowInputs &in)
 {
     WorkflowOutcome o;
     o.frames << m_state.Frames.CmdEmpty;
-    for (const QString &id : in.toDelete)
-        o.frames << DeleteFrameOf(id.toLatin1());
+    // Each device once, however often it was chosen.
+    for (const PlannedDevice &d : PlanDelete(in.toDelete, m_state.Zones))
+        o.frames << d.frame;
     o.learned.clear = true;
     o.toDelete.clear = true;
     deleteMode(o);
@@ -312,17 +461,15 @@ WorkflowOutcome Workflows::Command24_Click(const WorkflowInputs &in)
 WorkflowOutcome Workflows::Command22_Click(const WorkflowInputs &in)
 {
     WorkflowOutcome o;
-    const QString digits = in.repeaterId.trimmed();
-    // One or two hexadecimal digits and nothing else: they travel as the digits of the byte.
-    static const QRegularExpression hexId(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
-    if (!hexId.match(digits).hasMatch()) {
+    const std::optional<quint8> id = RepeaterIdByte(in.repeaterId);
+    if (!id) {
         tell(o, true,
              QStringLiteral("The repeater ID \"%1\" cannot be sent. Allowed are hexadecimal values from 0 to FF; "
                             "the entries 0 to 15 of the list are sent as 00 to 15. Nothing was sent.")
                  .arg(in.repeaterId));
         return o;
     }
-    sendConnected(o, in, CmdSetRepeaterId(quint8(digits.toInt(nullptr, 16))));
+    sendConnected(o, in, CmdSetRepeaterId(*id));
     return o;
 }
 

@@ -24,6 +24,38 @@ namespace tavik {
 QByteArray LearnFrameOf(QByteArrayView entry);
 QByteArray DeleteFrameOf(QByteArrayView id);
 
+// A device a delete or a learn-in will send: the list entry, its ID, its zone
+// label when the zone table holds it, and its frame. Entries that make the
+// same frame are one device, sent once.
+struct PlannedDevice
+{
+    QString entry;
+    QString id;
+    QString zone;
+    QByteArray frame;
+};
+QList<PlannedDevice> PlanDelete(const QStringList &toDelete, const ZoneTable &zones);
+QList<PlannedDevice> PlanLearn(const QStringList &learnIn, const ZoneTable &zones);
+// The question before the frames go out: what is sent, each device on a line
+// (ID and zone), and where the backup went.
+QString DeleteQuestion(const QList<PlannedDevice> &devices, const QString &backupNote);
+QString LearnQuestion(const QList<PlannedDevice> &devices, const QString &backupNote);
+// The byte a repeater ID text stands for (one or two hexadecimal digits), and
+// the question that shows it.
+std::optional<quint8> RepeaterIdByte(const QString &text);
+QString RepeaterIdQuestion(quint8 id);
+
+// What a second reading of the repeater's list shows against the first.
+struct ListDifference
+{
+    QStringList removed, added, still; // still: in both lists
+};
+ListDifference CompareLists(const ZoneTable &before, const ZoneTable &after);
+// For the technician: what was removed and added, and which of the targeted
+// devices are still there (a delete that did not take) or missing (a learn-in
+// that did not).
+QString DifferenceText(const ListDifference &d, const QStringList &deleted, const QStringList &learned);
+
 // Captions that more than one place sets.
 namespace Caption {
 inline const QString SnifferMode = QStringLiteral("Sniffer Mode");

@@ -15,10 +15,14 @@
 namespace tavik::test {
 
 QMessageBox::StandardButton TestMessenger::ask(QWidget *, QMessageBox::Icon, const QString &text,
-                                               QMessageBox::StandardButtons)
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton)
 {
     asked.append(text);
-    return answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+    askedDefaults.append(defaultButton);
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
 }
 
 QWidget *TestMessenger::tell(QWidget *, QMessageBox::Icon, const QString &text)

@@ -45,15 +45,18 @@ template <typename T = QWidget> T *control(const QObject *parent, const char *na
 // Runs the window's timer handler once, as a tick of the timer would.
 void fire(const QObject *window, const char *timerName);
 
-// Records every message and answers questions from a script (Ok by default).
+// Records every message and answers questions from a script (unscripted:
+// Yes where it is offered, else Ok).
 class TestMessenger : public Messenger
 {
 public:
     QMessageBox::StandardButton ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-                                    QMessageBox::StandardButtons buttons) override;
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) override;
     QWidget *tell(QWidget *parent, QMessageBox::Icon icon, const QString &text) override;
 
     QStringList asked;
+    QList<QMessageBox::StandardButton> askedDefaults;
     QStringList told;
     QList<QMessageBox::StandardButton> answers;
     // When set, tell() returns a live dummy widget, as a real box would be while open.

@@ -1,7 +1,7 @@
 // Drives the real window against the simulated repeater and saves the
 // screenshots of docs/: traffic, dashboard, discovery and delete frames, zone
 // mode, the replay of the session's own traffic log, and the device inspector
-// with its chart.
+// with its chart and a sample survey report.
 // Usage: tavik-screenshots <simulator> <output folder>
 
 #include "InspectorModel.h"
@@ -100,5 +100,8 @@ int main(int argc, char *argv[])
     QTest::qWait(500);
     inspector->grab().save(QDir(out).filePath(QStringLiteral("inspector.png")));
     control<QWidget>(inspector, "levelChart")->grab().save(QDir(out).filePath(QStringLiteral("inspector-chart.png")));
+    // A sample of the survey report, sorted as the table shows it.
+    f.saveFile = QDir(out).filePath(QStringLiteral("survey-report.pdf"));
+    inspector->exportReport();
     return 0;
 }

@@ -4,8 +4,9 @@
 // Usage: tavik-soak <device> <folder> <seconds> [log|nolog] [expected-lines]
 // SOAK_HIDDEN=1 keeps the window hidden, to measure the receive path without painting.
 // SOAK_DEVICES=n fills the device table with n devices of full history (500
-// packets each) before connecting; SOAK_INSPECTOR=1 opens the device inspector,
-// with the chart of the busiest device heard on the line.
+// packets each, IDs F0000 up, as the simulator's --installation file of the
+// soak script names them) before connecting; SOAK_INSPECTOR=1 opens the device
+// inspector, with the chart of a device heard on the line.
 // SOAK_PAINTS=1 reports, at the end, which widgets were painted how often and how much,
 // and how much time the event loop spent on each kind of event.
 
@@ -85,8 +86,8 @@ qint64 linesInTable(const ModSniffer &s)
 class QuietMessenger : public Messenger
 {
 public:
-    QMessageBox::StandardButton ask(QWidget *, QMessageBox::Icon, const QString &text,
-                                    QMessageBox::StandardButtons) override
+    QMessageBox::StandardButton ask(QWidget *, QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons,
+                                    QMessageBox::StandardButton) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return QMessageBox::Ok;
@@ -221,6 +222,8 @@ int main(int argc, char *argv[])
     }
     // A site of many devices, heard for an hour before the technician arrived.
     if (const int devices = qEnvironmentVariableIntValue("SOAK_DEVICES"); devices > 0) {
+        // Not logged, as a replay is not: the log holds what the line brought.
+        window.session().setReplaying(true);
         const qint64 start = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
         const int packets = int(DeviceHealth::HistoryLimit);
         QList<QByteArray> lines;
@@ -243,17 +246,19 @@ int main(int argc, char *argv[])
                 times.clear();
             }
         }
+        window.session().setReplaying(false);
     }
+    // What the line brings is counted from here.
+    const qint64 linesBefore = linesInTable(state);
     if (!qEnvironmentVariableIsEmpty("SOAK_INSPECTOR")) {
         window.findChild<QAction *>(QStringLiteral("DeviceInspector"))->trigger();
-        // The chart follows a device heard on the line, once there is one.
+        // The chart follows a device heard on the line.
         QTimer::singleShot(5000, &app, [&] {
             InspectorModel &model = window.inspectorModel();
             int busiest = -1;
             for (int row = 0; row < model.rowCount(); ++row) {
                 const DeviceRecord *d = model.record(row);
-                if (d && !model.idAt(row).startsWith('F') &&
-                    (busiest < 0 || d->packets > model.record(busiest)->packets))
+                if (d && (busiest < 0 || d->lastHeardMs > model.record(busiest)->lastHeardMs))
                     busiest = row;
             }
             if (busiest >= 0)
@@ -285,7 +290,7 @@ int main(int argc, char *argv[])
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
         const long rss = statusKb("VmRSS:");
         peakRss = std::max(peakRss, rss);
-        const qint64 lines = linesInTable(state);
+        const qint64 lines = linesInTable(state) - linesBefore;
         if ((clock.elapsed() / sampleMs) % (5000 / sampleMs) == 0)
             std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n",
                          static_cast<long long>(clock.elapsed() / 1000), static_cast<long long>(lines), rss,
@@ -302,7 +307,7 @@ int main(int argc, char *argv[])
     // In a flood run, time to the last line from the samples (1/4 s resolution).
     const double elapsed = (firstFullMs > 0 ? firstFullMs : clock.elapsed()) / 1000.0;
     const double cpu = cpuSeconds() - cpuStart;
-    const qint64 lines = linesInTable(state);
+    const qint64 lines = linesInTable(state) - linesBefore;
     std::printf("lines_in_table %lld\n", static_cast<long long>(lines));
     std::printf("seconds %.1f\n", elapsed);
     std::printf("lines_per_second %.0f\n", lines / elapsed);

@@ -173,6 +173,7 @@ void TestInspector::refreshSignalsOnlyChanges()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
     QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().column(), InspectorModel::Type); // the ID stays
     QCOMPARE(changed.at(0).at(1).toModelIndex().column(), InspectorModel::ColumnCount - 1);
     // A turns overdue three intervals after its last transmission.
     changed.clear();

@@ -37,10 +37,10 @@ void TestDelete::moveAndDelete()
     QCOMPARE(w.ui<QListWidget>("List6")->count(), 5);
     w.takeFrames();
     w.ui<QPushButton>("Command15")->click();
+    // Each device once, in list order, however often it was chosen.
     QCOMPARE(w.takeFrames(),
              (Frames{w.Empty(), fromHex("C0 11 2A 05 08 AB 12 0C 00 FF FF"),
-                     fromHex("C0 11 2A 05 08 1A 2B 03 00 FF FF"), fromHex("C0 11 2A 05 08 12 34 56 00 FF FF"),
-                     fromHex("C0 11 2A 05 08 AB 12 0C 00 FF FF"), fromHex("C0 11 2A 05 08 12 34 56 00 FF FF")}));
+                     fromHex("C0 11 2A 05 08 1A 2B 03 00 FF FF"), fromHex("C0 11 2A 05 08 12 34 56 00 FF FF")}));
     QCOMPARE(w.ui<QListWidget>("List5")->count(), 0);
     QCOMPARE(w.ui<QListWidget>("List6")->count(), 0);
     QVERIFY(w.ui<QGroupBox>("frameDelete")->isHidden());
