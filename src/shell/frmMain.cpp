@@ -783,14 +783,7 @@ QString frmMain::modeLineText() const
 
 void frmMain::showModes()
 {
-    auto on = [](qint16 flag) { return IsOn(flag) ? QStringLiteral("on") : QStringLiteral("off"); };
-    QString text = QStringLiteral("Sniffer %1, survey %2, learn %3, delete %4")
-                       .arg(on(m_state.SnifferActive), on(m_state.SurveyActive), on(m_state.LearnActive),
-                            on(m_state.DeleteActive));
-    const bool anyOn = IsOn(m_state.SnifferActive) || IsOn(m_state.SurveyActive) || IsOn(m_state.LearnActive) ||
-                       IsOn(m_state.DeleteActive);
-    if (m_modesStale && anyOn)
-        text += QStringLiteral(" (as last set by this tool)");
+    const QString text = ModeLineText(m_state, m_modesStale);
     if (m_modeLine->text() != text) {
         m_modeLine->setText(text);
         m_modeLine->setAccessibleName(text);
@@ -923,11 +916,25 @@ QString frmMain::healthCountsText() const
 
 void frmMain::Timer5_Timer()
 {
+    // The entries this reading wrote, and whether the list came whole ("none" closed it).
+    const int read = qMin<int>(ZoneTable::Entries, 4 * m_state.Reception.ZoneLineCount);
+    const bool whole = !IsOn(m_state.Reception.DeviceDisplayMode);
     EndDeviceListReception(m_state.Reception);
     Timer5.stop();
     if (m_listCheck && m_listCheck->reading) {
         const ListCheck check = *std::exchange(m_listCheck, std::nullopt);
-        const ListDifference d = CompareLists(check.before, m_state.Zones);
+        // Entries past the list read are devices the repeater no longer has:
+        // left in place they would be offered for deletion again.
+        ZoneTable after = m_state.Zones;
+        for (int k = read; k < ZoneTable::Entries; ++k) {
+            after.ZoneID[size_t(k)].clear();
+            if (whole) {
+                m_state.Zones.ZoneID[size_t(k)].clear();
+                m_state.Zones.ZoneLabel[size_t(k)].clear();
+                m_state.Zones.ZoneCode[size_t(k)].clear();
+            }
+        }
+        const ListDifference d = CompareLists(check.before, after);
         const QString text = DifferenceText(d, check.deleted, check.learned);
         showStatus(QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
         m_env.messenger->tell(this, QMessageBox::NoIcon,

@@ -153,6 +153,19 @@ QString RepeaterIdQuestion(quint8 id)
         .arg(hex, bytes.join(QLatin1Char(' ')));
 }
 
+QString ModeLineText(const ModSniffer &state, bool stale)
+{
+    auto on = [](qint16 flag) { return IsOn(flag) ? QStringLiteral("on") : QStringLiteral("off"); };
+    QString text =
+        QStringLiteral("Sniffer %1, survey %2, learn %3, delete %4")
+            .arg(on(state.SnifferActive), on(state.SurveyActive), on(state.LearnActive), on(state.DeleteActive));
+    const bool anyOn =
+        IsOn(state.SnifferActive) || IsOn(state.SurveyActive) || IsOn(state.LearnActive) || IsOn(state.DeleteActive);
+    if (stale && anyOn)
+        text += QStringLiteral(" (as last set by this tool)");
+    return text;
+}
+
 ListDifference CompareLists(const ZoneTable &before, const ZoneTable &after)
 {
     const QStringList a = sortedIds(before), b = sortedIds(after);

@@ -56,6 +56,12 @@ ListDifference CompareLists(const ZoneTable &before, const ZoneTable &after);
 // that did not).
 QString DifferenceText(const ListDifference &d, const QStringList &deleted, const QStringList &learned);
 
+// The repeater's service modes as this tool last set them, for the status
+// line: "Sniffer on, survey off, learn off, delete off". stale: the port was
+// closed since, so the repeater may be in another state ("as last set by this
+// tool" is added while a mode is on).
+QString ModeLineText(const ModSniffer &state, bool stale);
+
 // Captions that more than one place sets.
 namespace Caption {
 inline const QString SnifferMode = QStringLiteral("Sniffer Mode");

@@ -150,12 +150,16 @@ void TestEndToEnd::learnAndDeleteASensor()
     control<QComboBox>(&w, "Combo1")->setCurrentIndex(0); // PIR
     control<QPushButton>(&w, "Command17")->click();
     QCOMPARE(control<QListWidget>(&w, "List7")->item(0)->text(), QStringLiteral("9A001-12"));
-    control<QPushButton>(&w, "Command18")->click();
+    control<QPushButton>(&w, "Command18")->click(); // asked first: Yes
+    QVERIFY(f.messenger.asked.last().startsWith(QStringLiteral("Learn 1 sensor into the repeater?")));
 
-    control<QPushButton>(&w, "Command13")->click();
+    // Read again: the list shows what the learn-in changed.
+    QTest::mouseClick(control<QPushButton>(&w, "readListAgain"), Qt::LeftButton);
     QVERIFY(waitForList(w));
     QCOMPARE(f.state.Zones.ZoneID[25], QByteArray("9A001"));
     fire(&w, "Timer5");
+    QCOMPARE(f.messenger.told.last(), QStringLiteral("The repeater's list, read again:\n\nRemoved: none\n"
+                                                     "Added: 9A001\nStill there: 25 devices"));
 
     // Delete it again.
     control<QPushButton>(&w, "Command12")->click();
@@ -163,11 +167,17 @@ void TestEndToEnd::learnAndDeleteASensor()
     QCOMPARE(items.size(), 1);
     items.first()->setSelected(true);
     control<QPushButton>(&w, "Command14")->click();
-    control<QPushButton>(&w, "Command15")->click();
-    control<QPushButton>(&w, "Command13")->click();
+    control<QPushButton>(&w, "Command15")->click(); // asked first: Yes
+    QVERIFY(f.messenger.asked.last().contains(QStringLiteral("  9A001 (zone 26)")));
+    // Backups of the zone table before each change, in the sensor list's folder.
+    QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("Sensorlist-backup-*.app")}).size() >= 1, true);
+    QTest::mouseClick(control<QPushButton>(&w, "readListAgain"), Qt::LeftButton);
     QVERIFY(waitForList(w));
     QVERIFY(!zoneIds(f.state).contains("9A001"));
     QCOMPARE(f.state.Zones.ZoneID[24], QByteArray("70A03"));
+    fire(&w, "Timer5");
+    QCOMPARE(f.messenger.told.last(), QStringLiteral("The repeater's list, read again:\n\nRemoved: 9A001\n"
+                                                     "Added: none\nStill there: 25 devices"));
 }
 
 void TestEndToEnd::everyLineLoggedOnceInOrder()

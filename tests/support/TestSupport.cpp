@@ -147,6 +147,7 @@ WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QLi
     env.quit = [this] { ++quitCalls; };
     env.chooseReplayFile = [this](QWidget *) { return replayFile; };
     env.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return saveFile; };
+    env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
     env.connectPauseMs = connectPauseMs;
     env.unloadWaitSeconds = 0;
     window = std::make_unique<frmMain>(state, env);

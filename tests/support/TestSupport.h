@@ -130,6 +130,7 @@ struct WindowFixture
     int quitCalls = 0;
     QString replayFile; // what "Replay Log..." is given
     QString saveFile;   // what an export is given
+    QDateTime clock;    // the window's clock when set (backups), else the system's
     std::unique_ptr<frmMain> window;
     QList<QByteArray> frames;
 };

@@ -7,6 +7,7 @@
 #include "InspectorModel.h"
 #include "InspectorWindow.h"
 #include "TestSupport.h"
+#include "Workflows.h"
 #include "ZoneDashboard.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 
@@ -69,6 +71,22 @@ int main(int argc, char *argv[])
     control<QListWidget>(&w, "List5")->item(5)->setSelected(true);
     control<QPushButton>(&w, "Command14")->click();
     shot("delete.png");
+    {
+        // The question "OK" asks, as the message box shows it.
+        QMessageBox box(
+            QMessageBox::Question, AppTitle,
+            DeleteQuestion(
+                PlanDelete({control<QListWidget>(&w, "List6")->item(0)->text(),
+                            control<QListWidget>(&w, "List6")->item(1)->text()},
+                           f.state.Zones),
+                QStringLiteral("The zone table was saved first to \"%1\".")
+                    .arg(QDir(f.dir.path()).filePath(QStringLiteral("Sensorlist-backup-20261213-093005.app")))),
+            QMessageBox::Yes | QMessageBox::No, &w);
+        box.setDefaultButton(QMessageBox::No);
+        box.show();
+        QTest::qWait(200);
+        box.grab().save(QDir(out).filePath(QStringLiteral("delete-confirm.png")));
+    }
     control<QPushButton>(&w, "Command16")->click();
     control<QPushButton>(&w, "Command8")->click(); // zone mode with the repeater's list
     control<QPushButton>(&w, "Command8")->click();

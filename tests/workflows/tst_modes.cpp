@@ -31,46 +31,58 @@ void TestModes::transitions_data()
     QTest::addColumn<QStringList>("frames");
     QTest::addColumn<QList<int>>("flags");     // sniffer, survey, learn, delete
     QTest::addColumn<QStringList>("captions"); // Command10, Command9, Command11, Command12
+    QTest::addColumn<QString>("modes");        // the status line's record of the modes
 
     QTest::newRow("sniffer on") << QStringList{} << "Command10" << QStringList{"Empty", "SnifferOn", "SurveyOff"}
                                 << QList<int>{-1, 0, 0, 0}
-                                << QStringList{"Sniffer active", "Site Survey", "LearnMode", "Delete Mode"};
+                                << QStringList{"Sniffer active", "Site Survey", "LearnMode", "Delete Mode"}
+                                << QStringLiteral("Sniffer on, survey off, learn off, delete off");
     QTest::newRow("sniffer off") << QStringList{"Command10"} << "Command10" << QStringList{"Empty", "SnifferOff"}
                                  << QList<int>{0, 0, 0, 0}
-                                 << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
+                                 << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"}
+                                 << QStringLiteral("Sniffer off, survey off, learn off, delete off");
     QTest::newRow("survey while sniffing")
         << QStringList{"Command10"} << "Command9"
         << QStringList{"Empty", "SnifferOff", "Empty", "SnifferOff", "SurveyOn"} << QList<int>{0, -1, 0, 0}
-        << QStringList{"Sniffer Mode", "Survey active", "LearnMode", "Delete Mode"};
+        << QStringList{"Sniffer Mode", "Survey active", "LearnMode", "Delete Mode"}
+        << QStringLiteral("Sniffer off, survey on, learn off, delete off");
     QTest::newRow("sniffer while surveying")
         << QStringList{"Command9"} << "Command10"
         << QStringList{"Empty", "SnifferOn", "SurveyOff", "Empty", "SurveyOff"} << QList<int>{-1, 0, 0, 0}
-        << QStringList{"Sniffer active", "Survey Mode", "LearnMode", "Delete Mode"};
+        << QStringList{"Sniffer active", "Survey Mode", "LearnMode", "Delete Mode"}
+        << QStringLiteral("Sniffer on, survey off, learn off, delete off");
     QTest::newRow("survey off") << QStringList{"Command9"} << "Command9" << QStringList{"Empty", "SurveyOff"}
                                 << QList<int>{0, 0, 0, 0}
-                                << QStringList{"Sniffer Mode", "Survey Mode", "LearnMode", "Delete Mode"};
+                                << QStringList{"Sniffer Mode", "Survey Mode", "LearnMode", "Delete Mode"}
+                                << QStringLiteral("Sniffer off, survey off, learn off, delete off");
     QTest::newRow("learn on") << QStringList{} << "Command11" << QStringList{"Empty", "LearnOn"}
                               << QList<int>{0, 0, -1, 0}
-                              << QStringList{"Sniffer Mode", "Site Survey", "Learn active", "Delete Mode"};
+                              << QStringList{"Sniffer Mode", "Site Survey", "Learn active", "Delete Mode"}
+                              << QStringLiteral("Sniffer off, survey off, learn on, delete off");
     QTest::newRow("learn off") << QStringList{"Command11"} << "Command11" << QStringList{"Empty", "LearnOff"}
                                << QList<int>{0, 0, 0, 0}
-                               << QStringList{"Sniffer Mode", "Site Survey", "Learn Mode", "Delete Mode"};
+                               << QStringList{"Sniffer Mode", "Site Survey", "Learn Mode", "Delete Mode"}
+                               << QStringLiteral("Sniffer off, survey off, learn off, delete off");
     QTest::newRow("delete on from rest") << QStringList{} << "Command12"
                                          << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff"}
                                          << QList<int>{0, 0, 0, -1}
-                                         << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"};
+                                         << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"}
+                                         << QStringLiteral("Sniffer off, survey off, learn off, delete on");
     QTest::newRow("delete on with survey, sniffer off, learn")
         << QStringList{"Command9", "Command11"} << "Command12"
         << QStringList{"Empty", "LearnOff",  "Empty", "SnifferOff", "SurveyOff",
                        "Empty", "SurveyOff", "Empty", "LearnOff"}
-        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Survey Mode", "Learn Mode", "Delete active"};
+        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Survey Mode", "Learn Mode", "Delete active"}
+        << QStringLiteral("Sniffer off, survey off, learn off, delete on");
     QTest::newRow("delete on while sniffing")
         << QStringList{"Command10"} << "Command12"
         << QStringList{"Empty", "LearnOff", "Empty", "SnifferOff", "SurveyOff", "Empty", "SnifferOff"}
-        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"};
+        << QList<int>{0, 0, 0, -1} << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete active"}
+        << QStringLiteral("Sniffer off, survey off, learn off, delete on");
     QTest::newRow("delete off sends nothing")
         << QStringList{"Command12"} << "Command12" << QStringList{} << QList<int>{0, 0, 0, 0}
-        << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"};
+        << QStringList{"Sniffer Mode", "Site Survey", "LearnMode", "Delete Mode"}
+        << QStringLiteral("Sniffer off, survey off, learn off, delete off");
 }
 
 // The mode table runs on the workflows alone: no window, no port.
@@ -81,6 +93,7 @@ void TestModes::transitions()
     QFETCH(QStringList, frames);
     QFETCH(QList<int>, flags);
     QFETCH(QStringList, captions);
+    QFETCH(QString, modes);
     ModSniffer state;
     BuildPresetFrames(state.Frames);
     Workflows workflows(state, QString());
@@ -122,6 +135,7 @@ void TestModes::transitions()
                           shown[WorkflowOutcome::Button::Command11], shown[WorkflowOutcome::Button::Command12]}),
              captions);
     QCOMPARE(deleteFrameShown, flags[3] != 0);
+    QCOMPARE(ModeLineText(state, false), modes);
 }
 
 void TestModes::deleteModeListsZones()
