@@ -130,7 +130,7 @@ public:
             const Cell &c = cells.at(i);
             int textX = x;
             if (c.level) {
-                const int barW = 40;
+                const int barW = 32;
                 const QRect bar(x, m_y + 3, barW, h - 6);
                 m_p.setPen(Qt::NoPen);
                 m_p.fillRect(bar, QColor(230, 230, 230));
@@ -296,7 +296,7 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
 
         r.heading(QStringLiteral("All devices"), 12);
         const int w = r.width();
-        const QList<int> widths = {52, 62, 70, 100, 92, 44, 92, w - 512};
+        const QList<int> widths = {40, 54, 62, 72, 80, 40, 80, w - 428};
         auto header = [&] {
             r.body(8, true);
             r.row(widths,
@@ -327,7 +327,9 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
                    {d ? QStringLiteral("%1 dBm").arg(model.averageLevel(row)) : QString(),
                     d ? std::optional<int>(model.averageLevel(row)) : std::nullopt},
                    {text(InspectorModel::Packets), {}},
-                   {d ? model.timeText(d->lastHeardMs) : QString(), {}},
+                   {d ? QDateTime::fromMSecsSinceEpoch(d->lastHeardMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                      : QString(),
+                    {}},
                    {text(InspectorModel::Health), {}}},
                   14);
             if (progress && !progress(row + 1, total)) {
