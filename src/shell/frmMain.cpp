@@ -555,6 +555,9 @@ void frmMain::setReplaying(bool replaying)
                        static_cast<QWidget *>(m_replayBar.pause), static_cast<QWidget *>(m_replayBar.speed),
                        static_cast<QWidget *>(m_replayBar.stop)})
         w->setVisible(replaying);
+    // No repeater answers during a replay: its room in the status line goes to the replay bar.
+    m_modeLine->setVisible(!replaying);
+    m_lastReply->setVisible(!replaying && !m_lastReply->text().isEmpty());
 }
 
 void frmMain::replay_progress()
@@ -763,7 +766,7 @@ void frmMain::session_reply(const QString &text, qint64 timeMs)
     m_lastReply->setText(shown);
     m_lastReply->setToolTip(shown);
     m_lastReply->setAccessibleName(shown);
-    m_lastReply->show();
+    m_lastReply->setVisible(!m_replay->isRunning());
     for (QLabel *label : std::as_const(m_frameReplies)) {
         label->setText(shown);
         label->setToolTip(shown);

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QProcess>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QTest>
 
 using namespace tavik;
@@ -67,6 +68,10 @@ void TestReplayWindow::replayFromTheMenu()
     // The bar, readable by screen readers.
     auto *bar = f.ui<QProgressBar>("replayProgress");
     QVERIFY(bar->isVisible());
+    // The repeater's modes make room for the bar: no repeater is there.
+    QVERIFY(!f.ui<QLabel>("modeLine")->isVisible());
+    // The whole bar fits in the window.
+    QVERIFY(f.ui<QPushButton>("replayStop")->geometry().right() <= f.window->statusBar()->width());
     for (const char *name : {"replayProgress", "replayInfo", "replayPause", "replaySpeed", "replayStop"}) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(f.ui(name));
         QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
@@ -79,6 +84,7 @@ void TestReplayWindow::replayFromTheMenu()
     QTRY_VERIFY(!f.window->replay().isRunning());
     QVERIFY2(f.window->statusText().contains(QStringLiteral("finished: 2")), qPrintable(f.window->statusText()));
     QVERIFY(!bar->isVisible());
+    QVERIFY(f.ui<QLabel>("modeLine")->isVisible());
     // The tables keep what it produced; Connect works again; nothing was logged.
     QCOMPARE(f.state.Devices.deviceCount(), 40);
     QVERIFY(f.ui<TextListView>("List4")->ListCount() > 0);
