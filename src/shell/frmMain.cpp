@@ -555,9 +555,11 @@ void frmMain::setReplaying(bool replaying)
                        static_cast<QWidget *>(m_replayBar.pause), static_cast<QWidget *>(m_replayBar.speed),
                        static_cast<QWidget *>(m_replayBar.stop)})
         w->setVisible(replaying);
-    // No repeater answers during a replay: its room in the status line goes to the replay bar.
+    // No repeater answers during a replay: its room in the status line goes to
+    // the replay bar (the inspector shows the counts meanwhile).
     m_modeLine->setVisible(!replaying);
     m_lastReply->setVisible(!replaying && !m_lastReply->text().isEmpty());
+    m_healthCounts->setVisible(!replaying && m_inspectorModel->counts().devices > 0);
 }
 
 void frmMain::replay_progress()
@@ -904,7 +906,7 @@ void frmMain::Timer4_Timer()
 
     m_inspectorModel->refresh(m_session.clockMs());
     const QString counts = healthCountsText();
-    m_healthCounts->setVisible(m_inspectorModel->counts().devices > 0);
+    m_healthCounts->setVisible(!m_replay->isRunning() && m_inspectorModel->counts().devices > 0);
     if (m_healthCounts->text() != counts) {
         m_healthCounts->setText(counts);
         m_healthCounts->setAccessibleName(counts);

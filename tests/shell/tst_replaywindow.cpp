@@ -70,6 +70,8 @@ void TestReplayWindow::replayFromTheMenu()
     QVERIFY(bar->isVisible());
     // The repeater's modes make room for the bar: no repeater is there.
     QVERIFY(!f.ui<QLabel>("modeLine")->isVisible());
+    fire(f.window.get(), "Timer4");
+    QVERIFY(!f.ui<QLabel>("healthCounts")->isVisible());
     // The whole bar fits in the window.
     QVERIFY(f.ui<QPushButton>("replayStop")->geometry().right() <= f.window->statusBar()->width());
     for (const char *name : {"replayProgress", "replayInfo", "replayPause", "replaySpeed", "replayStop"}) {
@@ -85,6 +87,8 @@ void TestReplayWindow::replayFromTheMenu()
     QVERIFY2(f.window->statusText().contains(QStringLiteral("finished: 2")), qPrintable(f.window->statusText()));
     QVERIFY(!bar->isVisible());
     QVERIFY(f.ui<QLabel>("modeLine")->isVisible());
+    fire(f.window.get(), "Timer4");
+    QVERIFY(f.ui<QLabel>("healthCounts")->isVisible());
     // The tables keep what it produced; Connect works again; nothing was logged.
     QCOMPARE(f.state.Devices.deviceCount(), 40);
     QVERIFY(f.ui<TextListView>("List4")->ListCount() > 0);
