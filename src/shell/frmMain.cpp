@@ -193,6 +193,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAccessibleName(QStringLiteral("Last reply: none yet"));
         m_frameReplies << label;
     }
     // Entries are taken out of the lists that go to the repeater with Delete or a double click.
@@ -699,41 +700,36 @@ bool frmMain::confirmed(const QString &question)
 
 void frmMain::Command15_Click()
 {
-    const QList<PlannedDevice> devices = PlanDelete(textsOf(ui->List6, false), m_state.Zones);
-    if (!devices.isEmpty() && MSComm1.PortOpen()) {
-        const std::optional<QString> note = backUpZoneTable();
-        if (!note || !confirmed(DeleteQuestion(devices, *note)))
-            return;
-    }
-    const ZoneTable before = m_state.Zones;
-    const WorkflowOutcome o = m_workflows->Command15_Click(inputs());
-    apply(o);
-    if (!devices.isEmpty() && MSComm1.PortOpen()) {
-        QStringList ids;
-        for (const PlannedDevice &d : devices)
-            ids << d.id;
-        m_listCheck = ListCheck{before, ids, {}, false};
-        offerReadAgain();
-    }
+    changeLearnedList(PlanDelete(textsOf(ui->List6, false), m_state.Zones), DeleteQuestion, &Workflows::Command15_Click,
+                      true);
 }
 
 void frmMain::Command18_Click()
 {
-    const QList<PlannedDevice> devices = PlanLearn(textsOf(ui->List7, false), m_state.Zones);
-    if (!devices.isEmpty() && MSComm1.PortOpen()) {
+    changeLearnedList(PlanLearn(textsOf(ui->List7, false), m_state.Zones), LearnQuestion, &Workflows::Command18_Click,
+                      false);
+}
+
+void frmMain::changeLearnedList(const QList<PlannedDevice> &devices,
+                                QString (*question)(const QList<PlannedDevice> &, const QString &),
+                                WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &), bool deleting)
+{
+    // Nothing chosen, or no port: the workflow does what it always did.
+    const bool changing = !devices.isEmpty() && MSComm1.PortOpen();
+    if (changing) {
         const std::optional<QString> note = backUpZoneTable();
-        if (!note || !confirmed(LearnQuestion(devices, *note)))
+        if (!note || !confirmed(question(devices, *note)))
             return;
     }
     const ZoneTable before = m_state.Zones;
-    apply(m_workflows->Command18_Click(inputs()));
-    if (!devices.isEmpty() && MSComm1.PortOpen()) {
-        QStringList ids;
-        for (const PlannedDevice &d : devices)
-            ids << d.id;
-        m_listCheck = ListCheck{before, {}, ids, false};
-        offerReadAgain();
-    }
+    apply((m_workflows.get()->*handler)(inputs()));
+    if (!changing)
+        return;
+    QStringList ids;
+    for (const PlannedDevice &d : devices)
+        ids << d.id;
+    m_listCheck = deleting ? ListCheck{before, ids, {}, false} : ListCheck{before, {}, ids, false};
+    offerReadAgain();
 }
 
 void frmMain::Command22_Click()

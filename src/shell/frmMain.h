@@ -131,6 +131,11 @@ private:
     void Command15_Click(); // OK in the delete frame
     void Command18_Click(); // Learn Sensors
     void Command22_Click(); // Set Repeater ID
+    // Asks (listing the devices, after the backup), then runs the handler and
+    // offers to read the list again.
+    void changeLearnedList(const QList<PlannedDevice> &devices,
+                           QString (*question)(const QList<PlannedDevice> &, const QString &),
+                           WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &), bool deleting);
     // Backs the zone table up; the note for the question, or nothing when
     // the backup failed and the technician chose not to go on.
     std::optional<QString> backUpZoneTable();
