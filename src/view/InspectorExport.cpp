@@ -54,12 +54,6 @@ double barFraction(int level)
     return std::clamp((double(level) + 100.0) / 60.0, 0.0, 1.0);
 }
 
-QColor classColourOf(int level)
-{
-    const quint32 bgr = classColour(colourClassOf(level));
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 // Lays the report out page by page, in points.
 class ReportPainter
 {
@@ -135,7 +129,7 @@ public:
                 m_p.setPen(Qt::NoPen);
                 m_p.fillRect(bar, QColor(230, 230, 230));
                 m_p.fillRect(QRect(bar.topLeft(), QSize(int(barW * barFraction(*c.level)), bar.height())),
-                             classColourOf(*c.level));
+                             classQColor(colourClassOf(*c.level)));
                 m_p.setPen(Qt::black);
                 textX += barW + 4;
             }

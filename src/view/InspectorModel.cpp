@@ -12,11 +12,6 @@ namespace tavik {
 
 namespace {
 
-QColor colourOf(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 // Levels of a path that never carried a packet sort below every real level.
 constexpr qlonglong NoLevel = -100000;
 
@@ -201,7 +196,7 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
     }
     case Qt::BackgroundRole:
         if (column == Level && d)
-            return colourOf(classColour(colourClassOf(r.average)));
+            return classQColor(colourClassOf(r.average));
         if (column == Health && r.problems != NoProblem)
             return QColor(255, 224, 224);
         return QVariant();

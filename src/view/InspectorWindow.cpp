@@ -36,11 +36,6 @@ namespace {
 constexpr double ChartBottom = -100;
 constexpr double ChartTop = -30;
 
-QColor colourOf(quint32 bgr, int alpha = 255)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF), alpha);
-}
-
 } // namespace
 
 // ---- Sparkline ----
@@ -68,7 +63,7 @@ void SparklineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QColor colour = colourOf(classColour(colourClassOf(levels.last())));
+    const QColor colour = classQColor(colourClassOf(levels.last()));
     painter->setPen(QPen(colour.darker(130), 1.5));
     if (line.size() == 1)
         painter->drawEllipse(line.first(), 1.5, 1.5);
@@ -202,7 +197,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     for (int i = 0; i < 3; ++i) {
         m_bands[i] = new QAreaSeries(m_bandEdges[i + 1], m_bandEdges[i]);
         m_bands[i]->setName(QString::fromLatin1(bands[i].name));
-        m_bands[i]->setColor(colourOf(classColour(bands[i].cls), 48));
+        m_bands[i]->setColor(classQColor(bands[i].cls, 48));
         m_bands[i]->setBorderColor(Qt::transparent);
         m_chart->addSeries(m_bands[i]);
         m_bands[i]->attachAxis(m_timeAxis);

@@ -39,6 +39,12 @@ quint32 classColour(ColourClass c)
     return Colour::Red;
 }
 
+QColor classQColor(ColourClass c, int alpha)
+{
+    const quint32 bgr = classColour(c);
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF), alpha);
+}
+
 QString className(ColourClass c)
 {
     switch (c) {

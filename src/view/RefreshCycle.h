@@ -3,6 +3,7 @@
 #include "DeviceTable.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -15,6 +16,8 @@ namespace tavik {
 enum class ColourClass { Ideal, Good, Bad };
 ColourClass colourClassOf(int average);
 quint32 classColour(ColourClass c);
+// The class colour for painting, with its opacity.
+QColor classQColor(ColourClass c, int alpha = 255);
 QString className(ColourClass c);
 
 // Mean signal level of a row, from its lowest and latest levels per path.
