@@ -1,5 +1,6 @@
 #include "PortList.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
@@ -58,6 +59,14 @@ QList<PortEntry> numberPorts(QList<PortEntry> devices)
 QList<PortEntry> availablePorts()
 {
     const auto infos = QSerialPortInfo::availablePorts();
+    auto entryOf = [](const QSerialPortInfo &info, int number, const QString &device) {
+        PortEntry e{number, device, info.description(), info.manufacturer(), info.serialNumber(), 0, 0};
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+            e.vendorId = info.vendorIdentifier();
+            e.productId = info.productIdentifier();
+        }
+        return e;
+    };
 #ifdef Q_OS_WIN
     QList<PortEntry> ports;
     static const QRegularExpression com(QStringLiteral("^COM(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
@@ -65,16 +74,110 @@ QList<PortEntry> availablePorts()
         const auto m = com.match(info.portName());
         const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
         if (n >= 1 && n <= 16)
-            ports.append({n, info.portName(), info.description()});
+            ports.append(entryOf(info, n, info.portName()));
     }
     std::sort(ports.begin(), ports.end(), [](const PortEntry &a, const PortEntry &b) { return a.number < b.number; });
     return ports;
 #else
     QList<PortEntry> devices;
     for (const QSerialPortInfo &info : infos)
-        devices.append({0, info.systemLocation(), info.description()});
+        devices.append(entryOf(info, 0, info.systemLocation()));
     return numberPorts(devices);
 #endif
+}
+
+PortIdentity identityOf(const PortEntry &entry)
+{
+    return {entry.device, entry.serialNumber, entry.vendorId, entry.productId};
+}
+
+PortIdentity identityOfDevice(const QString &device, const QList<PortEntry> &ports)
+{
+    for (const PortEntry &e : ports) {
+        if (e.device == device)
+            return identityOf(e);
+    }
+    return {device, QString(), 0, 0};
+}
+
+bool sameAdapter(const PortIdentity &meant, const PortEntry &entry)
+{
+    if (!meant.serialNumber.isEmpty())
+        return entry.serialNumber == meant.serialNumber && entry.vendorId == meant.vendorId &&
+               entry.productId == meant.productId;
+    if (entry.device != meant.device)
+        return false;
+    if (meant.vendorId != 0 || meant.productId != 0)
+        return entry.vendorId == meant.vendorId && entry.productId == meant.productId && entry.serialNumber.isEmpty();
+    return true;
+}
+
+std::optional<QString> findAdapter(const PortIdentity &meant, const QList<PortEntry> &ports,
+                                   const std::function<bool(const QString &)> &exists)
+{
+    for (const PortEntry &e : ports) {
+        if (sameAdapter(meant, e))
+            return e.device;
+    }
+    const bool listed = std::any_of(ports.begin(), ports.end(),
+                                    [&](const PortEntry &e) { return e.device == meant.device; });
+    const bool byPathOnly = meant.serialNumber.isEmpty() && meant.vendorId == 0 && meant.productId == 0;
+    if (byPathOnly && !listed && !meant.device.isEmpty() && exists && exists(meant.device))
+        return meant.device;
+    return std::nullopt;
+}
+
+PortChoice choosePort(int number, const QList<PortEntry> &ports, const std::optional<PortIdentity> &meant)
+{
+    const auto at = std::find_if(ports.begin(), ports.end(), [&](const PortEntry &e) { return e.number == number; });
+    if (at == ports.end()) {
+#ifdef Q_OS_WIN
+        // A COM port the system does not list (some virtual ones) still opens by its name.
+        return {QStringLiteral("COM%1").arg(number), false, QString()};
+#else
+        return {QString(), true, QString()};
+#endif
+    }
+    if (!meant || sameAdapter(*meant, *at))
+        return {at->device, false, QString()};
+    QString where = QStringLiteral("That adapter is not plugged in now.");
+    for (const PortEntry &e : ports) {
+        if (sameAdapter(*meant, e))
+            where = QStringLiteral("That adapter is port %1 now.").arg(e.number);
+    }
+    return {QString(), false,
+            QStringLiteral("Port %1 is now %2, not the adapter it stood for (%3): the list of ports changed. %4 "
+                           "Pick the port again from the list.")
+                .arg(number)
+                .arg(describeAdapter(identityOf(*at)), describeAdapter(*meant), where)};
+}
+
+QString describeAdapter(const PortIdentity &identity)
+{
+    QString text = QDir::toNativeSeparators(identity.device);
+    if (!identity.serialNumber.isEmpty())
+        text += QStringLiteral(", serial number %1").arg(identity.serialNumber);
+    else if (identity.vendorId != 0 || identity.productId != 0)
+        text += QStringLiteral(", USB ID %1:%2")
+                    .arg(identity.vendorId, 4, 16, QLatin1Char('0'))
+                    .arg(identity.productId, 4, 16, QLatin1Char('0'));
+    return text;
+}
+
+QString portToolTip(const PortEntry &entry)
+{
+    QStringList lines{QStringLiteral("Device: %1").arg(QDir::toNativeSeparators(entry.device))};
+    if (!entry.manufacturer.isEmpty())
+        lines << QStringLiteral("Manufacturer: %1").arg(entry.manufacturer);
+    if (!entry.description.isEmpty())
+        lines << QStringLiteral("Product: %1").arg(entry.description);
+    if (!entry.serialNumber.isEmpty())
+        lines << QStringLiteral("Serial number: %1").arg(entry.serialNumber);
+    if (entry.vendorId != 0 || entry.productId != 0)
+        lines << QStringLiteral("USB ID: %1:%2")
+                     .arg(entry.vendorId, 4, 16, QLatin1Char('0'))
+                     .arg(entry.productId, 4, 16, QLatin1Char('0'));
+    return lines.join(QLatin1Char('\n'));
 }
 
 bool PortExists(int n)

@@ -14,6 +14,7 @@
 #include "SnifferParser.h"
 #include "StatusDecoder.h"
 #include "SysInfo.h"
+#include "ToolSettings.h"
 #include "Version.h"
 #include "Workflows.h"
 #include "ZoneDashboard.h"
@@ -27,6 +28,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -56,6 +59,8 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 {
     if (!m_env.listPorts)
         m_env.listPorts = availablePorts;
+    if (!m_env.deviceExists)
+        m_env.deviceExists = [](const QString &path) { return QFileInfo::exists(path); };
     if (!m_env.quit)
         m_env.quit = [] { QCoreApplication::exit(0); };
     if (!m_env.now)
@@ -146,6 +151,13 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     Timer5.setInterval(m_env.deviceListWindowMs);
     Timer5.setSingleShot(true);
     m_connectPause.setSingleShot(true);
+    m_portPoll.setParent(this);
+    m_portPoll.setObjectName(QStringLiteral("portPoll"));
+    m_portPoll.setInterval(m_env.portPollMs);
+    m_reconnect = std::make_unique<ReconnectWatch>(m_env.listPorts, m_env.deviceExists);
+    m_reconnect->setPollInterval(m_env.reconnectPollMs);
+    m_reconnect->setGiveUpAfter(m_env.reconnectGiveUpMs);
+    m_toolSettings = std::make_unique<ToolSettings>(QDir(m_env.folder).filePath(ToolSettingsFileName));
 
     // Fixed-pitch lists, so the columns of sniffer lines line up.
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -212,6 +224,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
     Timer3.start();
     Timer4.start();
+    m_portPoll.start();
 }
 
 frmMain::~frmMain()
@@ -249,6 +262,18 @@ void frmMain::wireHandlers()
     connect(&Timer4, &QTimer::timeout, this, &frmMain::Timer4_Timer);
     connect(&Timer5, &QTimer::timeout, this, &frmMain::Timer5_Timer);
     connect(&m_connectPause, &QTimer::timeout, this, &frmMain::endConnectPause);
+    connect(&m_portPoll, &QTimer::timeout, this, &frmMain::PortPoll_Timer);
+    connect(ui->ReconnectAutomatically, &QAction::toggled, this, &frmMain::ReconnectAutomatically_Toggled);
+    connect(m_reconnect.get(), &ReconnectWatch::returned, this, &frmMain::reconnect_returned);
+    connect(m_reconnect.get(), &ReconnectWatch::gaveUp, this, &frmMain::reconnect_gaveUp);
+    // A port picked from the list means that adapter; a typed number means the number.
+    connect(ui->Combo2, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < m_ports.size())
+            m_portMeant = identityOf(m_ports.at(index));
+    });
+    connect(ui->Combo2->lineEdit(), &QLineEdit::textEdited, this, [this] { m_portMeant.reset(); });
+    connect(ui->Combo2, &QComboBox::currentIndexChanged, this,
+            [this](int index) { ui->Combo2->setToolTip(ui->Combo2->itemData(index, Qt::ToolTipRole).toString()); });
 
     const struct
     {
@@ -298,12 +323,27 @@ void frmMain::startUp()
     m_state.ComPort = settings.ComPort;
     m_state.LogSetting = settings.LogSetting;
     m_state.ExtendedSetting = settings.ExtendedSetting;
+    m_ports = m_env.listPorts();
     FillPortList();
     if (m_state.ExtendedSetting == QLatin1String("ON"))
         ui->btnExtendedMode->show();
     // A settings file may also name the device itself (a simulator's link, /dev/ttyUSB0).
     if (Val(QStringView(m_state.ComPort)) != 0 || looksLikeDevicePath(m_state.ComPort))
         ui->Combo2->setEditText(m_state.ComPort);
+    // The number stands for the adapter it was last connected to, else for
+    // the one it names now.
+    const int index = portEntryIndex();
+    const auto stored = m_toolSettings->lastPort();
+    if (stored && ui->Combo2->currentText().trimmed() == QString::number(stored->number))
+        m_portMeant = stored->identity;
+    else if (index >= 0)
+        m_portMeant = identityOf(m_ports.at(index));
+    {
+        QSignalBlocker block(ui->ReconnectAutomatically);
+        ui->ReconnectAutomatically->setChecked(m_toolSettings->reconnectAutomatically());
+    }
+    if (!m_toolSettings->error().isEmpty())
+        showStatus(m_toolSettings->error());
     ApplySerialSettings();
     // Row numbering starts afresh with the table.
     m_state.Devices.ResetDeviceTable();
@@ -327,17 +367,41 @@ void frmMain::startUp()
 void frmMain::FillPortList()
 {
     ui->Combo2->clear();
-    for (const PortEntry &port : m_env.listPorts()) {
-        ui->Combo2->addItem(QString::number(port.number));
-        ui->Combo2->setItemData(ui->Combo2->count() - 1,
-                                port.description.isEmpty() ? port.device
-                                                           : port.device + QStringLiteral(" - ") + port.description,
-                                Qt::ToolTipRole);
+    for (const PortEntry &port : std::as_const(m_ports)) {
+        ui->Combo2->addItem(QString::number(port.number), port.device);
+        ui->Combo2->setItemData(ui->Combo2->count() - 1, portToolTip(port), Qt::ToolTipRole);
     }
     if (ui->Combo2->count() > 0)
         ui->Combo2->setCurrentIndex(0);
     else
         ui->Combo2->setEditText(QString());
+}
+
+int frmMain::portEntryIndex() const
+{
+    return ui->Combo2->findText(ui->Combo2->currentText().trimmed(), Qt::MatchExactly);
+}
+
+void frmMain::PortPoll_Timer()
+{
+    // Only while the box is shown, and not while the technician has its list open.
+    if (MSComm1.PortOpen() || m_replay->isRunning() || ui->Combo2->view()->isVisible())
+        return;
+    QList<PortEntry> ports = m_env.listPorts();
+    if (ports == m_ports)
+        return;
+    m_ports = std::move(ports);
+    // The text stays as it is: a number that now names another adapter is
+    // caught at Connect.
+    const QString text = ui->Combo2->currentText();
+    QSignalBlocker block(ui->Combo2);
+    FillPortList();
+    const int index = ui->Combo2->findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        ui->Combo2->setCurrentIndex(index);
+    else
+        ui->Combo2->setEditText(text);
+    ui->Combo2->setToolTip(ui->Combo2->itemData(index, Qt::ToolTipRole).toString());
 }
 
 void frmMain::ApplySerialSettings()
@@ -370,32 +434,64 @@ void frmMain::Command1_Click()
     // Connect on an open port changes nothing.
     if (MSComm1.PortOpen())
         return;
+    m_reconnect->stop();
     const QString text = m_state.ComPort.trimmed();
+    std::optional<int> number;
     if (looksLikeDevicePath(text)) {
         // A device named in the box (a path, or a system port name) is opened as it is.
         if (!MSComm1.setDevice(text))
             return;
     } else {
         bool isNumber = false;
-        const double number = text.toDouble(&isNumber);
-        const auto port = isNumber ? CInt(number) : std::nullopt;
-        if (!port || *port < 1 || !MSComm1.setCommPort(*port)) {
+        const double value = text.toDouble(&isNumber);
+        number = isNumber ? CInt(value) : std::nullopt;
+        if (!number || *number < 1 || !MSComm1.setCommPort(*number)) {
             tellConnectFailure(QStringLiteral("\"%1\" is not a port number. Pick a port from the list, or type a "
                                               "device such as /dev/ttyUSB0.")
                                    .arg(text));
             return;
         }
+        // The list as it is now: the number opens the device it names now,
+        // and only when that is the adapter the number stood for.
+        m_ports = m_env.listPorts();
+        const PortChoice choice = choosePort(*number, m_ports, m_portMeant);
+        if (choice.noSuchPort) {
+            OpenFailure failure;
+            failure.kind = OpenFailure::NoSuchPort;
+            failure.port = *number;
+            tellConnectFailure(DescribeOpenFailure(failure));
+            return;
+        }
+        if (!choice.problem.isEmpty()) {
+            tellConnectFailure(choice.problem);
+            return;
+        }
+        MSComm1.setDevice(choice.device);
     }
-    if (!m_session.open()) {
-        tellConnectFailure(DescribeOpenFailure(MSComm1.openFailure()));
+    if (!openPort(true))
         return;
+    if (number) {
+        m_portMeant = m_openIdentity;
+        if (!m_toolSettings->setLastPort({*number, m_openIdentity}))
+            showStatus(m_toolSettings->error());
     }
+}
+
+bool frmMain::openPort(bool tellFailure)
+{
+    if (!m_session.open()) {
+        if (tellFailure)
+            tellConnectFailure(DescribeOpenFailure(MSComm1.openFailure()));
+        return false;
+    }
+    m_openIdentity = identityOfDevice(MSComm1.openedDevice(), m_env.listPorts());
     ui->Command1->setEnabled(false);
     ui->Command2->setEnabled(true);
     ui->Shape1->setFillColor(Colour::Green);
     // During the settling pause received characters wait in the port layer.
     m_session.hold();
     m_connectPause.start(qMax(0, m_env.connectPauseMs));
+    return true;
 }
 
 void frmMain::endConnectPause()
@@ -460,11 +556,56 @@ void frmMain::session_deviceLost(const QString &device, const QString &reason)
 {
     // The port is gone (adapter unplugged, far end closed): same state as Disconnect.
     Command2_Click();
+    if (ui->ReconnectAutomatically->isChecked() && !m_closing) {
+        // No box to click away: the tool connects again by itself when the adapter is back.
+        m_reconnect->start(m_openIdentity);
+        showStatus(QStringLiteral("The serial device %1 went away (unplugged or switched off). Waiting up to %2 "
+                                  "minutes for it to come back, then the tool connects again.")
+                       .arg(QDir::toNativeSeparators(device))
+                       .arg(m_env.reconnectGiveUpMs / 60000));
+        return;
+    }
     m_env.messenger->tell(this, QMessageBox::Warning,
                           QStringLiteral("The serial device %1 went away: it was unplugged or switched off.\n"
                                          "Check the cable and the repeater's power, then connect again.\n\n"
                                          "System detail: %2")
                               .arg(QDir::toNativeSeparators(device), reason));
+}
+
+void frmMain::reconnect_returned(const QString &device)
+{
+    if (MSComm1.PortOpen() || m_replay->isRunning()) {
+        m_reconnect->stop();
+        return;
+    }
+    MSComm1.setDevice(device);
+    // A device that is back but not ready yet (its permissions still being
+    // set) is tried again at the next look.
+    const qint64 awayMs = m_reconnect->awayMs();
+    if (!openPort(false))
+        return;
+    m_reconnect->stop();
+    showStatus(QStringLiteral("Reconnected after %1 s; lines sent while disconnected are lost")
+                   .arg(qRound64(double(awayMs) / 1000)));
+}
+
+void frmMain::reconnect_gaveUp()
+{
+    const QString device = QDir::toNativeSeparators(m_reconnect->watched().device);
+    showStatus(QStringLiteral("%1 did not come back within %2 minutes.").arg(device).arg(m_env.reconnectGiveUpMs / 60000));
+    m_env.messenger->tell(this, QMessageBox::Warning,
+                          QStringLiteral("The serial device %1 went away and did not come back within %2 minutes.\n"
+                                         "Check the cable and the repeater's power, then connect again.")
+                              .arg(device)
+                              .arg(m_env.reconnectGiveUpMs / 60000));
+}
+
+void frmMain::ReconnectAutomatically_Toggled(bool on)
+{
+    if (!on)
+        m_reconnect->stop();
+    if (!m_toolSettings->setReconnectAutomatically(on))
+        showStatus(m_toolSettings->error());
 }
 
 QString frmMain::statusText() const
@@ -526,6 +667,7 @@ bool frmMain::startReplay(const QString &path, double speed)
 {
     if (m_session.isOpen())
         return false;
+    m_reconnect->stop();
     QString error;
     if (!m_replay->start(path, speed, &error)) {
         m_env.messenger->tell(

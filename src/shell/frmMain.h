@@ -5,6 +5,7 @@
 
 #include "ModSniffer.h"
 #include "PortList.h"
+#include "ReconnectWatch.h"
 #include "RepeaterSession.h"
 #include "Replay.h"
 #include "Workflows.h"
@@ -35,6 +36,7 @@ class InspectorWindow;
 class Messenger;
 class ProgramLauncher;
 class RegistryReader;
+class ToolSettings;
 class ZoneDashboard;
 
 // What the window needs from outside; tests hand in their own.
@@ -45,6 +47,7 @@ struct ShellEnvironment
     RegistryReader *registry = nullptr;
     ProgramLauncher *launcher = nullptr;
     std::function<QList<PortEntry>()> listPorts;        // default: the ports of this machine
+    std::function<bool(const QString &)> deviceExists;  // a device the system does not list; default: the file is there
     std::function<void()> quit;                         // ends the tool; default: leave the event loop
     std::function<QString(QWidget *)> chooseReplayFile; // the log to replay; default: a file dialog
     // An export's file (caption, suggested name, filter); default: a file dialog.
@@ -56,6 +59,9 @@ struct ShellEnvironment
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
+    int portPollMs = 1000;                                         // the port box follows adapters coming and going
+    int reconnectPollMs = ReconnectWatch::DefaultPollMs;           // looking for a lost adapter
+    int reconnectGiveUpMs = ReconnectWatch::DefaultGiveUpMs;       // and for how long
     QLocale locale;
     std::function<QDateTime()> now; // the clock of backups and replies; default: the system's
 };
@@ -103,6 +109,9 @@ public:
     QString modeLineText() const;
     QString lastReplyText() const;
 
+    // The tool's own settings file (beside app.ini).
+    ToolSettings &toolSettings() { return *m_toolSettings; }
+
     // The status line below the window's controls.
     QString statusText() const;
     void showStatus(const QString &text);
@@ -147,6 +156,15 @@ private:
 
     void startUp();
     void FillPortList();
+    void PortPoll_Timer();
+    // The port box's entry for its text, or -1.
+    int portEntryIndex() const;
+    // Opens the port set in MSComm1 and starts the settling pause; false, and
+    // the technician told why, when it does not open.
+    bool openPort(bool tellFailure);
+    void ReconnectAutomatically_Toggled(bool on);
+    void reconnect_returned(const QString &device);
+    void reconnect_gaveUp();
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
     void endConnectPause();
@@ -201,6 +219,15 @@ private:
     std::unique_ptr<InspectorModel> m_inspectorModel;
     QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;
+    std::unique_ptr<ToolSettings> m_toolSettings;
+    // The ports as last listed in the port box, and the adapter its number
+    // stands for (picked from the list, or the one last connected to).
+    QList<PortEntry> m_ports;
+    std::optional<PortIdentity> m_portMeant;
+    QTimer m_portPoll;
+    // The adapter of the open port, watched for when it goes away.
+    PortIdentity m_openIdentity;
+    std::unique_ptr<ReconnectWatch> m_reconnect;
     struct ReplayBar
     {
         QProgressBar *progress = nullptr;

@@ -197,7 +197,7 @@ void TestLink::portNumbering()
 {
     QList<PortEntry> devices;
     for (const char *name : {"/dev/ttyS10", "/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyUSB1", "/dev/ttyUSB0", "/dev/ttyS1"})
-        devices.append(PortEntry{0, QString::fromLatin1(name), QString()});
+        devices.append(PortEntry{0, QString::fromLatin1(name), {}, {}, {}, 0, 0});
     const QList<PortEntry> numbered = numberPorts(devices);
     QStringList order;
     for (const PortEntry &e : numbered) {

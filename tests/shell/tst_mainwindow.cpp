@@ -39,7 +39,7 @@ QList<PortEntry> ports(std::initializer_list<int> numbers)
 {
     QList<PortEntry> list;
     for (int n : numbers)
-        list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n - 1), QString()});
+        list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n - 1), {}, {}, {}, 0, 0});
     return list;
 }
 
@@ -290,7 +290,7 @@ void TestMainWindow::startUpSettings()
     QFETCH(bool, efShown);
     QList<PortEntry> list;
     for (int n : present)
-        list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n), QString()});
+        list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n), {}, {}, {}, 0, 0});
     WindowFixture f(settings, fileExists, list);
     QCOMPARE(f.ui<QComboBox>("Combo2")->currentText(), portBox);
     QCOMPARE(f.ui<QComboBox>("Combo2")->count(), present.size());
