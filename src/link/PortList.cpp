@@ -119,8 +119,8 @@ std::optional<QString> findAdapter(const PortIdentity &meant, const QList<PortEn
         if (sameAdapter(meant, e))
             return e.device;
     }
-    const bool listed = std::any_of(ports.begin(), ports.end(),
-                                    [&](const PortEntry &e) { return e.device == meant.device; });
+    const bool listed =
+        std::any_of(ports.begin(), ports.end(), [&](const PortEntry &e) { return e.device == meant.device; });
     const bool byPathOnly = meant.serialNumber.isEmpty() && meant.vendorId == 0 && meant.productId == 0;
     if (byPathOnly && !listed && !meant.device.isEmpty() && exists && exists(meant.device))
         return meant.device;

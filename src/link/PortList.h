@@ -51,7 +51,7 @@ std::optional<QString> findAdapter(const PortIdentity &meant, const QList<PortEn
 // such port, or the port now stands for another adapter than `meant`.
 struct PortChoice
 {
-    QString device;  // empty when the port must not be opened
+    QString device; // empty when the port must not be opened
     bool noSuchPort = false;
     QString problem; // for the technician, when another adapter has the number now
 };

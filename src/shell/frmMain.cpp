@@ -29,11 +29,11 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -562,7 +562,7 @@ void frmMain::session_deviceLost(const QString &device, const QString &reason)
         showStatus(QStringLiteral("The serial device %1 went away (unplugged or switched off). Waiting up to %2 "
                                   "minutes for it to come back, then the tool connects again.")
                        .arg(QDir::toNativeSeparators(device))
-                       .arg(m_env.reconnectGiveUpMs / 60000));
+                       .arg((m_env.reconnectGiveUpMs + 59999) / 60000));
         return;
     }
     m_env.messenger->tell(this, QMessageBox::Warning,
@@ -592,12 +592,14 @@ void frmMain::reconnect_returned(const QString &device)
 void frmMain::reconnect_gaveUp()
 {
     const QString device = QDir::toNativeSeparators(m_reconnect->watched().device);
-    showStatus(QStringLiteral("%1 did not come back within %2 minutes.").arg(device).arg(m_env.reconnectGiveUpMs / 60000));
+    showStatus(QStringLiteral("%1 did not come back within %2 minutes.")
+                   .arg(device)
+                   .arg((m_env.reconnectGiveUpMs + 59999) / 60000));
     m_env.messenger->tell(this, QMessageBox::Warning,
                           QStringLiteral("The serial device %1 went away and did not come back within %2 minutes.\n"
                                          "Check the cable and the repeater's power, then connect again.")
                               .arg(device)
-                              .arg(m_env.reconnectGiveUpMs / 60000));
+                              .arg((m_env.reconnectGiveUpMs + 59999) / 60000));
 }
 
 void frmMain::ReconnectAutomatically_Toggled(bool on)

@@ -59,9 +59,9 @@ struct ShellEnvironment
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
-    int portPollMs = 1000;                                         // the port box follows adapters coming and going
-    int reconnectPollMs = ReconnectWatch::DefaultPollMs;           // looking for a lost adapter
-    int reconnectGiveUpMs = ReconnectWatch::DefaultGiveUpMs;       // and for how long
+    int portPollMs = 1000;                                   // the port box follows adapters coming and going
+    int reconnectPollMs = ReconnectWatch::DefaultPollMs;     // looking for a lost adapter
+    int reconnectGiveUpMs = ReconnectWatch::DefaultGiveUpMs; // and for how long
     QLocale locale;
     std::function<QDateTime()> now; // the clock of backups and replies; default: the system's
 };

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void learnAndDeleteASensor();
     void everyLineLoggedOnceInOrder();
     void simulatorKilledMidStream();
+    void reconnectsToARestartedSimulator();
     void liveLogReplaysToTheSameTable();
 };
 
@@ -238,6 +239,34 @@ void TestEndToEnd::simulatorKilledMidStream()
     const QStringList lines = f.ui<TextListView>("List4")->lines()->lines();
     for (qsizetype i = 1; i < lines.size(); ++i)
         QCOMPARE(lines.at(i).size(), 100);
+}
+
+// The repeater's link drops and comes back on the same path: with
+// "Reconnect Automatically" the tool picks the traffic up again by itself.
+void TestEndToEnd::reconnectsToARestartedSimulator()
+{
+    WindowFixture f;
+    f.ui<QAction>("ReconnectAutomatically")->trigger();
+    auto sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});
+    QVERIFY(sim->started);
+    QVERIFY(connectWindow(f, *sim));
+    QTRY_VERIFY(f.ui<TextListView>("List4")->ListCount() > 20);
+    sim->process.kill();
+    QVERIFY(sim->process.waitForFinished(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().MSComm1.PortOpen(), 5000);
+    QVERIFY(f.messenger.told.isEmpty());
+
+    sim = std::make_unique<Simulator>(f.dir.path(), QStringList{"--full-rate"});
+    QVERIFY(sim->started);
+    QTRY_VERIFY_WITH_TIMEOUT(f.ui<QPushButton>("Command10")->isEnabled(), 5000);
+    QVERIFY2(f.window->statusText().startsWith(QStringLiteral("Reconnected after ")),
+             qPrintable(f.window->statusText()));
+    // The list was emptied at the drop; what comes now is the new link's.
+    QTRY_VERIFY(f.ui<TextListView>("List4")->ListCount() > 10);
+    QVERIFY(f.messenger.told.isEmpty());
+    // Commands reach the restarted repeater: it answers the device-list request.
+    f.ui<QPushButton>("Command13")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->lastReplyText().isEmpty(), 5000);
 }
 
 // Replaying the log a live session wrote gives the table the live session had.

@@ -2,10 +2,13 @@
 // sending, losing the device and closing.
 
 #include "TestSupport.h"
+#include "ToolSettings.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +41,10 @@ private Q_SLOTS:
     void framesReachTheWire();
     void disconnectKeepsModes();
     void deviceLoss();
+    void portBoxFollowsTheAdapters();
+    void storedPortNowAnotherAdapter();
+    void reconnectsWhenTheDeviceReturns();
+    void reconnectRememberedAndGivesUp();
     void portGathersBursts();
     void overrunToldOnceWhileOpen();
     void driverOverrunsAreReported();
@@ -308,6 +315,151 @@ void TestConnection::deviceLoss()
                  QStringLiteral("The serial device %1 went away: it was unplugged or switched off.").arg(device)),
              qPrintable(told));
     QVERIFY(told.contains(QStringLiteral("System detail: ")));
+}
+
+void TestConnection::portBoxFollowsTheAdapters()
+{
+    PtyPair a, b;
+    WindowFixture f({}, false, {portEntry(1, a.slavePath(), "A1", 0x0403, 0x6001)});
+    auto *box = f.ui<QComboBox>("Combo2");
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(box->itemData(0, Qt::ToolTipRole).toString(),
+             QStringLiteral("Device: %1\nSerial number: A1\nUSB ID: 0403:6001").arg(a.slavePath()));
+
+    // A second adapter is plugged in and takes number 1: the box follows
+    // while disconnected, and its text stays the number picked.
+    f.ports = {portEntry(1, b.slavePath(), "B2", 0x0403, 0x6001), portEntry(2, a.slavePath(), "A1", 0x0403, 0x6001)};
+    fire(f.window.get(), "portPoll");
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentText(), QStringLiteral("1"));
+    QVERIFY(box->toolTip().contains(b.slavePath()));
+    QAccessibleInterface *boxAccess = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(boxAccess->text(QAccessible::Description).contains(b.slavePath()));
+
+    // "1" stood for adapter A1: Connect says so instead of opening B2.
+    f.ui<QPushButton>("Command1")->click();
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
+    QCOMPARE(f.messenger.told.size(), 1);
+    QVERIFY2(f.messenger.told[0].contains(QStringLiteral("That adapter is port 2 now.")),
+             qPrintable(f.messenger.told[0]));
+
+    // Picked again from the list (the keyboard, as a technician does), the number is the device that opens.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), QStringLiteral("2"));
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    QCOMPARE(f.window->session().MSComm1.openedDevice(), a.slavePath());
+    QVERIFY(a.write("C0\r\n"));
+    QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("C0")));
+
+    // Nothing is refreshed under an open port.
+    f.ports.clear();
+    fire(f.window.get(), "portPoll");
+    QCOMPARE(box->count(), 2);
+}
+
+void TestConnection::storedPortNowAnotherAdapter()
+{
+    PtyPair a, b;
+    WindowFixture f("\"1\",\"N\",\"OFF\"\r\n", true, {portEntry(1, a.slavePath(), "A1", 0x0403, 0x6001)});
+    QCOMPARE(f.ui<QComboBox>("Combo2")->currentText(), QStringLiteral("1"));
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.window->session().MSComm1.PortOpen());
+    QVERIFY(f.window->toolSettings().lastPort());
+    f.ui<QPushButton>("Command2")->click();
+
+    // Next start: adapter A1 is gone and another one is port 1. app.ini still says 1.
+    f.ports = {portEntry(1, b.slavePath(), "B2", 0x0403, 0x6001)};
+    f.restart();
+    QCOMPARE(f.ui<QComboBox>("Combo2")->currentText(), QStringLiteral("1"));
+    f.messenger.told.clear();
+    f.ui<QPushButton>("Command1")->click();
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
+    QCOMPARE(f.messenger.told.size(), 1);
+    QCOMPARE(f.messenger.told[0],
+             QStringLiteral("Connect failed. Port 1 is now %1, serial number B2, not the adapter it stood for (%2, "
+                            "serial number A1): the list of ports changed. That adapter is not plugged in now. "
+                            "Pick the port again from the list.")
+                 .arg(b.slavePath(), a.slavePath()));
+    // app.ini keeps its three values: the tool's own choices live beside it.
+    QFile ini(QDir(f.dir.path()).filePath(QStringLiteral("app.ini")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), QByteArray("\"1\",\"N\",\"OFF\"\r\n"));
+}
+
+void TestConnection::reconnectsWhenTheDeviceReturns()
+{
+    WindowFixture f;
+    QAction *reconnect = f.ui<QAction>("ReconnectAutomatically");
+    QVERIFY(reconnect->isCheckable());
+    QVERIFY(!reconnect->isChecked()); // off unless chosen
+    QCOMPARE(reconnect->text(), QStringLiteral("Reconnect Automatically"));
+    QVERIFY(f.ui<QMenu>("File")->actions().contains(reconnect));
+    reconnect->trigger();
+    QVERIFY(reconnect->isChecked());
+
+    const QString link = QDir(f.dir.path()).filePath(QStringLiteral("repeater"));
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    f.ui<QComboBox>("Combo2")->setEditText(link);
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+
+    pty.reset(); // the pseudo-terminal disappears
+    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(f.messenger.told.isEmpty());
+    QVERIFY2(f.window->statusText().contains(QStringLiteral("Waiting up to 10 minutes for it to come back")),
+             qPrintable(f.window->statusText()));
+    QTest::qWait(300);
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
+
+    // It comes back at the same path.
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    QVERIFY(f.ui<QPushButton>("Command2")->isEnabled());
+    QCOMPARE(f.ui<Lamp>("Shape1")->FillColor(), 0x00FF00u);
+    const QString status = f.window->statusText();
+    QVERIFY2(status.startsWith(QStringLiteral("Reconnected after ")) &&
+                 status.endsWith(QStringLiteral(" s; lines sent while disconnected are lost")),
+             qPrintable(status));
+    QVERIFY(pty->write("AFTER\r\n"));
+    QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("AFTER")));
+    f.ui<QPushButton>("Command10")->click();
+    QVERIFY(!pty->read(1).isEmpty());
+    QVERIFY(f.messenger.told.isEmpty());
+}
+
+void TestConnection::reconnectRememberedAndGivesUp()
+{
+    WindowFixture f;
+    f.ui<QAction>("ReconnectAutomatically")->trigger();
+    QSettings own(QDir(f.dir.path()).filePath(QStringLiteral("tavik-diag.ini")), QSettings::IniFormat);
+    QCOMPARE(own.value(QStringLiteral("Connection/ReconnectAutomatically")).toBool(), true);
+
+    f.env.reconnectGiveUpMs = 300;
+    f.restart();
+    QVERIFY(f.ui<QAction>("ReconnectAutomatically")->isChecked());
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(f.connectTo(*pty));
+    const QString device = pty->slavePath();
+    pty.reset();
+    QTRY_COMPARE(f.messenger.told.size(), 1);
+    QVERIFY2(f.messenger.told[0].startsWith(
+                 QStringLiteral("The serial device %1 went away and did not come back within").arg(device)),
+             qPrintable(f.messenger.told[0]));
+
+    // Switched off, by the keyboard in the menu, and remembered so.
+    auto *menu = f.ui<QMenu>("File");
+    menu->popup(QPoint(0, 0));
+    QTRY_VERIFY(menu->isVisible());
+    menu->setActiveAction(f.ui<QAction>("ReconnectAutomatically"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QVERIFY(!f.ui<QAction>("ReconnectAutomatically")->isChecked());
+    own.sync();
+    QCOMPARE(own.value(QStringLiteral("Connection/ReconnectAutomatically")).toBool(), false);
 }
 
 void TestConnection::portGathersBursts()

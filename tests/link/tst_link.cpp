@@ -9,6 +9,20 @@
 
 using namespace tavik;
 
+Q_DECLARE_METATYPE(tavik::PortIdentity)
+
+namespace {
+PortEntry port(int number, const char *device, const char *serial = "", quint16 vendor = 0, quint16 product = 0)
+{
+    return PortEntry{number, QString::fromLatin1(device), QString(), QString(), QString::fromLatin1(serial), vendor,
+                     product};
+}
+PortIdentity adapter(const char *device, const char *serial = "", quint16 vendor = 0, quint16 product = 0)
+{
+    return identityOf(port(0, device, serial, vendor, product));
+}
+} // namespace
+
 namespace {
 QString hex(const QByteArray &bytes)
 {
@@ -32,6 +46,10 @@ private Q_SLOTS:
     void assemblerBoundsLines_data();
     void assemblerBoundsLines();
     void portNumbering();
+    void adapterFound_data();
+    void adapterFound();
+    void portChosen_data();
+    void portChosen();
     void serialSettings_data();
     void serialSettings();
     void openFailureTexts_data();
@@ -288,4 +306,84 @@ void TestLink::devicePathText()
 }
 
 QTEST_APPLESS_MAIN(TestLink)
+void TestLink::adapterFound_data()
+{
+    QTest::addColumn<PortIdentity>("lost");
+    QTest::addColumn<QList<PortEntry>>("ports");
+    QTest::addColumn<QStringList>("existing"); // paths that are there without being listed
+    QTest::addColumn<QString>("found");
+    const PortIdentity ftdi = adapter("/dev/ttyUSB0", "A1", 0x0403, 0x6001);
+    const PortIdentity acm = adapter("/dev/ttyACM0", "", 0x2341, 0x0043);
+    QTest::newRow("serial number, on another path") << ftdi
+                                                    << QList<PortEntry>{port(1, "/dev/ttyUSB0", "B2", 0x0403, 0x6001),
+                                                                        port(2, "/dev/ttyUSB1", "A1", 0x0403, 0x6001)}
+                                                    << QStringList() << "/dev/ttyUSB1";
+    QTest::newRow("another serial number on the same path")
+        << ftdi << QList<PortEntry>{port(1, "/dev/ttyUSB0", "B2", 0x0403, 0x6001)} << QStringList() << "";
+    QTest::newRow("serial number adapter: its path alone is not enough")
+        << ftdi << QList<PortEntry>() << QStringList{"/dev/ttyUSB0"} << "";
+    QTest::newRow("vendor and product on the same path")
+        << acm << QList<PortEntry>{port(1, "/dev/ttyACM0", "", 0x2341, 0x0043)} << QStringList() << "/dev/ttyACM0";
+    QTest::newRow("vendor and product on another path")
+        << acm << QList<PortEntry>{port(1, "/dev/ttyACM1", "", 0x2341, 0x0043)} << QStringList() << "";
+    QTest::newRow("another product on the same path")
+        << acm << QList<PortEntry>{port(1, "/dev/ttyACM0", "", 0x2341, 0x0001)} << QStringList() << "";
+    QTest::newRow("a plain port by its path")
+        << adapter("/dev/ttyS0") << QList<PortEntry>{port(1, "/dev/ttyS0")} << QStringList() << "/dev/ttyS0";
+    QTest::newRow("a link the system does not list, back")
+        << adapter("/tmp/repeater") << QList<PortEntry>{port(1, "/dev/ttyS0")} << QStringList{"/tmp/repeater"}
+        << "/tmp/repeater";
+    QTest::newRow("a link the system does not list, still away")
+        << adapter("/tmp/repeater") << QList<PortEntry>() << QStringList() << "";
+}
+
+void TestLink::adapterFound()
+{
+    QFETCH(PortIdentity, lost);
+    QFETCH(QList<PortEntry>, ports);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, found);
+    const auto device = findAdapter(lost, ports, [&](const QString &path) { return existing.contains(path); });
+    QCOMPARE(device.value_or(QString()), found);
+}
+
+void TestLink::portChosen_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("meantKnown");
+    QTest::addColumn<PortIdentity>("meant");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("problem");
+    const PortIdentity ftdi = adapter("/dev/ttyUSB0", "A1", 0x0403, 0x6001);
+    QTest::newRow("nothing known of the number") << 2 << false << PortIdentity() << "/dev/ttyS0"
+                                                 << "";
+    QTest::newRow("still the adapter it stood for") << 3 << true << ftdi << "/dev/ttyUSB5"
+                                                    << "";
+    QTest::newRow("another adapter, the one meant elsewhere")
+        << 2 << true << adapter("/dev/ttyUSB5", "A1", 0x0403, 0x6001) << ""
+        << "Port 2 is now /dev/ttyS0, not the adapter it stood for (/dev/ttyUSB5, serial number A1): the list of "
+           "ports changed. That adapter is port 3 now. Pick the port again from the list.";
+    QTest::newRow("another adapter, the one meant unplugged")
+        << 1 << true << adapter("/dev/ttyUSB0", "", 0x067b, 0x2303) << ""
+        << "Port 1 is now /dev/ttyACM0, USB ID 2341:0043, not the adapter it stood for (/dev/ttyUSB0, USB ID "
+           "067b:2303): the list of ports changed. That adapter is not plugged in now. Pick the port again from the "
+           "list.";
+}
+
+void TestLink::portChosen()
+{
+    QFETCH(int, number);
+    QFETCH(bool, meantKnown);
+    QFETCH(PortIdentity, meant);
+    QFETCH(QString, device);
+    QFETCH(QString, problem);
+    const QList<PortEntry> ports{port(1, "/dev/ttyACM0", "", 0x2341, 0x0043), port(2, "/dev/ttyS0"),
+                                 port(3, "/dev/ttyUSB5", "A1", 0x0403, 0x6001)};
+    const PortChoice choice = choosePort(number, ports, meantKnown ? std::optional(meant) : std::nullopt);
+    QCOMPARE(choice.device, device);
+    QCOMPARE(choice.problem, problem);
+    QVERIFY(!choice.noSuchPort);
+    QVERIFY(choosePort(4, ports, std::nullopt).noSuchPort);
+}
+
 #include "tst_link.moc"

@@ -131,25 +131,33 @@ QString FakeLauncher::findProgram(const QString &name)
     return onPath.value(name);
 }
 
-WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QList<PortEntry> ports, int connectPauseMs)
+WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QList<PortEntry> portList,
+                             int connectPauseMs)
+    : ports(std::move(portList))
 {
     if (writeSettings) {
         QFile file(QDir(dir.path()).filePath(QStringLiteral("app.ini")));
         if (file.open(QIODevice::WriteOnly))
             file.write(settings);
     }
-    ShellEnvironment env;
     env.folder = dir.path();
     env.messenger = &messenger;
     env.registry = &registry;
     env.launcher = &launcher;
-    env.listPorts = [ports] { return ports; };
+    env.listPorts = [this] { return ports; };
     env.quit = [this] { ++quitCalls; };
     env.chooseReplayFile = [this](QWidget *) { return replayFile; };
     env.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return saveFile; };
     env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
     env.connectPauseMs = connectPauseMs;
     env.unloadWaitSeconds = 0;
+    env.reconnectPollMs = 50;
+    restart();
+}
+
+void WindowFixture::restart()
+{
+    window.reset();
     window = std::make_unique<frmMain>(state, env);
     QObject::connect(window.get(), &frmMain::frameSent, window.get(),
                      [this](const QByteArray &frame) { frames.append(frame); });
@@ -178,6 +186,11 @@ void fire(const QObject *window, const char *timerName)
     QTimer *timer = control<QTimer>(window, timerName);
     if (!QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection))
         qFatal("timer \"%s\" did not tick", timerName);
+}
+
+PortEntry portEntry(int number, const QString &device, const QString &serialNumber, quint16 vendorId, quint16 productId)
+{
+    return PortEntry{number, device, QString(), QString(), serialNumber, vendorId, productId};
 }
 
 QString hex(const QByteArray &bytes)

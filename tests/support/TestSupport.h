@@ -114,6 +114,8 @@ struct WindowFixture
     explicit WindowFixture(const QByteArray &settings = QByteArray(), bool writeSettings = false,
                            QList<PortEntry> ports = {}, int connectPauseMs = 0);
     ~WindowFixture();
+    // The tool started again on the same folder, with `env` as it is now.
+    void restart();
 
     // Connects to the pty and waits until the function buttons are enabled.
     bool connectTo(const PtyPair &pty);
@@ -128,12 +130,18 @@ struct WindowFixture
     FakeRegistry registry;
     FakeLauncher launcher;
     int quitCalls = 0;
-    QString replayFile; // what "Replay Log..." is given
-    QString saveFile;   // what an export is given
-    QDateTime clock;    // the window's clock when set (backups), else the system's
+    QString replayFile;     // what "Replay Log..." is given
+    QString saveFile;       // what an export is given
+    QDateTime clock;        // the window's clock when set (backups), else the system's
+    QList<PortEntry> ports; // what the port enumerator lists, now
+    ShellEnvironment env;
     std::unique_ptr<frmMain> window;
     QList<QByteArray> frames;
 };
+
+// A port as the system lists it.
+PortEntry portEntry(int number, const QString &device, const QString &serialNumber = QString(), quint16 vendorId = 0,
+                    quint16 productId = 0);
 
 // Hex text of bytes, "C0 11 2A 00 FF FF".
 QString hex(const QByteArray &bytes);
