@@ -1,6 +1,7 @@
 // tavik-diag: service tool for the radio repeater of a wireless alarm-sensor installation.
 
 #include "CommandLine.h"
+#include "DataFolder.h"
 #include "Messenger.h"
 #include "ModSniffer.h"
 #include "SysInfo.h"
@@ -26,14 +27,18 @@ int main(int argc, char *argv[])
     tavik::RegistryReader registry;
     tavik::ProgramLauncher launcher;
 
+    // Beside the executable for a portable copy; the user's data folder for an installed one.
+    const tavik::DataFolder folder = tavik::ChooseDataFolder();
     tavik::ShellEnvironment env;
-    env.folder = QApplication::applicationDirPath();
+    env.folder = folder.path;
     env.messenger = &messenger;
     env.registry = &registry;
     env.launcher = &launcher;
 
     tavik::frmMain window(state, env);
     window.show();
+    if (!folder.error.isEmpty())
+        window.showStatus(folder.error);
     if (cli.replay)
         window.startReplay(*cli.replay, cli.speed);
     return QApplication::exec();

@@ -11,6 +11,9 @@
 #include "Version.h"
 #include "ZoneDashboard.h"
 
+#include <QDir>
+#include <QLabel>
+
 namespace tavik {
 
 frmAbout::frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenger &messenger, QWidget *parent)
@@ -42,6 +45,23 @@ frmAbout::frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenge
 }
 
 frmAbout::~frmAbout() = default;
+
+void frmAbout::setFilesFolder(const QString &folder)
+{
+    // Below the drawn layout, which stays as it is.
+    if (!m_files) {
+        m_files = new QLabel(this);
+        m_files->setObjectName(QStringLiteral("lblFiles"));
+        m_files->setWordWrap(true);
+        m_files->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_files->setGeometry(16, height(), width() - 32, 44);
+        setFixedSize(width(), height() + 48);
+    }
+    const QString text =
+        QStringLiteral("Files (app.ini, RepeaterLog.txt, Sensorlist.app): %1").arg(QDir::toNativeSeparators(folder));
+    m_files->setText(text);
+    m_files->setAccessibleName(text);
+}
 
 void frmAbout::cmdOK_Click()
 {

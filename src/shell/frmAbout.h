@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QLabel;
+
 namespace Ui {
 class frmAbout;
 }
@@ -24,6 +26,9 @@ public:
     frmAbout(RegistryReader &registry, ProgramLauncher &launcher, Messenger &messenger, QWidget *parent = nullptr);
     ~frmAbout() override;
 
+    // Shows where app.ini, the traffic log and the sensor list are kept.
+    void setFilesFolder(const QString &folder);
+
 private:
     void cmdOK_Click();
     void cmdSysInfo_Click();
@@ -32,6 +37,7 @@ private:
     RegistryReader &m_registry;
     ProgramLauncher &m_launcher;
     Messenger &m_messenger;
+    QLabel *m_files = nullptr;
 };
 
 } // namespace tavik

@@ -1127,6 +1127,7 @@ void frmMain::DeviceInspector_Click()
 void frmMain::Info_Click()
 {
     frmAbout about(*m_env.registry, *m_env.launcher, *m_env.messenger, this);
+    about.setFilesFolder(m_env.folder);
     about.exec();
 }
 

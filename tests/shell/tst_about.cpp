@@ -1,8 +1,13 @@
 // The about box and the way to the system information viewer.
 
+#include "DataFolder.h"
 #include "TestSupport.h"
 #include "frmAbout.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace tavik;
@@ -27,6 +32,9 @@ private Q_SLOTS:
     void getKeyValue_data();
     void getKeyValue();
     void pictures();
+    void dataFolderChoice_data();
+    void dataFolderChoice();
+    void filesFolderShown();
 };
 
 void TestAbout::texts()
@@ -57,6 +65,70 @@ void TestAbout::texts()
     QVERIFY(control<QPushButton>(&about, "cmdOK")->isDefault());
     QCOMPARE(control<QPushButton>(&about, "cmdSysInfo")->text(), QStringLiteral("&System Info..."));
     QVERIFY(!control<QLabel>(&about, "Image1")->accessibleName().isEmpty());
+}
+
+void TestAbout::dataFolderChoice_data()
+{
+    QTest::addColumn<QString>("layout"); // what lies around the executable
+    QTest::addColumn<bool>("exeWritable");
+    QTest::addColumn<QString>("expected"); // "exe", "user"
+    QTest::addColumn<bool>("errorTold");
+    QTest::newRow("portable copy in a writable folder") << "portable" << true << "exe" << false;
+    QTest::newRow("portable copy on a read-only medium") << "portable" << false << "user" << false;
+    QTest::newRow("installed: its desktop entry beside it, even when writable")
+        << "installed" << true << "user" << false;
+    QTest::newRow("installed, the user's folder cannot be made") << "installed-blocked" << false << "exe" << true;
+}
+
+void TestAbout::dataFolderChoice()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, exeWritable);
+    QFETCH(QString, expected);
+    QFETCH(bool, errorTold);
+    QTemporaryDir root;
+    const QString exeDir = root.filePath(QStringLiteral("usr/bin"));
+    QString userDir = root.filePath(QStringLiteral("home/.local/share/tavik-diag"));
+    QVERIFY(QDir().mkpath(exeDir));
+    if (layout.startsWith(QLatin1String("installed"))) {
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("usr/share/applications"))));
+        QFile entry(root.filePath(QStringLiteral("usr/share/applications/")) + DesktopEntryName);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+    }
+    if (layout.endsWith(QLatin1String("blocked"))) {
+        // A file where the user's folder should be made.
+        QFile blocker(root.filePath(QStringLiteral("home")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const DataFolder chosen = ChooseDataFolder(exeDir, userDir, [&](const QString &) { return exeWritable; });
+    QCOMPARE(chosen.path, expected == QLatin1String("exe") ? exeDir : userDir);
+    QCOMPARE(chosen.besideExecutable, expected == QLatin1String("exe"));
+    QCOMPARE(!chosen.error.isEmpty(), errorTold);
+    if (expected == QLatin1String("user"))
+        QVERIFY(QFileInfo(userDir).isDir());
+    QVERIFY(CanWriteIn(root.path()));
+    QVERIFY(QDir(root.path())
+                .entryList({QStringLiteral(".tavik*")}, QDir::Files | QDir::Hidden)
+                .isEmpty()); // the probe left nothing
+}
+
+void TestAbout::filesFolderShown()
+{
+    // Info in the main window's menu bar opens the box with the window's folder.
+    WindowFixture f;
+    QString shown;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        auto *about = qobject_cast<frmAbout *>(QApplication::activeModalWidget());
+        QVERIFY(about);
+        QLabel *files = control<QLabel>(about, "lblFiles");
+        QAccessibleInterface *access = QAccessible::queryAccessibleInterface(files);
+        shown = access->text(QAccessible::Name);
+        QVERIFY(files->geometry().bottom() < about->height()); // inside the box
+        about->accept();
+    });
+    f.ui<QAction>("Info")->trigger();
+    QCOMPARE(shown, QStringLiteral("Files (app.ini, RepeaterLog.txt, Sensorlist.app): %1")
+                        .arg(QDir::toNativeSeparators(f.dir.path())));
 }
 
 void TestAbout::okCloses()
