@@ -9,6 +9,7 @@ packages=(
     libbenchmark-dev
     clang libclang-rt-14-dev clang-format-14
     xvfb xauth
+    dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
