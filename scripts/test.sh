@@ -10,6 +10,7 @@ bash "$root/scripts/setup.sh"
 build="${TAVIK_BUILD_DIR:-$root/build}"
 TAVIK_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DTAVIK_WERROR=ON -DTAVIK_BUILD_TESTS=ON
 bash "$root/scripts/check-layers.sh" "$build"
+bash "$root/scripts/check-portable.sh"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 "$@")
 
 if [ "${TAVIK_SKIP_SANITIZERS:-0}" != 1 ]; then
