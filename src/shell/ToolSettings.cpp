@@ -79,7 +79,9 @@ bool ToolSettings::setLastPort(const StoredPort &port)
 bool ToolSettings::save()
 {
     m_file->sync();
-    if (m_file->status() == QSettings::NoError) {
+    // A format error is the old file's (it is read again before writing) and
+    // is mended by the write; only an access error means nothing was saved.
+    if (m_file->status() != QSettings::AccessError) {
         m_error.clear();
         return true;
     }

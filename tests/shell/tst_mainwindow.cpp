@@ -4,9 +4,14 @@
 #include "TestSupport.h"
 #include "ZoneDashboard.h"
 
+#include "ToolSettings.h"
+
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +19,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include "SnifferParser.h"
 
@@ -55,6 +62,8 @@ private Q_SLOTS:
     void stacking();
     void windowAndLegend();
     void menusAndTimers();
+    void ownSettingsFileHostile_data();
+    void ownSettingsFileHostile();
     void zonePanels();
     void startUpSettings_data();
     void startUpSettings();
@@ -239,6 +248,54 @@ void TestMainWindow::menusAndTimers()
 
     control<QAction>(&w, "Exit")->trigger();
     QCOMPARE(f.quitCalls, 1);
+}
+
+void TestMainWindow::ownSettingsFileHostile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("usable"); // read, and the choice saved
+    QTest::newRow("garbage and quotes") << "garbage" << true;
+    QTest::newRow("UTF-8 with a byte-order mark") << "bom" << true;
+    QTest::newRow("a FIFO nobody writes") << "fifo" << false;
+    QTest::newRow("a link to /dev/zero") << "zero" << false;
+    QTest::newRow("50 MB") << "huge" << false;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void TestMainWindow::ownSettingsFileHostile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, usable);
+    WindowFixture f;
+    const QString path = QDir(f.dir.path()).filePath(QStringLiteral("tavik-diag.ini"));
+    QFile file(path);
+    if (kind == QLatin1String("garbage") || kind == QLatin1String("bom") || kind == QLatin1String("huge")) {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("garbage"))
+            file.write("\"\"\"[[[\n=\"x\n\0\xff[Connection]\nReconnectAutomatically=\"maybe\"\n");
+        else if (kind == QLatin1String("bom"))
+            file.write("\xEF\xBB\xBF[Connection]\r\nReconnectAutomatically=true\r\n");
+        else
+            file.resize(50 * 1024 * 1024);
+        file.close();
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("tavik-diag.ini")));
+    }
+    f.restart(); // would hang on a FIFO or /dev/zero if it were read
+    QCOMPARE(f.window->statusText().isEmpty(), usable);
+    QAction *reconnect = f.ui<QAction>("ReconnectAutomatically");
+    if (kind == QLatin1String("bom"))
+        QVERIFY(reconnect->isChecked());
+    reconnect->setChecked(!reconnect->isChecked());
+    QCOMPARE(f.window->toolSettings().error().isEmpty(), usable);
+    if (!usable)
+        QCOMPARE(f.window->statusText(), f.window->toolSettings().error());
+    if (kind == QLatin1String("huge"))
+        QCOMPARE(QFileInfo(path).size(), 50 * 1024 * 1024); // left as it was
 }
 
 void TestMainWindow::zonePanels()
