@@ -6,6 +6,7 @@
 #include "LineAssembler.h"
 #include "ListBoxes.h"
 #include "ModSniffer.h"
+#include "PortList.h"
 #include "RefreshCycle.h"
 #include "RepeaterSession.h"
 #include "Replay.h"
@@ -22,6 +23,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QListWidget>
+#include <QSerialPortInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -332,6 +334,22 @@ void BM_InspectorSort(benchmark::State &state)
     }
 }
 BENCHMARK(BM_InspectorSort)->Unit(benchmark::kMillisecond);
+
+// What the port box costs each second while disconnected: the system's full
+// listing (0) against the port list's ask, which lists again only when the
+// device nodes changed (1).
+void BM_PortListing(benchmark::State &state)
+{
+    const bool cached = state.range(0) == 1;
+    tavik::availablePorts();
+    for (auto _ : state) {
+        if (cached)
+            benchmark::DoNotOptimize(tavik::availablePorts());
+        else
+            benchmark::DoNotOptimize(QSerialPortInfo::availablePorts());
+    }
+}
+BENCHMARK(BM_PortListing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
