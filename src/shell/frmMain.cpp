@@ -81,12 +81,23 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->setSizeGripEnabled(false);
+    // The form's small font, so the message and the permanent pieces share the fixed width.
+    QFont statusFont = font();
+    statusFont.setPointSizeF(8);
+    statusBar()->setFont(statusFont);
     statusBar()->addWidget(m_statusText, 1);
+    // The message comes first: the pieces beside it leave it room for a sentence.
+    m_statusMinWidth =
+        QFontMetrics(statusFont)
+            .horizontalAdvance(QStringLiteral("Reconnected after 600 s; lines sent while disconnected are lost")) +
+        8;
     // The repeater's last answer and the modes as this tool set them.
     m_lastReply = new QLabel(this);
     m_lastReply->setObjectName(QStringLiteral("lastReply"));
     m_lastReply->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_lastReply->setMaximumWidth(260);
+    m_lastReply->setMaximumWidth(180);
+    // Narrowed before the message when the line is full; its tooltip holds it whole.
+    m_lastReply->setMinimumWidth(60);
     statusBar()->addPermanentWidget(m_lastReply);
     m_lastReply->hide();
     m_readAgain = new QPushButton(QStringLiteral("Read the list again"), this);
@@ -97,6 +108,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_readAgain->hide();
     m_modeLine = new QLabel(this);
     m_modeLine->setObjectName(QStringLiteral("modeLine"));
+    m_modeLine->setMinimumWidth(120);
     statusBar()->addPermanentWidget(m_modeLine);
     // The inspector's counts, beside it while devices are known.
     m_healthCounts = new QLabel(this);
@@ -618,6 +630,8 @@ QString frmMain::statusText() const
 void frmMain::showStatus(const QString &text)
 {
     m_statusText->setText(text);
+    m_statusText->setToolTip(text);
+    keepRoomForStatus();
     m_statusText->setAccessibleName(text);
 }
 
@@ -705,6 +719,16 @@ void frmMain::setReplaying(bool replaying)
     m_modeLine->setVisible(!replaying);
     m_lastReply->setVisible(!replaying && !m_lastReply->text().isEmpty());
     m_healthCounts->setVisible(!replaying && m_inspectorModel->counts().devices > 0);
+    // The replay bar needs the width the message keeps otherwise.
+    keepRoomForStatus();
+}
+
+void frmMain::keepRoomForStatus()
+{
+    // A message keeps room for a sentence; without one, or during a replay,
+    // the pieces beside it take the width.
+    const bool replayBarShown = !m_replayBar.stop->isHidden();
+    m_statusText->setMinimumWidth(replayBarShown || m_statusText->text().isEmpty() ? 0 : m_statusMinWidth);
 }
 
 void frmMain::replay_progress()
@@ -932,7 +956,7 @@ void frmMain::showModes()
     if (m_modeLine->text() != text) {
         m_modeLine->setText(text);
         m_modeLine->setAccessibleName(text);
-        m_modeLine->setToolTip(QStringLiteral("The repeater's service modes as this tool last set them"));
+        m_modeLine->setToolTip(QStringLiteral("%1\nThe repeater's service modes as this tool last set them").arg(text));
     }
 }
 

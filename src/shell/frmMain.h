@@ -178,6 +178,7 @@ private:
     void tellConnectFailure(const QString &why);
     void ReplayLog_Click();
     void setReplaying(bool replaying);
+    void keepRoomForStatus();
     void replay_progress();
     void replay_finished(bool completed);
     void wireHandlers();
@@ -200,6 +201,7 @@ private:
     bool m_closing = false;
     bool m_tableFullShown = false;
     QLabel *m_statusText = nullptr;
+    int m_statusMinWidth = 0;
     QLabel *m_healthCounts = nullptr;
     QLabel *m_modeLine = nullptr;
     QLabel *m_lastReply = nullptr;

@@ -425,6 +425,12 @@ void TestConnection::reconnectsWhenTheDeviceReturns()
     QVERIFY2(status.startsWith(QStringLiteral("Reconnected after ")) &&
                  status.endsWith(QStringLiteral(" s; lines sent while disconnected are lost")),
              qPrintable(status));
+    // The message is read whole beside the last reply, the modes and the counts.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    auto *message = f.ui<QLabel>("statusText");
+    QTRY_VERIFY(message->width() >= message->fontMetrics().horizontalAdvance(status));
+    QCOMPARE(QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name), status);
     QVERIFY(pty->write("AFTER\r\n"));
     QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("AFTER")));
     f.ui<QPushButton>("Command10")->click();

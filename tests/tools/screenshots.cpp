@@ -1,6 +1,6 @@
 // Drives the real window against the simulated repeater and saves the
 // screenshots of docs/: traffic, dashboard, discovery and delete frames, zone
-// mode, the replay of the session's own traffic log, and the device inspector
+// mode, an automatic reconnection, the replay of the session's own traffic log, and the device inspector
 // with its chart and a sample survey report.
 // Usage: tavik-screenshots <simulator> <output folder>
 
@@ -95,6 +95,18 @@ int main(int argc, char *argv[])
     control<QPushButton>(&w, "Command5")->click();
     QTest::qWait(4000);
     shot("zones.png");
+    // The repeater drops off and comes back: "Reconnect Automatically" picks it up again.
+    control<QAction>(&w, "ReconnectAutomatically")->trigger();
+    sim.kill();
+    sim.waitForFinished();
+    QTest::qWait(2500);
+    sim.start(QString::fromLocal8Bit(argv[1]), {"--link", link, "--seed", "4", "--speed", "6"});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead())
+        return 1;
+    if (!QTest::qWaitFor([&] { return control<QPushButton>(&w, "Command10")->isEnabled(); }, 5000))
+        return 1;
+    QTest::qWait(3000);
+    shot("reconnected.png");
     sim.terminate();
     sim.waitForFinished();
     // The traffic log of this session, replayed at the recorded pace.
