@@ -231,6 +231,18 @@ QString portToolTip(const PortEntry &entry)
     return lines.join(QLatin1Char('\n'));
 }
 
+bool deviceExists(const QString &device)
+{
+#ifdef Q_OS_WIN
+    // COM5, or \\.\COM12 as the system's device namespace writes it.
+    static const QRegularExpression portName(QStringLiteral(R"re(^(\\\\\.\\)?COM\d+$)re"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (portName.match(device.trimmed()).hasMatch())
+        return true;
+#endif
+    return QFileInfo::exists(device);
+}
+
 bool PortExists(int n)
 {
     for (const PortEntry &e : availablePorts()) {

@@ -70,6 +70,11 @@ QList<PortEntry> availablePorts();
 // Orders device names by the rule above; exposed for tests.
 QList<PortEntry> numberPorts(QList<PortEntry> devices);
 
+// Whether a device the system does not list (a link, a pseudo-terminal) is
+// there. On Windows a port name cannot be looked at without opening it: the
+// open decides.
+bool deviceExists(const QString &device);
+
 // True when the device of port n exists; nothing is opened.
 bool PortExists(int n);
 

@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -60,7 +59,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     if (!m_env.listPorts)
         m_env.listPorts = availablePorts;
     if (!m_env.deviceExists)
-        m_env.deviceExists = [](const QString &path) { return QFileInfo::exists(path); };
+        m_env.deviceExists = deviceExists;
     if (!m_env.quit)
         m_env.quit = [] { QCoreApplication::exit(0); };
     if (!m_env.now)
@@ -406,6 +405,7 @@ void frmMain::PortPoll_Timer()
     // The text stays as it is: a number that now names another adapter is
     // caught at Connect.
     const QString text = ui->Combo2->currentText();
+    const int cursor = ui->Combo2->lineEdit()->cursorPosition();
     QSignalBlocker block(ui->Combo2);
     FillPortList();
     const int index = ui->Combo2->findText(text, Qt::MatchExactly);
@@ -413,6 +413,7 @@ void frmMain::PortPoll_Timer()
         ui->Combo2->setCurrentIndex(index);
     else
         ui->Combo2->setEditText(text);
+    ui->Combo2->lineEdit()->setCursorPosition(cursor);
     ui->Combo2->setToolTip(ui->Combo2->itemData(index, Qt::ToolTipRole).toString());
 }
 
