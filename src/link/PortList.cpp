@@ -2,12 +2,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace tavik {
 
@@ -241,6 +246,19 @@ bool deviceExists(const QString &device)
         return true;
 #endif
     return QFileInfo::exists(device);
+}
+
+std::optional<qint64> linkChangeStamp(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return std::nullopt;
+    return qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
 }
 
 bool PortExists(int n)

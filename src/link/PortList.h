@@ -75,6 +75,10 @@ QList<PortEntry> numberPorts(QList<PortEntry> devices);
 // open decides.
 bool deviceExists(const QString &device);
 
+// When `path` is a symbolic link: the time it was last made or changed (ns);
+// nothing for anything else, and where links have no such time.
+std::optional<qint64> linkChangeStamp(const QString &path);
+
 // True when the device of port n exists; nothing is opened.
 bool PortExists(int n);
 

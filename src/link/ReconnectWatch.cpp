@@ -15,6 +15,7 @@ ReconnectWatch::ReconnectWatch(PortLister listPorts, DeviceCheck exists, QObject
 void ReconnectWatch::start(const PortIdentity &lost)
 {
     m_lost = lost;
+    m_lostLink = linkChangeStamp(lost.device);
     m_since.start();
     m_poll.start();
 }
@@ -26,7 +27,10 @@ void ReconnectWatch::stop()
 
 void ReconnectWatch::poll()
 {
-    if (const auto device = findAdapter(m_lost, m_listPorts(), m_exists))
+    auto back = [this](const QString &path) {
+        return !(m_lostLink && linkChangeStamp(path) == m_lostLink) && m_exists(path);
+    };
+    if (const auto device = findAdapter(m_lost, m_listPorts(), back))
         Q_EMIT returned(*device); // the receiver stops the watch once the port is open
     if (isWatching() && m_since.elapsed() >= m_giveUpMs) {
         stop();

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace tavik {
 
@@ -55,6 +56,10 @@ private:
     QElapsedTimer m_since;
     int m_giveUpMs = DefaultGiveUpMs;
     PortIdentity m_lost;
+    // A link left behind by the lost device (a simulator that was killed)
+    // points to nothing, until the pseudo-terminal number is given to another
+    // program: only a link made again counts as the device come back.
+    std::optional<qint64> m_lostLink;
 };
 
 } // namespace tavik

@@ -413,6 +413,11 @@ void TestConnection::reconnectsWhenTheDeviceReturns()
              qPrintable(f.window->statusText()));
     QTest::qWait(300);
     QVERIFY(!f.window->session().MSComm1.PortOpen());
+    // Another program's pseudo-terminal gets the freed number: the link left
+    // behind points to it now, but it is not the device that went away.
+    PtyPair other;
+    QTest::qWait(300);
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
 
     // It comes back at the same path.
     pty = std::make_unique<PtyPair>();
@@ -435,6 +440,7 @@ void TestConnection::reconnectsWhenTheDeviceReturns()
     QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("AFTER")));
     f.ui<QPushButton>("Command10")->click();
     QVERIFY(!pty->read(1).isEmpty());
+    QVERIFY(other.read(1, 100).isEmpty());
     QVERIFY(f.messenger.told.isEmpty());
 }
 
