@@ -1,7 +1,8 @@
 // Drives the real window against the simulated repeater and saves the
 // screenshots of docs/: traffic, dashboard, discovery and delete frames, zone
-// mode, an automatic reconnection, the replay of the session's own traffic log, and the device inspector
-// with its chart and a sample survey report.
+// mode, an automatic reconnection, the replay of the session's own traffic
+// log, the device inspector with its chart, a sample survey report and the
+// about box.
 // Usage: tavik-screenshots <simulator> <output folder>
 
 #include "InspectorModel.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -133,5 +135,13 @@ int main(int argc, char *argv[])
     // A sample of the survey report, sorted as the table shows it.
     f.saveFile = QDir(out).filePath(QStringLiteral("survey-report.pdf"));
     inspector->exportReport();
+    // The about box, with the folder of the tool's files below its drawn layout.
+    QTimer::singleShot(500, &w, [&] {
+        if (auto *about = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            about->grab().save(QDir(out).filePath(QStringLiteral("about.png")));
+            about->accept();
+        }
+    });
+    control<QAction>(&w, "Info")->trigger();
     return 0;
 }
