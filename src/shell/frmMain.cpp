@@ -235,7 +235,6 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
     Timer3.start();
     Timer4.start();
-    m_portPoll.start();
 }
 
 frmMain::~frmMain()
@@ -498,6 +497,8 @@ bool frmMain::openPort(bool tellFailure)
         return false;
     }
     m_openIdentity = identityOfDevice(MSComm1.openedDevice(), m_env.listPorts());
+    // The box is hidden while connected: nothing to follow.
+    m_portPoll.stop();
     ui->Command1->setEnabled(false);
     ui->Command2->setEnabled(true);
     ui->Shape1->setFillColor(Colour::Green);
@@ -526,6 +527,7 @@ void frmMain::showDisconnected()
     setFunctionButtonsEnabled(false);
     ui->Combo2->show();
     ui->Label19->show();
+    m_portPoll.start();
 }
 
 void frmMain::Command2_Click()

@@ -353,10 +353,15 @@ void TestConnection::portBoxFollowsTheAdapters()
     QVERIFY(a.write("C0\r\n"));
     QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("C0")));
 
-    // Nothing is refreshed under an open port.
+    // Nothing is refreshed under an open port; the look starts again at Disconnect.
+    QVERIFY(!f.ui<QTimer>("portPoll")->isActive());
     f.ports.clear();
     fire(f.window.get(), "portPoll");
     QCOMPARE(box->count(), 2);
+    f.ui<QPushButton>("Command2")->click();
+    QVERIFY(f.ui<QTimer>("portPoll")->isActive());
+    fire(f.window.get(), "portPoll");
+    QCOMPARE(box->count(), 0);
 }
 
 void TestConnection::storedPortNowAnotherAdapter()
