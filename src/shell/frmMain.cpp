@@ -573,11 +573,12 @@ void frmMain::session_deviceLost(const QString &device, const QString &reason)
     Command2_Click();
     if (ui->ReconnectAutomatically->isChecked() && !m_closing) {
         // No box to click away: the tool connects again by itself when the adapter is back.
+        m_reconnectFailure.clear();
         m_reconnect->start(m_openIdentity);
         showStatus(QStringLiteral("The serial device %1 went away (unplugged or switched off). Waiting up to %2 "
                                   "minutes for it to come back, then the tool connects again.")
                        .arg(QDir::toNativeSeparators(device))
-                       .arg((m_env.reconnectGiveUpMs + 59999) / 60000));
+                       .arg(reconnectMinutes()));
         return;
     }
     m_env.messenger->tell(this, QMessageBox::Warning,
@@ -585,6 +586,11 @@ void frmMain::session_deviceLost(const QString &device, const QString &reason)
                                          "Check the cable and the repeater's power, then connect again.\n\n"
                                          "System detail: %2")
                               .arg(QDir::toNativeSeparators(device), reason));
+}
+
+int frmMain::reconnectMinutes() const
+{
+    return (m_env.reconnectGiveUpMs + 59999) / 60000;
 }
 
 void frmMain::reconnect_returned(const QString &device)
@@ -595,11 +601,14 @@ void frmMain::reconnect_returned(const QString &device)
     }
     MSComm1.setDevice(device);
     // A device that is back but not ready yet (its permissions still being
-    // set) is tried again at the next look.
+    // set, another program holding it) is tried again at the next look.
     const qint64 awayMs = m_reconnect->awayMs();
-    if (!openPort(false))
+    if (!openPort(false)) {
+        m_reconnectFailure = DescribeOpenFailure(MSComm1.openFailure());
         return;
+    }
     m_reconnect->stop();
+    m_reconnectFailure.clear();
     showStatus(QStringLiteral("Reconnected after %1 s; lines sent while disconnected are lost")
                    .arg(qRound64(double(awayMs) / 1000)));
 }
@@ -607,14 +616,19 @@ void frmMain::reconnect_returned(const QString &device)
 void frmMain::reconnect_gaveUp()
 {
     const QString device = QDir::toNativeSeparators(m_reconnect->watched().device);
-    showStatus(QStringLiteral("%1 did not come back within %2 minutes.")
-                   .arg(device)
-                   .arg((m_env.reconnectGiveUpMs + 59999) / 60000));
-    m_env.messenger->tell(this, QMessageBox::Warning,
-                          QStringLiteral("The serial device %1 went away and did not come back within %2 minutes.\n"
-                                         "Check the cable and the repeater's power, then connect again.")
-                              .arg(device)
-                              .arg((m_env.reconnectGiveUpMs + 59999) / 60000));
+    const QString why = std::exchange(m_reconnectFailure, QString());
+    showStatus(QStringLiteral("%1 did not come back within %2 minutes.").arg(device).arg(reconnectMinutes()));
+    // It may have come back and not opened: then that is what the technician must know.
+    m_env.messenger->tell(
+        this, QMessageBox::Warning,
+        why.isEmpty() ? QStringLiteral("The serial device %1 went away and did not come back within %2 minutes.\n"
+                                       "Check the cable and the repeater's power, then connect again.")
+                            .arg(device)
+                            .arg(reconnectMinutes())
+                      : QStringLiteral("The serial device %1 came back but could not be opened within %2 minutes. %3")
+                            .arg(device)
+                            .arg(reconnectMinutes())
+                            .arg(why));
 }
 
 void frmMain::ReconnectAutomatically_Toggled(bool on)

@@ -165,6 +165,7 @@ private:
     void ReconnectAutomatically_Toggled(bool on);
     void reconnect_returned(const QString &device);
     void reconnect_gaveUp();
+    int reconnectMinutes() const;
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
     void endConnectPause();
@@ -230,6 +231,7 @@ private:
     // The adapter of the open port, watched for when it goes away.
     PortIdentity m_openIdentity;
     std::unique_ptr<ReconnectWatch> m_reconnect;
+    QString m_reconnectFailure; // why the adapter, back, did not open
     struct ReplayBar
     {
         QProgressBar *progress = nullptr;

@@ -468,6 +468,23 @@ void TestConnection::reconnectRememberedAndGivesUp()
                  QStringLiteral("The serial device %1 went away and did not come back within").arg(device)),
              qPrintable(f.messenger.told[0]));
 
+    // Back, but it cannot be opened (here: not a serial device): said so at the end.
+    const QString link = QDir(f.dir.path()).filePath(QStringLiteral("repeater"));
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    f.ui<QComboBox>("Combo2")->setEditText(link);
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.window->session().MSComm1.PortOpen());
+    pty.reset();
+    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
+    QTRY_COMPARE(f.messenger.told.size(), 2);
+    QVERIFY2(f.messenger.told[1].startsWith(
+                 QStringLiteral("The serial device %1 came back but could not be opened within").arg(link)),
+             qPrintable(f.messenger.told[1]));
+    QVERIFY(f.messenger.told[1].contains(QStringLiteral("cannot be opened: ")));
+
     // Switched off, by the keyboard in the menu, and remembered so.
     auto *menu = f.ui<QMenu>("File");
     menu->popup(QPoint(0, 0));
