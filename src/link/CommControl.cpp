@@ -155,15 +155,7 @@ bool CommControl::setHandshaking(int mode)
 
 QString CommControl::deviceForPort(int n)
 {
-    for (const PortEntry &e : availablePorts()) {
-        if (e.number == n)
-            return e.device;
-    }
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(n);
-#else
-    return QString();
-#endif
+    return choosePort(n, availablePorts(), std::nullopt).device;
 }
 
 bool CommControl::setPortOpen(bool open)

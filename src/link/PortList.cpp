@@ -261,15 +261,6 @@ std::optional<qint64> linkChangeStamp(const QString &path)
 #endif
 }
 
-bool PortExists(int n)
-{
-    for (const PortEntry &e : availablePorts()) {
-        if (e.number == n)
-            return QFileInfo::exists(e.device) || !e.device.contains(QLatin1Char('/'));
-    }
-    return false;
-}
-
 bool looksLikeDevicePath(const QString &text)
 {
     const QString t = text.trimmed();

@@ -79,9 +79,6 @@ bool deviceExists(const QString &device);
 // nothing for anything else, and where links have no such time.
 std::optional<qint64> linkChangeStamp(const QString &path);
 
-// True when the device of port n exists; nothing is opened.
-bool PortExists(int n);
-
 // A port box text that names a device rather than a number.
 bool looksLikeDevicePath(const QString &text);
 

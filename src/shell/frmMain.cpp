@@ -342,9 +342,10 @@ void frmMain::startUp()
         ui->Combo2->setEditText(m_state.ComPort);
     // The number stands for the adapter it was last connected to, else for
     // the one it names now.
-    const int index = portEntryIndex();
+    const QString shown = ui->Combo2->currentText().trimmed();
+    const int index = ui->Combo2->findText(shown, Qt::MatchExactly);
     const auto stored = m_toolSettings->lastPort();
-    if (stored && ui->Combo2->currentText().trimmed() == QString::number(stored->number))
+    if (stored && shown == QString::number(stored->number))
         m_portMeant = stored->identity;
     else if (index >= 0)
         m_portMeant = identityOf(m_ports.at(index));
@@ -385,11 +386,6 @@ void frmMain::FillPortList()
         ui->Combo2->setCurrentIndex(0);
     else
         ui->Combo2->setEditText(QString());
-}
-
-int frmMain::portEntryIndex() const
-{
-    return ui->Combo2->findText(ui->Combo2->currentText().trimmed(), Qt::MatchExactly);
 }
 
 void frmMain::PortPoll_Timer()
@@ -757,7 +753,6 @@ void frmMain::replay_progress()
         text += QStringLiteral(", recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
     m_replayBar.info->setText(text);
     m_replayBar.info->setAccessibleName(text);
-    m_statusText->setToolTip(m_statusText->text());
     m_replayBar.progress->setAccessibleDescription(QStringLiteral("%1 %").arg(m_replayBar.progress->value() / 10));
     m_replayBar.pause->setText(r.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }

@@ -157,8 +157,6 @@ private:
     void startUp();
     void FillPortList();
     void PortPoll_Timer();
-    // The port box's entry for its text, or -1.
-    int portEntryIndex() const;
     // Opens the port set in MSComm1 and starts the settling pause; false, and
     // the technician told why, when it does not open.
     bool openPort(bool tellFailure);
