@@ -13,14 +13,19 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    tavik::ConfigureApplication();
-
-    const tavik::CommandLine cli = tavik::ParseCommandLine(QApplication::arguments());
+    // The command line is read before any window object exists: --help,
+    // --version and a wrong option work without a display (over SSH, in a script).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const tavik::CommandLine cli = tavik::ParseCommandLine(arguments);
     if (cli.exitCode) {
         std::fputs(qPrintable(cli.output), *cli.exitCode == 0 ? stdout : stderr);
         return *cli.exitCode;
     }
+
+    QApplication app(argc, argv);
+    tavik::ConfigureApplication();
 
     tavik::ModSniffer state;
     tavik::Messenger messenger;

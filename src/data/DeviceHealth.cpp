@@ -1,9 +1,10 @@
 #include "DeviceHealth.h"
 
 #include "Basic.h"
-#include "DeviceTable.h"
+#include "SensorTypes.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tavik {
 
@@ -29,6 +30,8 @@ unsigned WarningsOf(QByteArrayView statusCode, QByteArrayView deviceType)
         const int c3 = HexDigitValue(char16_t(static_cast<unsigned char>(statusCode[2])));
         if (c3 >= 0 && (c3 & 0xC))
             warnings |= Alarm;
+    } else if (deviceType == QByteArrayView("01") && statusCode.size() >= 3 && KeyFobButtonsText(statusCode.sliced(1, 2))) {
+        warnings |= Alarm; // a button pressed: an event like an alarm input
     }
     return warnings;
 }
@@ -88,13 +91,30 @@ std::optional<qint64> DeviceRecord::medianIntervalMs() const
     return m_median;
 }
 
-void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packet &packet, bool fresh)
+void DeviceHealth::clear()
 {
+    m_devices.clear();
+    m_spans.clear();
+    m_assured = false;
+    ++m_generation;
+}
+
+void DeviceHealth::makeRoom()
+{
+    auto oldest = m_devices.end();
+    for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
+        if (it->warningBits() == NoWarning && (oldest == m_devices.end() || it->lastHeardMs < oldest->lastHeardMs))
+            oldest = it;
+    }
+    m_devices.erase(oldest == m_devices.end() ? m_devices.begin() : oldest);
+}
+
+void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packet &packet)
+{
+    if (m_devices.size() >= DeviceLimit && !m_devices.contains(id))
+        makeRoom();
     DeviceRecord &d = m_devices[id];
-    if (fresh || d.id.isEmpty()) {
-        const quint64 revision = d.revision;
-        d = DeviceRecord();
-        d.revision = revision;
+    if (d.id.isEmpty()) {
         d.id = id;
         d.firstHeardMs = packet.timeMs;
     }
@@ -132,6 +152,8 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
         l.worst = l.worst ? std::min<int>(*l.worst, packet.level) : packet.level;
     }
     const unsigned bits = WarningsOf(packet.status, type);
+    if (bits & Alarm)
+        d.lastEventMs = qMax(d.lastEventMs, packet.timeMs);
     for (size_t i = 0; i < AllWarnings.size(); ++i) {
         if (!(bits & AllWarnings[i]))
             continue;
@@ -143,12 +165,59 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
     }
 }
 
-void DeviceHealth::retain(const DeviceTable &table)
+void DeviceHealth::listenedAt(qint64 ms)
 {
-    if (m_devices.size() <= table.deviceCount())
+    const qint64 until = ms + ListenGraceMs;
+    if (!m_spans.isEmpty()) {
+        Span &last = m_spans.last();
+        if (ms < last.fromMs)
+            return; // older than what is known: judged already
+        if (ms <= last.toMs) {
+            last.toMs = qMax(last.toMs, until);
+            return;
+        }
+    }
+    m_spans.append({ms, until});
+    if (m_spans.size() > SpanLimit)
+        m_spans.remove(0, m_spans.size() - SpanLimit);
+}
+
+void DeviceHealth::setListeningAssured(bool on, qint64 ms)
+{
+    if (on == m_assured)
         return;
-    m_devices.removeIf(
-        [&](const QHash<QByteArray, DeviceRecord>::iterator &it) { return table.FindDeviceRow(it.key()) == 0; });
+    m_assured = on;
+    if (on) {
+        if (!m_spans.isEmpty() && ms <= m_spans.last().toMs)
+            m_spans.last().toMs = std::numeric_limits<qint64>::max();
+        else
+            m_spans.append({ms, std::numeric_limits<qint64>::max()});
+    } else {
+        stopListening(ms);
+    }
+}
+
+void DeviceHealth::stopListening(qint64 ms)
+{
+    m_assured = false;
+    if (!m_spans.isEmpty() && m_spans.last().toMs > ms)
+        m_spans.last().toMs = qMax(m_spans.last().fromMs, ms);
+}
+
+bool DeviceHealth::listeningAt(qint64 ms) const
+{
+    return !m_spans.isEmpty() && m_spans.last().fromMs <= ms && ms < m_spans.last().toMs;
+}
+
+qint64 DeviceHealth::listenedMs(qint64 fromMs, qint64 toMs) const
+{
+    qint64 total = 0;
+    for (auto it = m_spans.crbegin(); it != m_spans.crend() && it->toMs > fromMs; ++it) {
+        const qint64 a = qMax(fromMs, it->fromMs), b = qMin(toMs, it->toMs);
+        if (b > a)
+            total += b - a;
+    }
+    return total;
 }
 
 const DeviceRecord *DeviceHealth::device(const QByteArray &id) const
@@ -157,15 +226,20 @@ const DeviceRecord *DeviceHealth::device(const QByteArray &id) const
     return it == m_devices.constEnd() ? nullptr : &it.value();
 }
 
-bool DeviceHealth::overdue(const DeviceRecord &device, qint64 nowMs) const
+qint64 DeviceHealth::silentMs(const DeviceRecord &device, qint64 nowMs) const
 {
-    if (device.packets == 0)
-        return false;
-    const qint64 silent = nowMs - device.lastHeardMs;
+    return listenedMs(device.lastHeardMs, nowMs);
+}
+
+Silence DeviceHealth::silence(const DeviceRecord &device, qint64 nowMs) const
+{
+    if (device.packets == 0 || !listeningAt(nowMs))
+        return Silence::NotJudged;
+    const qint64 silent = silentMs(device, nowMs);
     if (silent >= m_overdueLimitMs)
-        return true;
+        return Silence::Overdue;
     const std::optional<qint64> median = device.medianIntervalMs();
-    return median && *median > 0 && silent >= 3 * *median;
+    return median && *median > 0 && silent >= 3 * *median ? Silence::Overdue : Silence::OnTime;
 }
 
 void DeviceHealth::acknowledge(const QByteArray &id)

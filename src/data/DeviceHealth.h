@@ -17,10 +17,9 @@
 
 namespace tavik {
 
-class DeviceTable;
-
 // The warning bits of a status code (flag form; a temperature sensor's
-// tamper in its form). Key fobs carry buttons, not alarms, in their third digit.
+// tamper in its form). Alarm stands for the events a device reports: its
+// alarm inputs, or a key fob's buttons. Events are not health problems.
 enum Warning : unsigned {
     NoWarning = 0,
     LowBattery = 1,
@@ -29,6 +28,8 @@ enum Warning : unsigned {
     Alarm = 8,
 };
 constexpr std::array<Warning, 4> AllWarnings = {LowBattery, Supervision, Tamper, Alarm};
+// The warnings that are problems of the device's health.
+constexpr unsigned ProblemWarnings = LowBattery | Supervision | Tamper;
 unsigned WarningsOf(QByteArrayView statusCode, QByteArrayView deviceType);
 // "Low battery", "Supervision", "Tamper", "Alarm".
 const char *WarningName(Warning w);
@@ -62,6 +63,7 @@ struct DeviceRecord
     qint64 packets = 0;                // all packets ever, not only those kept
     qint64 firstHeardMs = 0;
     qint64 lastHeardMs = 0;
+    qint64 lastEventMs = 0; // the last alarm input or key-fob button, 0 when none
     // By the index of the warning in AllWarnings, until acknowledged.
     std::array<std::optional<StickyWarning>, AllWarnings.size()> warnings;
     struct Levels
@@ -72,6 +74,8 @@ struct DeviceRecord
     quint64 revision = 0;
 
     unsigned warningBits() const;
+    // The warnings that are health problems (tamper, low battery, supervision).
+    unsigned problemBits() const { return warningBits() & ProblemWarnings; }
     const std::optional<StickyWarning> &warning(Warning w) const;
     // The median time between the transmissions of the history; packets
     // closer than RepeatWindowMs are repeats of one transmission (both
@@ -84,6 +88,11 @@ private:
     mutable std::optional<qint64> m_median;
 };
 
+// Whether a device's silence can be judged: only over time in which the tool
+// was listening (records arriving, or the tool had set sniffer or survey mode
+// with the port open). While it is not listening now, nothing is judged.
+enum class Silence { NotJudged, OnTime, Overdue };
+
 class DeviceHealth
 {
 public:
@@ -91,20 +100,41 @@ public:
     static constexpr qsizetype StatusChangeLimit = 100;
     static constexpr qint64 RepeatWindowMs = 2000;
     static constexpr qint64 DefaultOverdueLimitMs = 65 * 60 * 1000;
+    // A record counts as listening for this long after it (the installation's
+    // traffic keeps it going while records arrive).
+    static constexpr qint64 ListenGraceMs = 60 * 1000;
+    // Devices kept at most; beyond, the one heard longest ago without a
+    // warning goes (a flood of garbage IDs must not grow without bound).
+    static constexpr qsizetype DeviceLimit = 5000;
+    static constexpr qsizetype SpanLimit = 4096;
 
-    // fresh: the device has just been given a row in the device table; what
-    // was known of it before the table was cleared starts again.
-    void add(const QByteArray &id, const QByteArray &type, const Packet &packet, bool fresh = false);
-    void clear() { m_devices.clear(); }
-    // Drops the devices that are no longer in the table.
-    void retain(const DeviceTable &table);
+    // A device's history outlives a cleared device table: heard again, it goes on.
+    void add(const QByteArray &id, const QByteArray &type, const Packet &packet);
+    // Forgets every device and every listening span (a replay starts afresh).
+    void clear();
+    // Changes with every clear(): what a view compares to start again.
+    quint64 generation() const { return m_generation; }
+
+    // Listening: a record arrived at ms; the tool set sniffer or survey mode
+    // (assured) or stopped listening (mode off, port closed, device list read).
+    void listenedAt(qint64 ms);
+    void setListeningAssured(bool on, qint64 ms);
+    void stopListening(qint64 ms);
+    bool listeningAt(qint64 ms) const;
+    bool listeningAssured() const { return m_assured; }
+    // The listening time within [fromMs, toMs].
+    qint64 listenedMs(qint64 fromMs, qint64 toMs) const;
 
     const DeviceRecord *device(const QByteArray &id) const;
     const QHash<QByteArray, DeviceRecord> &devices() const { return m_devices; }
 
-    // Overdue at nowMs: silent for three times its own median interval (from
-    // three transmissions on), or for the fixed limit.
-    bool overdue(const DeviceRecord &device, qint64 nowMs) const;
+    // Overdue at nowMs: silent, counting listening time only, for three times
+    // its own median interval (from three transmissions on), or for the fixed
+    // limit. Not judged while the tool is not listening.
+    Silence silence(const DeviceRecord &device, qint64 nowMs) const;
+    bool overdue(const DeviceRecord &device, qint64 nowMs) const { return silence(device, nowMs) == Silence::Overdue; }
+    // The listening time since the device was last heard.
+    qint64 silentMs(const DeviceRecord &device, qint64 nowMs) const;
     void setOverdueLimitMs(qint64 ms) { m_overdueLimitMs = qMax<qint64>(1, ms); }
     qint64 overdueLimitMs() const { return m_overdueLimitMs; }
 
@@ -112,8 +142,18 @@ public:
     void acknowledgeAll();
 
 private:
+    struct Span
+    {
+        qint64 fromMs;
+        qint64 toMs;
+    };
+    void makeRoom();
+
     QHash<QByteArray, DeviceRecord> m_devices;
     qint64 m_overdueLimitMs = DefaultOverdueLimitMs;
+    QList<Span> m_spans; // in time order, not overlapping
+    bool m_assured = false;
+    quint64 m_generation = 0;
 };
 
 } // namespace tavik

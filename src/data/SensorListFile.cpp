@@ -144,12 +144,17 @@ FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones)
     return result;
 }
 
+QString BackupPath(const QString &folder, const QDateTime &when)
+{
+    return QDir(folder).filePath(
+        QStringLiteral("Sensorlist-backup-%1.app").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+}
+
 BackupResult BackupSensorList(const QString &folder, const ZoneTable &zones, const QDateTime &when, int keep)
 {
     BackupResult result;
     const QDir dir(folder);
-    result.path =
-        dir.filePath(QStringLiteral("Sensorlist-backup-%1.app").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    result.path = BackupPath(folder, when);
     static_cast<FileResult &>(result) = SaveSensorListAs(result.path, zones);
     if (!result.ok)
         return result;

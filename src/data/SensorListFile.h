@@ -35,6 +35,8 @@ struct BackupResult : FileResult
     QString path; // where it went, or was meant to go
 };
 inline constexpr int BackupsKept = 20;
+// Where a backup made at `when` goes.
+QString BackupPath(const QString &folder, const QDateTime &when);
 BackupResult BackupSensorList(const QString &folder, const ZoneTable &zones, const QDateTime &when,
                               int keep = BackupsKept);
 // Reads the 98 values into ID, label, ID, label ...; a file that does not hold

@@ -20,5 +20,14 @@ QStringList ListedSensorTypes();
 // What a received type code stands for: the types that share it ("PIR/DUAL"),
 // "Key fob" for 01; empty for a code no type has.
 QString SensorTypeName(QByteArrayView code);
+// The short text of a received type code for a narrow column ("PIR +1",
+// "Key fob", "unknown (09)") and its long form for a tooltip ("PIR or DUAL
+// (type code 12)").
+QString SensorTypeShortText(QByteArrayView code);
+QString SensorTypeLongText(QByteArrayView code);
+// The buttons a key fob's status digits 2 and 3 stand for ("B Arm"), or null.
+const char *KeyFobButtonsText(QByteArrayView code);
+// The type codes the simulated repeater gives the kinds no learn-in type names.
+inline constexpr char TemperatureTypeCode[] = "1E";
 
 } // namespace tavik

@@ -4,6 +4,8 @@
 #include "DeviceListReader.h"
 #include "SnifferFormat.h"
 
+#include <cctype>
+
 namespace tavik {
 
 namespace {
@@ -101,6 +103,34 @@ bool IsSnifferRecord(QByteArrayView line)
             return false;
     }
     return true;
+}
+
+bool LooksLikeSnifferRecord(QByteArrayView line)
+{
+    if (line.endsWith(QByteArrayView("\r\n")))
+        line.chop(2);
+    using namespace SnifferColumn;
+    if (line.size() < Path.start)
+        return false;
+    auto at = [&](Range r) { return line.sliced(r.start - 1, r.length); };
+    const char kind = at(Kind).front();
+    if (kind != 'e' && kind != 's' && kind != 'l' && kind != 'u')
+        return false;
+    for (const char c : at(Id)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    }
+    const QByteArrayView level = at(Level).trimmed();
+    qsizetype digits = 0;
+    for (qsizetype i = 0; i < level.size(); ++i) {
+        const char c = level[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (!(i == 0 && c == '-'))
+            return false;
+    }
+    const char path = at(Path).front();
+    return digits > 0 && (path == '1' || path == '2');
 }
 
 void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &outcome)

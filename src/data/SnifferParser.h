@@ -45,6 +45,11 @@ ParseOutcome ParseRepeaterLine(DeviceTable &devices, ZoneTable &zones, DeviceLis
 // blank or control character; anything else is listed and logged, not stored.
 bool IsSnifferRecord(QByteArrayView line);
 
+// Stricter: the line has the shape of a sniffer record in every column the
+// tool reads (kind e, s, l or u; an ID of five letters or digits; a level in
+// numbers; receiver path 1 or 2). What tells a capture from any other text.
+bool LooksLikeSnifferRecord(QByteArrayView line);
+
 void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &outcome);
 
 // Fields 7, 14, 15, 16, 17, 6, 11, 18, 12, 19 joined by single blanks.

@@ -290,6 +290,18 @@ void CommControl::armBatching()
         m_port.setReadBufferSize(1);
 }
 
+void CommControl::drainNow()
+{
+    if (!m_port.isOpen())
+        return;
+    m_drainTimer.stop();
+    if (batching()) {
+        drain();
+    } else if (m_port.bytesAvailable() > 0 || m_port.waitForReadyRead(0)) {
+        take(m_port.readAll());
+    }
+}
+
 void CommControl::drain()
 {
     if (!m_port.isOpen())

@@ -116,6 +116,8 @@ public:
     // the system hands it over. Takes effect on POSIX systems; elsewhere chunks
     // are always delivered as they come.
     void setReceiveBatching(int ms);
+    // Takes what the port holds now, without waiting for the batch.
+    void drainNow();
     int receiveBatching() const { return m_batchMs; }
     // Long enough for a repeater line of 100 characters at 57600 baud.
     static constexpr int FirstBurstMs = 25;

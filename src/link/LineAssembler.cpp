@@ -4,11 +4,12 @@
 
 namespace tavik {
 
-void LineAssembler::reset()
+void LineAssembler::reset(bool dropFirstLine)
 {
     m_buffer.clear();
     m_scanned = 0;
     m_afterLf = false;
+    m_dropFirst = dropFirstLine;
 }
 
 void LineAssembler::append(QByteArrayView chunk, QList<QByteArray> &lines)
@@ -33,10 +34,14 @@ void LineAssembler::append(QByteArrayView chunk, QList<QByteArray> &lines)
             --end;
         // Of an over-long line the newest bytes are kept, as of unfinished text.
         const qsizetype first = qMax(start, end - MaxLineText);
-        QByteArray line;
-        line.reserve(end - first + 2);
-        line.append(data + first, end - first).append("\r\n", 2);
-        lines.append(std::move(line));
+        if (m_dropFirst) {
+            m_dropFirst = false;
+        } else {
+            QByteArray line;
+            line.reserve(end - first + 2);
+            line.append(data + first, end - first).append("\r\n", 2);
+            lines.append(std::move(line));
+        }
         start = lf + 1;
         if (start == size)
             m_afterLf = true;

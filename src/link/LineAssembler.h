@@ -23,8 +23,11 @@ public:
 
     // Appends a chunk and adds every line it completes to lines, in order.
     void append(QByteArrayView chunk, QList<QByteArray> &lines);
-    // Drops a half line left from an earlier connection.
-    void reset();
+    // Drops a half line left from an earlier connection. A port just opened
+    // may hand over the tail of a line whose start was sent before: with
+    // dropFirstLine, the text up to the first line end is not handed on.
+    void reset(bool dropFirstLine = false);
+    bool droppingFirstLine() const { return m_dropFirst; }
 
     const QByteArray &pending() const { return m_buffer; }
 
@@ -32,6 +35,7 @@ private:
     QByteArray m_buffer;     // RxBuffer: received bytes not yet cut into lines
     qsizetype m_scanned = 0; // bytes of m_buffer already searched for LF
     bool m_afterLf = false;  // the last line ended at the end of a chunk: a CR next is its line end
+    bool m_dropFirst = false; // the next line is the tail of one cut by the open
 };
 
 } // namespace tavik

@@ -273,4 +273,15 @@ bool looksLikeDevicePath(const QString &text)
     return name.match(t).hasMatch();
 }
 
+QString ConnectedPortText(std::optional<int> number, const PortEntry &entry)
+{
+    QStringList parts{QDir::toNativeSeparators(entry.device)};
+    if (!entry.description.isEmpty())
+        parts << entry.description;
+    if (!entry.serialNumber.isEmpty())
+        parts << QStringLiteral("serial %1").arg(entry.serialNumber);
+    const QString text = parts.join(QStringLiteral(", "));
+    return number ? QStringLiteral("Port %1: %2").arg(*number).arg(text) : text;
+}
+
 } // namespace tavik

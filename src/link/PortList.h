@@ -22,6 +22,10 @@ struct PortEntry
 };
 
 // What tells one adapter from another when the numbers shift.
+// The open port for the status line: "Port 2: /dev/ttyUSB0, FT232R, serial A1",
+// or the device alone when it was opened by its name.
+QString ConnectedPortText(std::optional<int> number, const PortEntry &entry);
+
 struct PortIdentity
 {
     QString device;

@@ -1,5 +1,6 @@
 #include "RepeaterSession.h"
 
+#include "Basic.h"
 #include "SnifferParser.h"
 
 #include <QEventLoop>
@@ -32,8 +33,9 @@ bool RepeaterSession::open()
 {
     if (!MSComm1.setPortOpen(true))
         return false;
-    // A half line left from the last connection would be glued to the first new one.
-    m_assembler.reset();
+    // A half line left from the last connection would be glued to the first
+    // new one, and the first text is the tail of a line cut by the open.
+    m_assembler.reset(true);
     m_replayedMs.reset();
     return true;
 }
@@ -57,9 +59,19 @@ void RepeaterSession::release()
         receive();
 }
 
+void RepeaterSession::receiveWaiting()
+{
+    if (!MSComm1.PortOpen() || m_held)
+        return;
+    MSComm1.drainNow();
+    if (MSComm1.InBufferCount() > 0)
+        receive();
+}
+
 bool RepeaterSession::send(const QByteArray &frame)
 {
-    if (!MSComm1.Output(frame))
+    // The repeater is still settling: nothing goes out before the pause ends.
+    if (m_held || !MSComm1.Output(frame))
         return false;
     Q_EMIT frameSent(frame);
     return true;
@@ -135,15 +147,25 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
     qsizetype reply = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
-        const ParseOutcome outcome = ParseRepeaterLine(m_state, line, timesMs.isEmpty() ? nowMs : timesMs.at(i));
+        const qint64 timeMs = timesMs.isEmpty() ? nowMs : timesMs.at(i);
+        const bool listReading = IsOn(m_state.Reception.DeviceDisplayMode);
+        if (line.size() > 3)
+            shown.append(ShownLine(line));
+        if (m_recordsOnly && !listReading && !LooksLikeSnifferRecord(line)) {
+            ++m_notRecords;
+            if (logging)
+                logTexts.append(logText(line));
+            continue;
+        }
+        const ParseOutcome outcome = ParseRepeaterLine(m_state, line, timeMs, !m_timesEstimated);
         for (const QByteArray &event : outcome.events)
             events.append(QString::fromLatin1(event));
         if (outcome.lamps)
             lamps = outcome.lamps;
-        if (line.size() > 3)
-            shown.append(ShownLine(line));
-        // Every sniffer record sets the lamps; what else comes is an answer.
-        if (!outcome.lamps && !QByteArrayView(line).trimmed().isEmpty())
+        if (outcome.heard)
+            m_lastRecordMs = timeMs;
+        // What is no sniffer record and not part of the device list is an answer.
+        if (!listReading && !IsSnifferRecord(line) && !QByteArrayView(line).trimmed().isEmpty())
             reply = i;
         if (logging)
             logTexts.append(logText(line));

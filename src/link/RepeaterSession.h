@@ -40,7 +40,9 @@ public:
     CommControl MSComm1;
 
     bool isOpen() const { return MSComm1.PortOpen(); }
-    // Opens the port; a half line from before is dropped.
+    // Opens the port. A half line from before is dropped, and so is the text
+    // up to the first line end: the line the repeater was sending when the
+    // port opened arrives without its beginning.
     bool open();
     void close();
 
@@ -49,6 +51,9 @@ public:
     void hold();
     void release();
     bool held() const { return m_held; }
+    // Reads at once what the port already holds, batched or not: lines that
+    // came before a command must not be read as its answer.
+    void receiveWaiting();
 
     // Bytes from another source than the port, cut into lines as received ones.
     void feed(QByteArrayView bytes);
@@ -58,11 +63,22 @@ public:
     // While replaying a recording nothing is written to the traffic log.
     void setReplaying(bool replaying) { m_replaying = replaying; }
     bool replaying() const { return m_replaying; }
+    // A capture without times: the times handed in are worked out, so they
+    // count for no listening (nothing is judged overdue on them).
+    void setTimesEstimated(bool estimated) { m_timesEstimated = estimated; }
+    bool timesEstimated() const { return m_timesEstimated; }
+    // Replaying, only lines that look like sniffer records in every column
+    // are parsed; the others are listed and counted.
+    void setRecordsOnly(bool on) { m_recordsOnly = on; m_notRecords = 0; }
+    qint64 notRecords() const { return m_notRecords; }
+    // When the last sniffer record was stored (ms since the epoch), 0 before any.
+    qint64 lastRecordMs() const { return m_lastRecordMs; }
     // The time silence is judged against: now; during a replay, and after
     // it until the port opens, the recorded time the replay reached.
     qint64 clockMs() const;
 
-    // Hands a frame to the port; false when no port is open.
+    // Hands a frame to the port; false when no port is open or the settling
+    // pause is still running.
     bool send(const QByteArray &frame);
     // Lets events run until the output has gone out or ms have passed; true
     // when nothing is left to send.
@@ -85,9 +101,10 @@ Q_SIGNALS:
     // The port is already closed when this comes.
     void deviceLost(const QString &device, const QString &reason);
     void frameSent(const QByteArray &frame);
-    // Per burst, the last line that is no sniffer record and not blank: the
-    // repeater's answer (a device-list line, its ID code, "OK" ...), without
-    // its line end, at most MaxShownLineChars characters, and when it came.
+    // Per burst, the last line that is no sniffer record, not blank and not
+    // part of the device list being read: the repeater's answer (its ID code,
+    // "OK" ...), without its line end, at most MaxShownLineChars characters,
+    // and when it came.
     void replyReceived(const QString &text, qint64 timeMs);
 
 private:
@@ -103,6 +120,10 @@ private:
     QList<QByteArray> m_lines;
     bool m_held = false;
     bool m_replaying = false;
+    bool m_timesEstimated = false;
+    bool m_recordsOnly = false;
+    qint64 m_notRecords = 0;
+    qint64 m_lastRecordMs = 0;
     std::optional<qint64> m_replayedMs;
     bool m_logFailing = false;
     qint64 m_logSecond = -1;

@@ -2,6 +2,9 @@
 
 #include "FileAccess.h"
 #include "RepeaterSession.h"
+#include "SnifferParser.h"
+
+#include <algorithm>
 
 #include <QDir>
 
@@ -28,26 +31,64 @@ RecordedLog::Kind Replay::kind() const
     return m_reader ? m_reader->kind() : RecordedLog::Kind::Unknown;
 }
 
-bool Replay::start(const QString &path, double speed, QString *error)
+namespace {
+struct Head
 {
-    stop();
+    std::unique_ptr<QFile> file;
+    qint64 start = 0; // after a byte-order mark
+    RecordedLog::Kind kind = RecordedLog::Kind::Unknown;
+};
+
+Head openHead(const QString &path, QString *error)
+{
+    Head h;
     QString why;
     std::unique_ptr<QFile> file = openRegularFile(path, &why);
     if (!file) {
         *error = why;
-        return false;
+        return h;
     }
-    QByteArray head = file->read(64 * 1024);
+    QByteArray head = file->read(Replay::HeadBytes);
     // A log saved again by an editor may have gained a UTF-8 byte-order mark.
-    const qint64 start = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    head.remove(0, start);
+    h.start = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    head.remove(0, h.start);
     const RecordedLog::Kind kind = RecordedLog::detect(head);
     if (kind == RecordedLog::Kind::Unknown) {
         *error = QStringLiteral("It is neither a traffic log of this tool (quoted records with the date and time) "
                                 "nor a capture of the repeater's lines.");
-        return false;
+        return h;
     }
-    file->seek(start);
+    // Any text file reads as lines: a capture must hold what the repeater sends.
+    RecordedLog reader(kind);
+    QList<RecordedLog::Record> records;
+    reader.append(head, records);
+    if (!std::any_of(records.cbegin(), records.cend(),
+                     [](const RecordedLog::Record &r) { return LooksLikeSnifferRecord(r.line); })) {
+        *error = QStringLiteral("No line in its first %1 kB reads as a sniffer record of the repeater (kind, ID, "
+                                "level and receiver path at their columns): it is no recording of its traffic.")
+                     .arg(Replay::HeadBytes / 1024);
+        return h;
+    }
+    h.file = std::move(file);
+    h.kind = kind;
+    return h;
+}
+} // namespace
+
+bool Replay::probe(const QString &path, QString *error)
+{
+    return openHead(path, error).file != nullptr;
+}
+
+bool Replay::start(const QString &path, double speed, QString *error)
+{
+    Head head = openHead(path, error);
+    if (!head.file)
+        return false;
+    stop();
+    std::unique_ptr<QFile> file = std::move(head.file);
+    const RecordedLog::Kind kind = head.kind;
+    file->seek(head.start);
     m_reader = std::make_unique<RecordedLog>(kind);
     m_size = file->size();
     m_file = std::move(file);
@@ -65,8 +106,15 @@ bool Replay::start(const QString &path, double speed, QString *error)
     m_reached = QDateTime();
     m_startMs = QDateTime::currentMSecsSinceEpoch();
     m_lastTime = QDateTime();
+    m_firstRecordedMs = 0;
+    m_lastRecordedMs = 0;
+    m_runningMs = 0;
+    m_running.start();
+    m_notRecords = 0;
     m_paused = false;
     m_session.setReplaying(true);
+    m_session.setRecordsOnly(true);
+    m_session.setTimesEstimated(timesEstimated());
     setSpeed(speed);
     m_wall.start();
     m_sinceProgress.start();
@@ -86,13 +134,20 @@ void Replay::finish(bool completed)
     m_file.reset();
     m_queue.clear();
     m_head = 0;
+    m_notRecords = m_session.notRecords();
     m_session.setReplaying(false);
+    m_session.setRecordsOnly(false);
+    m_session.setTimesEstimated(false);
     Q_EMIT progress();
     Q_EMIT finished(completed);
 }
 
 void Replay::setPaused(bool paused)
 {
+    if (paused && !m_paused)
+        m_runningMs += m_running.elapsed();
+    else if (!paused && m_paused)
+        m_running.restart();
     m_paused = paused;
     m_wall.restart();
     Q_EMIT progress();
@@ -120,11 +175,36 @@ double Replay::fraction() const
     return m_size > 0 ? qMin(1.0, double(m_bytesDone) / double(m_size)) : 1.0;
 }
 
+qint64 Replay::notRecords() const
+{
+    return m_file ? m_session.notRecords() : m_notRecords;
+}
+
+std::optional<qint64> Replay::remainingMs() const
+{
+    if (!m_file || m_bytesDone <= 0)
+        return std::nullopt;
+    const double left = double(qMax<qint64>(0, m_size - m_bytesDone));
+    if (m_speed == MaxSpeed) {
+        const qint64 ran = m_runningMs + (m_paused ? 0 : m_running.elapsed());
+        return qint64(left * double(ran) / double(m_bytesDone));
+    }
+    // The recorded time the bytes so far covered, at the speed in use.
+    const double recorded = double(m_lastRecordedMs - m_firstRecordedMs);
+    if (recorded <= 0)
+        return std::nullopt;
+    return qint64(left * recorded / double(m_bytesDone) / m_speed);
+}
+
 QString Replay::problems() const
 {
     if (!m_reader)
         return QString();
     QStringList found;
+    if (const qint64 n = notRecords(); n > 0)
+        found << QStringLiteral("%1 %2 no sniffer record: listed, not read into the tables")
+                     .arg(n)
+                     .arg(n == 1 ? QStringLiteral("line was") : QStringLiteral("lines were"));
     if (m_reader->damagedLines() > 0)
         found << QStringLiteral("%1 lines that are no record were skipped").arg(m_reader->damagedLines());
     if (m_reader->truncatedAtEnd())
@@ -217,7 +297,11 @@ void Replay::tick()
                 break;
         }
         RecordedLog::Record &record = m_queue[m_head++];
-        times.append(recordedMs(record));
+        const qint64 at = recordedMs(record);
+        if (m_done == 0)
+            m_firstRecordedMs = at;
+        m_lastRecordedMs = at;
+        times.append(at);
         m_captureBytes += record.line.size();
         m_bytesDone += record.bytes;
         m_reached = record.time;

@@ -13,9 +13,9 @@
 #include <QObject>
 #include <QTimer>
 
-#include <utility>
-
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace tavik {
 
@@ -40,8 +40,12 @@ public:
     explicit Replay(RepeaterSession &session, QObject *parent = nullptr);
     ~Replay() override;
 
-    // Opens the file and starts; false, with the reason, when it is not a
-    // readable regular file or neither a traffic log nor a capture.
+    // Whether the file can be replayed: a readable regular file, a traffic
+    // log or a capture, with a line that reads as a sniffer record within its
+    // first HeadBytes. False, with the reason, when not.
+    static constexpr qint64 HeadBytes = 64 * 1024;
+    static bool probe(const QString &path, QString *error);
+    // Opens the file and starts; false, with the reason, when probe() refuses it.
     bool start(const QString &path, double speed, QString *error);
     void stop();
     void setPaused(bool paused);
@@ -58,6 +62,13 @@ public:
     QDateTime reached() const { return m_reached; }
     // Share of the file replayed, 0 to 1.
     double fraction() const;
+    // The wall time the rest will take at the speed in use; none before the
+    // first records have shown the pace.
+    std::optional<qint64> remainingMs() const;
+    // A capture has no times: they are worked out from the line rate.
+    bool timesEstimated() const { return kind() == RecordedLog::Kind::Capture; }
+    // Lines that did not read as sniffer records: listed, not parsed.
+    qint64 notRecords() const;
     // What was wrong in the file, for the user; empty when nothing.
     QString problems() const;
 
@@ -98,6 +109,11 @@ private:
     QDateTime m_reached;
     QElapsedTimer m_sinceProgress;
     qint64 m_startMs = 0; // wall time of the start, where a capture's clock begins
+    qint64 m_firstRecordedMs = 0; // the recorded times of the first and the last record replayed
+    qint64 m_lastRecordedMs = 0;
+    QElapsedTimer m_running;   // wall time replayed, pauses left out
+    qint64 m_runningMs = 0;
+    qint64 m_notRecords = 0; // kept from the session at the end
     QDateTime m_lastTime;
     qint64 m_lastTimeMs = 0;
 };

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "FileAccess.h"
+#include "Replay.h"
 #include "Version.h"
 
 #include <QCommandLineParser>
@@ -65,7 +65,7 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(replay)) {
         const QString path = parser.value(replay);
         QString error;
-        if (!openRegularFile(path, &error))
+        if (!Replay::probe(path, &error))
             return fail(2, QStringLiteral("%1 cannot be replayed: %2").arg(QDir::toNativeSeparators(path), error));
         cli.replay = path;
     }

@@ -2,10 +2,12 @@
 
 #include "Basic.h"
 #include "Colours.h"
+#include "ElidedLabel.h"
 #include "DeviceListReader.h"
 #include "InspectorModel.h"
 #include "InspectorWindow.h"
 #include "ListBoxes.h"
+#include "MessagesWindow.h"
 #include "Messenger.h"
 #include "Pictures.h"
 #include "RefreshCycle.h"
@@ -40,6 +42,26 @@
 #include <QStatusBar>
 
 namespace tavik {
+
+namespace {
+// The lists hold at most MaxListEntries lines: the line that would pass the
+// limit empties the list first.
+void appendBounded(TextListView *list, const QStringList &lines)
+{
+    QStringList batch;
+    int count = list->ListCount();
+    for (const QString &line : lines) {
+        if (count >= frmMain::MaxListEntries) {
+            list->Clear();
+            batch.clear();
+            count = 0;
+        }
+        batch.append(line);
+        ++count;
+    }
+    list->addItems(batch);
+}
+} // namespace
 
 void ConfigureApplication()
 {
@@ -76,9 +98,9 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     // Fixed dialog frame: no minimise, maximise or close button; left through Quit or Exit.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // A status line below the drawn layout, for what the technician must see at once.
-    m_statusText = new QLabel(this);
+    // The newest message, cut with "..." when it does not fit; a click shows them all.
+    m_statusText = new ElidedLabel(this);
     m_statusText->setObjectName(QStringLiteral("statusText"));
-    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->setSizeGripEnabled(false);
     // The form's small font, so the message and the permanent pieces share the fixed width.
     QFont statusFont = font();
@@ -109,6 +131,14 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_modeLine->setObjectName(QStringLiteral("modeLine"));
     m_modeLine->setMinimumWidth(120);
     statusBar()->addPermanentWidget(m_modeLine);
+    // The open port, or the settling pause counted down.
+    m_portLine = new QLabel(this);
+    m_portLine->setObjectName(QStringLiteral("portLine"));
+    m_portLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_portLine->setMaximumWidth(200);
+    m_portLine->setMinimumWidth(60);
+    statusBar()->addPermanentWidget(m_portLine);
+    m_portLine->hide();
     // The inspector's counts, beside it while devices are known.
     m_healthCounts = new QLabel(this);
     m_healthCounts->setObjectName(QStringLiteral("healthCounts"));
@@ -162,6 +192,9 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     Timer5.setInterval(m_env.deviceListWindowMs);
     Timer5.setSingleShot(true);
     m_connectPause.setSingleShot(true);
+    m_settleTick.setParent(this);
+    m_settleTick.setObjectName(QStringLiteral("settleTick"));
+    m_settleTick.setInterval(1000);
     m_portPoll.setParent(this);
     m_portPoll.setObjectName(QStringLiteral("portPoll"));
     m_portPoll.setInterval(m_env.portPollMs);
@@ -253,6 +286,10 @@ void frmMain::wireHandlers()
     connect(ui->Exit, &QAction::triggered, this, &frmMain::Command3_Click);
     connect(ui->Info, &QAction::triggered, this, &frmMain::Info_Click);
     connect(ui->DeviceInspector, &QAction::triggered, this, &frmMain::DeviceInspector_Click);
+    connect(ui->ViewDashboard, &QAction::toggled, this, &frmMain::ViewDashboard_Toggled);
+    connect(ui->Messages, &QAction::triggered, this, &frmMain::Messages_Click);
+    connect(m_statusText, &ElidedLabel::clicked, this, &frmMain::Messages_Click);
+    connect(&m_settleTick, &QTimer::timeout, this, &frmMain::SettleTick_Timer);
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
     connect(m_replay.get(), &Replay::progress, this, &frmMain::replay_progress);
     connect(m_replay.get(), &Replay::finished, this, &frmMain::replay_finished);
@@ -294,7 +331,7 @@ void frmMain::wireHandlers()
         {ui->Command7, &Workflows::Command7_Click},   {ui->Command8, &Workflows::Command8_Click},
         {ui->Command9, &Workflows::Command9_Click},   {ui->Command10, &Workflows::Command10_Click},
         {ui->Command11, &Workflows::Command11_Click}, {ui->Command12, &Workflows::Command12_Click},
-        {ui->Command13, &Workflows::Command13_Click}, {ui->Command14, &Workflows::Command14_Click},
+        {ui->Command14, &Workflows::Command14_Click},
         {ui->Command16, &Workflows::Command16_Click}, {ui->Command17, &Workflows::Command17_Click},
         {ui->Command19, &Workflows::Command19_Click}, {ui->Command20, &Workflows::Command20_Click},
         {ui->Command21, &Workflows::Command21_Click}, {ui->Command23, &Workflows::Command23_Click},
@@ -305,6 +342,7 @@ void frmMain::wireHandlers()
         connect(b.button, &QAbstractButton::clicked, this,
                 [this, handler] { apply((m_workflows.get()->*handler)(inputs())); });
     }
+    connect(ui->Command13, &QAbstractButton::clicked, this, &frmMain::Command13_Click);
     connect(ui->Command15, &QAbstractButton::clicked, this, &frmMain::Command15_Click);
     connect(ui->Command18, &QAbstractButton::clicked, this, &frmMain::Command18_Click);
     connect(ui->Command22, &QAbstractButton::clicked, this, &frmMain::Command22_Click);
@@ -442,7 +480,8 @@ void frmMain::Command1_Click()
     // Connect on an open port changes nothing.
     if (MSComm1.PortOpen())
         return;
-    m_reconnect->stop();
+    // A Connect that fails leaves a reconnection watch running; one that
+    // opens the port ends it (openPort).
     const QString text = m_state.ComPort.trimmed();
     std::optional<int> number;
     if (looksLikeDevicePath(text)) {
@@ -478,6 +517,8 @@ void frmMain::Command1_Click()
     }
     if (!openPort(true))
         return;
+    m_openNumber = number;
+    showPortLine();
     if (number) {
         m_portMeant = m_openIdentity;
         if (!m_toolSettings->setLastPort({*number, m_openIdentity}))
@@ -493,25 +534,83 @@ bool frmMain::openPort(bool tellFailure)
         return false;
     }
     m_openIdentity = identityOfDevice(MSComm1.openedDevice(), m_env.listPorts());
+    m_reconnect->stop();
+    m_openNumber.reset();
     // The box is hidden while connected: nothing to follow.
     m_portPoll.stop();
     ui->Command1->setEnabled(false);
     ui->Command2->setEnabled(true);
     ui->Shape1->setFillColor(Colour::Green);
-    // During the settling pause received characters wait in the port layer.
+    // During the settling pause received characters wait in the port layer,
+    // and nothing is sent.
     m_session.hold();
     m_connectPause.start(qMax(0, m_env.connectPauseMs));
+    if (m_env.connectPauseMs > 0)
+        m_settleTick.start();
+    // Live times from now on.
+    m_inspectorModel->setTimesEstimated(false);
+    // The drop the tool told of is over.
+    if (std::exchange(m_awayShown, false))
+        showStatus(QString());
+    showPortLine();
     return true;
+}
+
+bool frmMain::portReady() const
+{
+    return MSComm1.PortOpen() && !m_connectPause.isActive();
+}
+
+void frmMain::SettleTick_Timer()
+{
+    if (!m_connectPause.isActive())
+        m_settleTick.stop();
+    showPortLine();
+}
+
+QString frmMain::portLineText() const
+{
+    return m_portLine->text();
+}
+
+void frmMain::showPortLine()
+{
+    if (!MSComm1.PortOpen()) {
+        m_portLine->hide();
+        m_portLine->clear();
+        return;
+    }
+    PortEntry entry;
+    entry.device = MSComm1.openedDevice();
+    for (const PortEntry &p : std::as_const(m_ports)) {
+        if (p.device == entry.device)
+            entry = p;
+    }
+    const QString port = ConnectedPortText(m_openNumber, entry);
+    const QString text =
+        m_connectPause.isActive()
+            ? QStringLiteral("Settling, %1 s").arg((qMax(0, m_connectPause.remainingTime()) + 999) / 1000)
+            : port;
+    m_portLine->setText(text);
+    m_portLine->setAccessibleName(text);
+    m_portLine->setToolTip(m_connectPause.isActive()
+                               ? QStringLiteral("%1\nThe repeater settles after Connect: nothing is sent until then")
+                                     .arg(port)
+                               : port);
+    m_portLine->show();
 }
 
 void frmMain::endConnectPause()
 {
+    m_settleTick.stop();
     if (!MSComm1.PortOpen())
         return;
     setFunctionButtonsEnabled(true);
     ui->Combo2->hide();
     ui->Label19->hide();
     m_session.release();
+    showPortLine();
+    updateListening();
 }
 
 void frmMain::showDisconnected()
@@ -528,17 +627,27 @@ void frmMain::showDisconnected()
 
 void frmMain::Command2_Click()
 {
+    disconnectPort(false);
+}
+
+void frmMain::disconnectPort(bool keepTraffic)
+{
     m_connectPause.stop();
+    m_settleTick.stop();
     ui->Command2->setEnabled(false);
     m_session.close();
+    m_state.Health.stopListening(m_session.clockMs());
     showDisconnected();
+    showPortLine();
     ui->Command10->setText(Caption::SnifferMode);
     ui->Command9->setText(Caption::SurveyMode);
     ui->Command5->setText(Caption::ShowDashboard);
     ui->frameZoneOverview->hide();
     ui->frameDelete->hide();
     ui->frameDiscover->hide();
-    ui->List4->Clear();
+    syncDashboardAction();
+    if (!keepTraffic)
+        ui->List4->Clear();
     ui->List5->clear();
     ui->List6->clear();
     ui->List2->clear();
@@ -546,6 +655,13 @@ void frmMain::Command2_Click()
     m_readAgain->hide();
     m_listCheck.reset();
     showModes();
+}
+
+void frmMain::addTrafficMarker(const QString &text)
+{
+    // Listed only: the marker is no received data, so it is neither parsed nor logged.
+    appendBounded(ui->List4, {QStringLiteral("---- %1 %2 ----")
+                                  .arg(m_env.now().toString(QStringLiteral("HH:mm:ss")), text)});
 }
 
 void frmMain::Command3_Click()
@@ -565,16 +681,20 @@ void frmMain::tellConnectFailure(const QString &why)
 
 void frmMain::session_deviceLost(const QString &device, const QString &reason)
 {
-    // The port is gone (adapter unplugged, far end closed): same state as Disconnect.
-    Command2_Click();
-    if (ui->ReconnectAutomatically->isChecked() && !m_closing) {
+    // The port is gone (adapter unplugged, far end closed): same state as
+    // Disconnect. Waiting to connect again, the traffic list keeps what led up to it.
+    const bool waiting = ui->ReconnectAutomatically->isChecked() && !m_closing;
+    disconnectPort(waiting);
+    if (waiting) {
         // No box to click away: the tool connects again by itself when the adapter is back.
         m_reconnectFailure.clear();
         m_reconnect->start(m_openIdentity);
+        addTrafficMarker(QStringLiteral("Connection lost: %1 went away").arg(QDir::toNativeSeparators(device)));
         showStatus(QStringLiteral("The serial device %1 went away (unplugged or switched off). Waiting up to %2 "
                                   "minutes for it to come back, then the tool connects again.")
                        .arg(QDir::toNativeSeparators(device))
                        .arg(reconnectMinutes()));
+        m_awayShown = true;
         return;
     }
     m_env.messenger->tell(this, QMessageBox::Warning,
@@ -603,8 +723,10 @@ void frmMain::reconnect_returned(const QString &device)
         m_reconnectFailure = DescribeOpenFailure(MSComm1.openFailure());
         return;
     }
-    m_reconnect->stop();
     m_reconnectFailure.clear();
+    addTrafficMarker(QStringLiteral("Reconnected to %1 after %2 s")
+                         .arg(QDir::toNativeSeparators(device))
+                         .arg(qRound64(double(awayMs) / 1000)));
     showStatus(QStringLiteral("Reconnected after %1 s; lines sent while disconnected are lost")
                    .arg(qRound64(double(awayMs) / 1000)));
 }
@@ -613,6 +735,7 @@ void frmMain::reconnect_gaveUp()
 {
     const QString device = QDir::toNativeSeparators(m_reconnect->watched().device);
     const QString why = std::exchange(m_reconnectFailure, QString());
+    m_awayShown = false;
     showStatus(QStringLiteral("%1 did not come back within %2 minutes.").arg(device).arg(reconnectMinutes()));
     // It may have come back and not opened: then that is what the technician must know.
     m_env.messenger->tell(
@@ -637,15 +760,30 @@ void frmMain::ReconnectAutomatically_Toggled(bool on)
 
 QString frmMain::statusText() const
 {
-    return m_statusText->text();
+    return m_statusText->fullText();
 }
 
 void frmMain::showStatus(const QString &text)
 {
-    m_statusText->setText(text);
-    m_statusText->setToolTip(text);
+    m_statusText->setFullText(text);
+    m_messages.add(m_env.now(), text);
     keepRoomForStatus();
-    m_statusText->setAccessibleName(text);
+}
+
+MessagesWindow *frmMain::messagesWindow() const
+{
+    return m_messagesWindow;
+}
+
+void frmMain::Messages_Click()
+{
+    if (!m_messagesWindow) {
+        m_messagesWindow = new MessagesWindow(m_messages, this);
+        m_messagesWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_messagesWindow->show();
+    m_messagesWindow->raise();
+    m_messagesWindow->activateWindow();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -696,14 +834,32 @@ bool frmMain::startReplay(const QString &path, double speed)
 {
     if (m_session.isOpen())
         return false;
-    m_reconnect->stop();
     QString error;
-    if (!m_replay->start(path, speed, &error)) {
+    auto refuse = [&] {
         m_env.messenger->tell(
             this, QMessageBox::Warning,
             QStringLiteral("The file \"%1\" cannot be replayed. %2").arg(QDir::toNativeSeparators(path), error));
         return false;
-    }
+    };
+    // A file that cannot be replayed changes nothing, a replay running included.
+    if (!Replay::probe(path, &error))
+        return refuse();
+    // A replay starts from empty tables: added to what they hold, it would
+    // count packets twice or mix two sites.
+    if (hasSessionData() &&
+        m_env.messenger->ask(this, QMessageBox::Question,
+                             QStringLiteral("The tables and lists hold the traffic heard so far (%1 devices). A replay "
+                                            "starts from empty tables and lists.\n\nClear them and replay \"%2\"?")
+                                 .arg(qMax<qsizetype>(m_state.Devices.deviceCount(), m_state.Health.devices().size()))
+                                 .arg(QDir::toNativeSeparators(path)),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    m_replay->stop();
+    clearSessionData();
+    m_reconnect->stop();
+    if (!m_replay->start(path, speed, &error))
+        return refuse();
+    m_inspectorModel->setTimesEstimated(m_replay->timesEstimated());
     for (int i = 0; i < m_replayBar.speed->count(); ++i) {
         if (m_replayBar.speed->itemData(i).toDouble() == m_replay->speed())
             m_replayBar.speed->setCurrentIndex(i);
@@ -741,19 +897,31 @@ void frmMain::keepRoomForStatus()
     // A message keeps room for a sentence; without one, or during a replay,
     // the pieces beside it take the width.
     const bool replayBarShown = !m_replayBar.stop->isHidden();
-    m_statusText->setMinimumWidth(replayBarShown || m_statusText->text().isEmpty() ? 0 : m_statusMinWidth);
+    m_statusText->setMinimumWidth(replayBarShown || m_statusText->fullText().isEmpty() ? 0 : m_statusMinWidth);
 }
 
 void frmMain::replay_progress()
 {
     const Replay &r = *m_replay;
     m_replayBar.progress->setValue(int(r.fraction() * 1000));
-    QString text = QStringLiteral("%1 records").arg(m_env.locale.toString(r.recordsDone()));
-    if (r.reached().isValid())
-        text += QStringLiteral(", recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
+    const int percent = int(r.fraction() * 100);
+    QStringList parts;
+    if (r.isPaused())
+        parts << QStringLiteral("Paused");
+    parts << QStringLiteral("%1 %").arg(percent);
+    parts << QStringLiteral("%1 records").arg(m_env.locale.toString(r.recordsDone()));
+    if (r.timesEstimated())
+        parts << QStringLiteral("times estimated");
+    else if (r.reached().isValid())
+        parts << QStringLiteral("recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
+    if (const std::optional<qint64> left = r.remainingMs(); left && !r.isPaused())
+        parts << QStringLiteral("%1 left at %2")
+                     .arg(DurationText(*left), m_replayBar.speed->currentText());
+    const QString text = parts.join(QStringLiteral(", "));
     m_replayBar.info->setText(text);
+    m_replayBar.info->setToolTip(text);
     m_replayBar.info->setAccessibleName(text);
-    m_replayBar.progress->setAccessibleDescription(QStringLiteral("%1 %").arg(m_replayBar.progress->value() / 10));
+    m_replayBar.progress->setAccessibleDescription(QStringLiteral("%1 %").arg(percent));
     m_replayBar.pause->setText(r.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
@@ -764,6 +932,8 @@ void frmMain::replay_finished(bool completed)
                        .arg(QDir::toNativeSeparators(m_replay->path()),
                             completed ? QStringLiteral("finished") : QStringLiteral("stopped"),
                             m_env.locale.toString(m_replay->recordsDone()));
+    if (m_replay->timesEstimated())
+        text += QStringLiteral(", times estimated (a capture holds none)");
     const QString problems = m_replay->problems();
     if (!problems.isEmpty())
         text += QStringLiteral(" (%1)").arg(problems);
@@ -796,7 +966,10 @@ void change(QListWidget *list, const ListChange &c)
 WorkflowInputs frmMain::inputs() const
 {
     WorkflowInputs in;
-    in.connected = MSComm1.PortOpen();
+    in.connected = portReady();
+    in.settlingSeconds = MSComm1.PortOpen() && m_connectPause.isActive()
+                             ? qMax(1, (m_connectPause.remainingTime() + 999) / 1000)
+                             : 0;
     in.dashboardShown = !ui->frameZoneOverview->isHidden();
     in.discoveredSelected = textsOf(ui->List2, true);
     in.learnIn = textsOf(ui->List7, false);
@@ -810,8 +983,10 @@ WorkflowInputs frmMain::inputs() const
 
 void frmMain::apply(const WorkflowOutcome &o)
 {
-    for (const QByteArray &frame : o.frames)
-        SendFrame(frame);
+    for (const QByteArray &frame : o.frames) {
+        if (SendFrame(frame) && (frame == m_state.Frames.CmdSnifferOn || frame == m_state.Frames.CmdSnifferOff))
+            m_snifferSetByTool = true;
+    }
     using Button = WorkflowOutcome::Button;
     using Frame = WorkflowOutcome::Frame;
     for (const auto &[button, text] : o.captions) {
@@ -847,35 +1022,44 @@ void frmMain::apply(const WorkflowOutcome &o)
     if (o.startDeviceListTimer)
         Timer5.start();
     // A mode command that went out sets the flags anew.
-    if (!o.frames.isEmpty() && MSComm1.PortOpen())
+    if (!o.frames.isEmpty() && portReady())
         m_modesStale = false;
+    syncDashboardAction();
     showModes();
+    updateListening();
     if (o.message)
         m_env.messenger->tell(this, o.message->warning ? QMessageBox::Warning : QMessageBox::NoIcon, o.message->text);
 }
 
 // ---- Changing the repeater's memory ----
 
-std::optional<QString> frmMain::backUpZoneTable()
+bool frmMain::backUpZoneTable(const QDateTime &when)
 {
-    const BackupResult backup = BackupSensorList(m_env.folder, m_state.Zones, m_env.now());
-    const QString path = QDir::toNativeSeparators(backup.path);
+    const BackupResult backup = BackupSensorList(m_env.folder, m_state.Zones, when);
     if (backup.ok)
-        return QStringLiteral("The zone table was saved first to \"%1\".").arg(path);
+        return true;
     const auto answer = m_env.messenger->ask(
         this, QMessageBox::Warning,
         QStringLiteral("The zone table could not be backed up to \"%1\". %2\n\nGo on without a backup?")
-            .arg(path, backup.reason),
+            .arg(QDir::toNativeSeparators(backup.path), backup.reason),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return std::nullopt;
-    return QStringLiteral("No backup was written.");
+    return answer == QMessageBox::Yes;
 }
 
 bool frmMain::confirmed(const QString &question)
 {
     return m_env.messenger->ask(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void frmMain::Command13_Click()
+{
+    // Lines the port holds already came before the question: they are
+    // traffic, not the repeater's list.
+    m_session.receiveWaiting();
+    // The sniffer goes off and the device list is read: silence is not the devices'.
+    m_state.Health.stopListening(m_session.clockMs());
+    apply(m_workflows->Command13_Click(inputs()));
 }
 
 void frmMain::Command15_Click()
@@ -895,10 +1079,14 @@ void frmMain::changeLearnedList(const QList<PlannedDevice> &devices,
                                 WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &), bool deleting)
 {
     // Nothing chosen, or no port: the workflow does what it always did.
-    const bool changing = !devices.isEmpty() && MSComm1.PortOpen();
+    const bool changing = !devices.isEmpty() && portReady();
     if (changing) {
-        const std::optional<QString> note = backUpZoneTable();
-        if (!note || !confirmed(question(devices, *note)))
+        // The backup is written after Yes and before the first frame, so that a
+        // No leaves no file behind.
+        const QDateTime when = m_env.now();
+        const QString note = QStringLiteral("Before anything is sent, the zone table will be saved to \"%1\".")
+                                 .arg(QDir::toNativeSeparators(BackupPath(m_env.folder, when)));
+        if (!confirmed(question(devices, note)) || !backUpZoneTable(when))
             return;
     }
     const ZoneTable before = m_state.Zones;
@@ -916,7 +1104,7 @@ void frmMain::Command22_Click()
 {
     const std::optional<quint8> id = RepeaterIdByte(ui->Combo3->currentText());
     // A wrong ID or no port: the workflow says so, nothing to ask.
-    if (id && MSComm1.PortOpen() && !confirmed(RepeaterIdQuestion(*id)))
+    if (id && portReady() && !confirmed(RepeaterIdQuestion(*id)))
         return;
     apply(m_workflows->Command22_Click(inputs()));
 }
@@ -964,7 +1152,11 @@ QString frmMain::modeLineText() const
 
 void frmMain::showModes()
 {
-    const QString text = ModeLineText(m_state, m_modesStale);
+    // Records within the last few seconds, live, while this tool never set sniffer mode.
+    const bool unasked = !m_snifferSetByTool && !IsOn(m_state.SnifferActive) && portReady() &&
+                         m_session.lastRecordMs() > 0 &&
+                         QDateTime::currentMSecsSinceEpoch() - m_session.lastRecordMs() < RecordsArrivingMs;
+    const QString text = ModeLineText(m_state, m_modesStale, unasked);
     if (m_modeLine->text() != text) {
         m_modeLine->setText(text);
         m_modeLine->setAccessibleName(text);
@@ -997,25 +1189,6 @@ bool frmMain::SendFrame(const QByteArray &frame)
 
 // ---- Receiving: what the session reports ----
 
-namespace {
-// The lists hold at most MaxListEntries lines: the line that would pass the
-// limit empties the list first.
-void appendBounded(TextListView *list, const QStringList &lines)
-{
-    QStringList batch;
-    int count = list->ListCount();
-    for (const QString &line : lines) {
-        if (count >= frmMain::MaxListEntries) {
-            list->Clear();
-            batch.clear();
-            count = 0;
-        }
-        batch.append(line);
-        ++count;
-    }
-    list->addItems(batch);
-}
-} // namespace
 
 void frmMain::session_trafficLines(const QStringList &entries)
 {
@@ -1080,6 +1253,8 @@ void frmMain::Timer4_Timer()
     if (mode.sensorListLoaded && !result.shown.isEmpty())
         m_state.ZoneClearPending = False;
 
+    showModes();
+    updateListening();
     m_inspectorModel->refresh(m_session.clockMs());
     const QString counts = healthCountsText();
     m_healthCounts->setVisible(!m_replay->isRunning() && m_inspectorModel->counts().devices > 0);
@@ -1092,7 +1267,55 @@ void frmMain::Timer4_Timer()
 QString frmMain::healthCountsText() const
 {
     const HealthCounts c = m_inspectorModel->counts();
-    return QStringLiteral("Overdue: %1  Warnings: %2  Not learned: %3").arg(c.overdue).arg(c.warned).arg(c.notLearned);
+    return QStringLiteral("Overdue: %1  Warnings: %2  Not learned: %3")
+        .arg(c.overdueJudged ? QString::number(c.overdue) : QStringLiteral("not judged"))
+        .arg(c.warned)
+        .arg(c.notLearned);
+}
+
+void frmMain::updateListening()
+{
+    // Live only: a replay's listening comes from its records' times.
+    if (m_replay->isRunning() || m_session.replaying())
+        return;
+    const bool assured = portReady() && !m_modesStale && !IsOn(m_state.Reception.DeviceDisplayMode) &&
+                         (IsOn(m_state.SnifferActive) || IsOn(m_state.SurveyActive));
+    m_state.Health.setListeningAssured(assured, m_session.clockMs());
+}
+
+bool frmMain::hasSessionData() const
+{
+    return m_state.Devices.deviceCount() > 0 || !m_state.Health.devices().isEmpty() || ui->List4->ListCount() > 0 ||
+           ui->List1->ListCount() > 0;
+}
+
+void frmMain::clearSessionData()
+{
+    // What was heard goes; the zone table, loaded by the technician, stays.
+    m_state.Devices.ResetDeviceTable();
+    m_state.Health.clear();
+    ui->List1->Clear();
+    ui->List4->Clear();
+    ui->List3->lines()->setLines({});
+    ui->List2->clear();
+    m_dashboard->ClearZonePanels(m_state.Zones);
+    if (!IsOn(m_state.SensorListLoaded))
+        m_dashboard->captionSensors();
+    m_tableFullShown = false;
+    m_inspectorModel->refresh(m_session.clockMs());
+}
+
+void frmMain::ViewDashboard_Toggled(bool shown)
+{
+    // Only what is shown changes: nothing goes to the repeater.
+    ui->frameZoneOverview->setVisible(shown);
+    ui->Command5->setText(shown ? Caption::CloseDashboard : Caption::ShowDashboard);
+}
+
+void frmMain::syncDashboardAction()
+{
+    const QSignalBlocker quiet(ui->ViewDashboard);
+    ui->ViewDashboard->setChecked(!ui->frameZoneOverview->isHidden());
 }
 
 void frmMain::Timer5_Timer()
@@ -1115,6 +1338,9 @@ void frmMain::Timer5_Timer()
                 m_state.Zones.ZoneCode[size_t(k)].clear();
             }
         }
+        // Panels of zones the reading emptied show nothing any more.
+        if (whole)
+            m_dashboard->ClearZonePanels(m_state.Zones);
         const ListDifference d = CompareLists(check.before, after);
         const QString text = DifferenceText(d, check.deleted, check.learned);
         showStatus(QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
@@ -1146,6 +1372,9 @@ void frmMain::DeviceInspector_Click()
             h.producer = QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text));
             if (m_replay->isRunning() || m_session.replaying())
                 h.source = QStringLiteral("replay of %1").arg(QDir::toNativeSeparators(m_replay->path()));
+            if (m_inspectorModel->timesEstimated())
+                h.source = QStringLiteral("replay of %1, times estimated (a capture holds none)")
+                               .arg(QDir::toNativeSeparators(m_replay->path()));
             else if (MSComm1.PortOpen())
                 h.source = QStringLiteral("received on %1").arg(QDir::toNativeSeparators(MSComm1.openedDevice()));
             return h;
@@ -1155,9 +1384,32 @@ void frmMain::DeviceInspector_Click()
         // Up to date at once, not only at the next tick.
         m_inspectorModel->refresh(m_session.clockMs());
     }
+    if (!m_inspector->isVisible())
+        placeBeside(m_inspector);
     m_inspector->show();
     m_inspector->raise();
     m_inspector->activateWindow();
+}
+
+void frmMain::placeBeside(QWidget *window)
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect main = frameGeometry();
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const QSize size(qMin(window->width(), area.width() - frame.width()),
+                     qMin(window->height(), area.height() - frame.height()));
+    window->resize(size);
+    const int outerWidth = size.width() + frame.width();
+    const int outerHeight = size.height() + frame.height();
+    // Right of the main window, else left of it, else over it; always inside the screen.
+    int x = main.right() + 1;
+    if (x + outerWidth > area.right() + 1)
+        x = main.left() - outerWidth >= area.left() ? main.left() - outerWidth : area.right() + 1 - outerWidth;
+    const int y = qBound(area.top(), main.top(), qMax(area.top(), area.bottom() + 1 - outerHeight));
+    window->move(qMax(area.left(), x), y);
 }
 
 void frmMain::Info_Click()

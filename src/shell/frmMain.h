@@ -3,6 +3,7 @@
 // The main window: every control of the tool, its start-up, the serial
 // connection and the handlers that tie the subsystems together.
 
+#include "MessageHistory.h"
 #include "ModSniffer.h"
 #include "PortList.h"
 #include "ReconnectWatch.h"
@@ -31,8 +32,10 @@ class frmMain;
 
 namespace tavik {
 
+class ElidedLabel;
 class InspectorModel;
 class InspectorWindow;
+class MessagesWindow;
 class Messenger;
 class ProgramLauncher;
 class RegistryReader;
@@ -82,6 +85,8 @@ class frmMain : public QMainWindow
 
 public:
     static constexpr int MaxListEntries = 32700;
+    // Sniffer records this recent count as arriving, for the mode line.
+    static constexpr qint64 RecordsArrivingMs = 5000;
 
     frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent = nullptr);
     ~frmMain() override;
@@ -91,8 +96,12 @@ public:
     ModSniffer &state() { return m_state; }
 
     // True while the port is open and the function buttons wait for the
-    // settling pause to end.
+    // settling pause to end: nothing is sent meanwhile.
     bool connectPending() const { return m_connectPause.isActive(); }
+    // The port is open and the settling pause is over: frames may go out.
+    bool portReady() const;
+    // The status line's piece that names the open port, or counts the pause down.
+    QString portLineText() const;
 
     // Replays a recorded log (see Replay); false, and the user told why, when
     // the file cannot be replayed. speed: a factor, or Replay::MaxSpeed.
@@ -112,9 +121,13 @@ public:
     // The tool's own settings file (beside app.ini).
     ToolSettings &toolSettings() { return *m_toolSettings; }
 
-    // The status line below the window's controls.
+    // The status line below the window's controls: the newest message,
+    // whole (the line shows it cut when it does not fit); every message is
+    // kept with its time for View > Messages.
     QString statusText() const;
     void showStatus(const QString &text);
+    const MessageHistory &messages() const { return m_messages; }
+    MessagesWindow *messagesWindow() const;
 
 Q_SIGNALS:
     // Every frame handed to the port, in order.
@@ -131,12 +144,18 @@ private:
     void Command4_Click(); // Clear the event list
     void Info_Click();
     void DeviceInspector_Click();
+    void ViewDashboard_Toggled(bool shown);
+    void Messages_Click();
+    void syncDashboardAction();
+    // Opens a window beside this one, inside the screen.
+    void placeBeside(QWidget *window);
     void Timer3_Timer();
     void Timer4_Timer();
     void Timer5_Timer();
     // Hands a frame to the port; false when no port is open.
     bool SendFrame(const QByteArray &frame);
     // The changes of the repeater's memory, asked first and backed up.
+    void Command13_Click(); // Load Rep.dev.
     void Command15_Click(); // OK in the delete frame
     void Command18_Click(); // Learn Sensors
     void Command22_Click(); // Set Repeater ID
@@ -145,9 +164,9 @@ private:
     void changeLearnedList(const QList<PlannedDevice> &devices,
                            QString (*question)(const QList<PlannedDevice> &, const QString &),
                            WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &), bool deleting);
-    // Backs the zone table up; the note for the question, or nothing when
-    // the backup failed and the technician chose not to go on.
-    std::optional<QString> backUpZoneTable();
+    // Backs the zone table up; false when the backup failed and the
+    // technician chose not to go on without one.
+    bool backUpZoneTable(const QDateTime &when);
     bool confirmed(const QString &question);
     void offerReadAgain();
     void ReadAgain_Click();
@@ -155,6 +174,16 @@ private:
     void showModes();
 
     void startUp();
+    void SettleTick_Timer();
+    void showPortLine();
+    // Disconnect's steps; a drop that is being reconnected keeps the traffic list.
+    void disconnectPort(bool keepTraffic);
+    void addTrafficMarker(const QString &text);
+    // The tool's own record of whether it hears the installation, for the
+    // inspector's judgement of silence.
+    void updateListening();
+    bool hasSessionData() const;
+    void clearSessionData();
     void FillPortList();
     void PortPoll_Timer();
     // Opens the port set in MSComm1 and starts the settling pause; false, and
@@ -197,9 +226,18 @@ private:
     std::unique_ptr<Workflows> m_workflows;
     QTimer m_connectPause;
     QPointer<QWidget> m_overrunBox;
+    bool m_trafficKept = false; // the drop being reconnected kept the traffic list
     bool m_closing = false;
     bool m_tableFullShown = false;
-    QLabel *m_statusText = nullptr;
+    ElidedLabel *m_statusText = nullptr;
+    MessageHistory m_messages;
+    QPointer<MessagesWindow> m_messagesWindow;
+    QLabel *m_portLine = nullptr;
+    QTimer m_settleTick;
+    std::optional<int> m_openNumber; // the port number connected by, if any
+    // Whether this tool has switched sniffer mode since it started.
+    bool m_snifferSetByTool = false;
+    bool m_awayShown = false; // the status line says the adapter went away
     int m_statusMinWidth = 0;
     QLabel *m_healthCounts = nullptr;
     QLabel *m_modeLine = nullptr;

@@ -1,5 +1,6 @@
 #include "RepeaterModel.h"
 
+#include "SensorTypes.h"
 #include "SnifferFormat.h"
 
 #include <QIODevice>
@@ -20,15 +21,17 @@ struct KindInfo
 };
 
 constexpr KindInfo kinds[] = {
+    // The learn-in code in the line, as a real sensor of the kind sends it;
+    // key fobs and temperature sensors have codes of their own.
     {SensorKind::Pir, "PIR", "12", "12"},
-    {SensorKind::Dual, "DUAL", "12", "13"},
+    {SensorKind::Dual, "DUAL", "12", "12"},
     {SensorKind::DoorWindow, "DWS", "10", "10"},
     {SensorKind::Shock, "SHOCK", "18", "18"},
-    {SensorKind::Panic, "PANIC", "10", "11"},
-    {SensorKind::Smoke, "SMOKE", "18", "19"},
-    {SensorKind::Universal, "UNIVERSAL", "10", "14"},
+    {SensorKind::Panic, "PANIC", "10", "10"},
+    {SensorKind::Smoke, "SMOKE", "18", "18"},
+    {SensorKind::Universal, "UNIVERSAL", "10", "10"},
     {SensorKind::KeyFob, "KEYFOB", "10", "01"},
-    {SensorKind::Temperature, "TEMP", "10", "09"},
+    {SensorKind::Temperature, "TEMP", "10", TemperatureTypeCode},
 };
 
 const KindInfo &info(SensorKind k)

@@ -43,13 +43,17 @@ struct ModSniffer
 };
 
 // Every received line, with the parts of the state the parser uses; a stored
-// packet goes into the device's history at timeMs (ms since the epoch).
+// packet goes into the device's history at timeMs (ms since the epoch) and,
+// when that time is known rather than estimated, counts as listening.
 inline ParseOutcome ParseRepeaterLine(ModSniffer &state, QByteArrayView line,
-                                      qint64 timeMs = QDateTime::currentMSecsSinceEpoch())
+                                      qint64 timeMs = QDateTime::currentMSecsSinceEpoch(), bool timeKnown = true)
 {
     ParseOutcome outcome = ParseRepeaterLine(state.Devices, state.Zones, state.Reception, line);
-    if (const auto &h = outcome.heard)
-        state.Health.add(h->id, h->type, Packet{timeMs, qint16(h->level), h->path, h->status}, h->fresh);
+    if (const auto &h = outcome.heard) {
+        state.Health.add(h->id, h->type, Packet{timeMs, qint16(h->level), h->path, h->status});
+        if (timeKnown)
+            state.Health.listenedAt(timeMs);
+    }
     return outcome;
 }
 

@@ -20,7 +20,8 @@ const QList<int> CsvColumns = {
     InspectorModel::Id,          InspectorModel::Type,        InspectorModel::Zone,       InspectorModel::Status,
     InspectorModel::Level,       InspectorModel::Path1Latest, InspectorModel::Path1Best,  InspectorModel::Path1Worst,
     InspectorModel::Path2Latest, InspectorModel::Path2Best,   InspectorModel::Path2Worst, InspectorModel::Packets,
-    InspectorModel::FirstHeard,  InspectorModel::LastHeard,   InspectorModel::Interval,   InspectorModel::Health,
+    InspectorModel::FirstHeard,  InspectorModel::LastHeard,   InspectorModel::LastAlarm,  InspectorModel::Interval,
+    InspectorModel::Health,
 };
 
 QByteArray csvField(const QString &text)
@@ -173,6 +174,9 @@ QByteArray InspectorCsv(const InspectorModel &model)
             title += QStringLiteral(" (s)");
         header << title;
     }
+    // Whether the times were received, or worked out for a capture that holds none.
+    header << QStringLiteral("Times");
+    const QString times = model.timesEstimated() ? QStringLiteral("estimated") : QStringLiteral("received");
     auto appendRow = [&csv](const QStringList &fields) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
@@ -186,6 +190,7 @@ QByteArray InspectorCsv(const InspectorModel &model)
         QStringList fields;
         for (const int column : CsvColumns)
             fields << model.data(model.index(row, column), InspectorModel::ExportRole).toString();
+        fields << times;
         appendRow(fields);
     }
     return csv;
@@ -237,13 +242,18 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
                    .arg(model.timeText(QDateTime::currentMSecsSinceEpoch()), heading.producer));
         if (!heading.source.isEmpty())
             r.line(QStringLiteral("Traffic: %1.").arg(heading.source));
-        r.line(QStringLiteral("Health judged at %1; overdue after %2 silent, or three times a device's own interval.")
+        r.line(QStringLiteral("Health judged at %1; overdue after %2 silent, or three times a device's own interval, "
+                              "counting only time in which the tool was listening.")
                    .arg(model.timeText(now), DurationText(model.overdueLimitMs())));
+        if (model.timesEstimated())
+            r.line(QStringLiteral("Times estimated: the capture holds no times; they were worked out from the line "
+                                  "rate, and silence is not judged."));
 
         r.heading(QStringLiteral("Devices per health"), 12);
         r.line(QStringLiteral("Devices: %1").arg(counts.devices));
         r.line(QStringLiteral("OK: %1").arg(counts.ok));
-        r.line(QStringLiteral("Overdue: %1").arg(counts.overdue));
+        r.line(counts.overdueJudged ? QStringLiteral("Overdue: %1").arg(counts.overdue)
+                                    : QStringLiteral("Overdue: not judged (the tool was not listening)"));
         r.line(QStringLiteral("Warnings: %1").arg(counts.warned));
         r.line(QStringLiteral("Not learned: %1").arg(counts.notLearned));
         r.line(QStringLiteral("Weak (Bad level): %1").arg(counts.weak));
@@ -280,13 +290,13 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
             r.room(16);
             r.row(summaryWidths,
                   {{QString::fromLatin1(model.idAt(row)), std::nullopt},
-                   {QStringLiteral("silent %1").arg(DurationText(now - d->lastHeardMs)), std::nullopt},
+                   {QStringLiteral("silent %1").arg(DurationText(model.silentMs(row))), std::nullopt},
                    {model.zoneText(row), std::nullopt},
                    {QStringLiteral("last heard %1").arg(model.timeText(d->lastHeardMs)), std::nullopt}},
                   16);
         }
         if (overdue == 0)
-            r.line(QStringLiteral("None."));
+            r.line(counts.overdueJudged ? QStringLiteral("None.") : QStringLiteral("Not judged."));
 
         r.heading(QStringLiteral("All devices"), 12);
         const int w = r.width();

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
 
 namespace tavik {
@@ -90,9 +91,9 @@ QVariant InspectorModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const titles[ColumnCount] = {
-        "ID",      "Type",        "Zone",         "Status",   "Level",       "History",
-        "Path 1",  "Path 1 best", "Path 1 worst", "Path 2",   "Path 2 best", "Path 2 worst",
-        "Packets", "First heard", "Last heard",   "Interval", "Health",
+        "ID",          "Zone",         "Health",  "Type",        "Status",     "Level",
+        "History",     "Path 1",       "Path 1 best", "Path 1 worst", "Path 2", "Path 2 best",
+        "Path 2 worst", "Packets",     "First heard", "Last heard", "Last alarm", "Interval",
     };
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
@@ -154,7 +155,7 @@ QString InspectorModel::healthText(const RowData &r, const DeviceRecord *d) cons
         parts << QStringLiteral("Overdue");
     if (d) {
         for (const Warning w : AllWarnings) {
-            if (d->warning(w))
+            if ((w & ProblemWarnings) && d->warning(w))
                 parts << QString::fromLatin1(WarningName(w));
         }
     }
@@ -162,14 +163,34 @@ QString InspectorModel::healthText(const RowData &r, const DeviceRecord *d) cons
         parts << QStringLiteral("Not learned");
     if (r.problems & Weak)
         parts << QStringLiteral("Weak");
-    return parts.isEmpty() ? QStringLiteral("OK") : parts.join(QStringLiteral(", "));
+    if (parts.isEmpty())
+        return d && r.silence == Silence::NotJudged ? QStringLiteral("not judged") : QStringLiteral("OK");
+    return parts.join(QStringLiteral(", "));
 }
 
 QString InspectorModel::timeText(qint64 ms) const
 {
+    // The day the session's clock is on goes without its date.
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
-    return m_locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           t.time().toString(QStringLiteral("HH:mm:ss"));
+    const QString time = t.time().toString(QStringLiteral("HH:mm:ss"));
+    const qint64 today = m_nowMs > 0 ? m_nowMs : QDateTime::currentMSecsSinceEpoch();
+    if (t.date() == QDateTime::fromMSecsSinceEpoch(today).date())
+        return time;
+    return m_locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+}
+
+qint64 InspectorModel::silentMs(int row) const
+{
+    const DeviceRecord *d = record(row);
+    return d ? m_health.silentMs(*d, m_nowMs) : 0;
+}
+
+void InspectorModel::setTimesEstimated(bool estimated)
+{
+    if (m_timesEstimated == estimated)
+        return;
+    m_timesEstimated = estimated;
+    refresh(m_nowMs);
 }
 
 QVariant InspectorModel::data(const QModelIndex &index, int role) const
@@ -221,9 +242,22 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
                                       timeText(sticky->lastMs));
             }
             if (r.problems & Overdue)
-                lines << QStringLiteral("Silent for %1").arg(DurationText(m_nowMs - d->lastHeardMs));
+                lines << QStringLiteral("Silent for %1 while the tool was listening")
+                             .arg(DurationText(m_health.silentMs(*d, m_nowMs)));
+            if (r.silence == Silence::NotJudged)
+                lines << (m_timesEstimated ? QStringLiteral("Silence not judged: the times are estimated")
+                                           : QStringLiteral("Silence not judged: the tool is not listening (not "
+                                                            "connected, or no records arriving and sniffer mode "
+                                                            "not set by this tool)"));
             return lines.isEmpty() ? healthText(r, d) : lines.join(QLatin1Char('\n'));
         }
+        if (column == Type) {
+            const QByteArray code = d ? d->type : m_devices.cell(r.tableRow, DeviceType);
+            return SensorTypeLongText(code);
+        }
+        if (column == LastAlarm && d && d->warning(Alarm))
+            return QStringLiteral("Alarm or button: first %1, last %2")
+                .arg(timeText(d->warning(Alarm)->firstMs), timeText(d->warning(Alarm)->lastMs));
         return display(r, d, column);
     default: return QVariant();
     }
@@ -237,11 +271,7 @@ QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int co
     }
     switch (column) {
     case Id: return QString::fromLatin1(r.id);
-    case Type: {
-        const QByteArray &code = m_devices.cell(r.tableRow, DeviceType);
-        const QString name = SensorTypeName(code);
-        return name.isEmpty() ? QString::fromLatin1(code) : name;
-    }
+    case Type: return SensorTypeShortText(d ? d->type : m_devices.cell(r.tableRow, DeviceType));
     case Zone: return zoneText(r);
     case Status: return r.status;
     case Level:
@@ -266,6 +296,7 @@ QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int co
     case LastHeard:
         return d ? QStringLiteral("%1, %2 ago").arg(timeText(d->lastHeardMs), DurationText(m_nowMs - d->lastHeardMs))
                  : QString();
+    case LastAlarm: return d && d->lastEventMs > 0 ? timeText(d->lastEventMs) : QString();
     case Interval: {
         const std::optional<qint64> median = d ? d->medianIntervalMs() : std::nullopt;
         return median ? DurationText(*median) : QString();
@@ -287,6 +318,7 @@ QVariant InspectorModel::sortKey(const RowData &r, const DeviceRecord *d, int co
     case Packets: return d ? qlonglong(d->packets) : qlonglong(0);
     case FirstHeard: return d ? qlonglong(d->firstHeardMs) : qlonglong(0);
     case LastHeard: return d ? qlonglong(d->lastHeardMs) : qlonglong(0);
+    case LastAlarm: return d ? qlonglong(d->lastEventMs) : qlonglong(0);
     case Interval: {
         const std::optional<qint64> median = d ? d->medianIntervalMs() : std::nullopt;
         return median ? qlonglong(*median) : std::numeric_limits<qlonglong>::max();
@@ -304,6 +336,12 @@ QVariant InspectorModel::exported(const RowData &r, const DeviceRecord *d, int c
     case Packets: return d ? qlonglong(d->packets) : qlonglong(0);
     case FirstHeard: return d ? isoTime(d->firstHeardMs) : QString();
     case LastHeard: return d ? isoTime(d->lastHeardMs) : QString();
+    case LastAlarm: return d && d->lastEventMs > 0 ? isoTime(d->lastEventMs) : QString();
+    case Type: {
+        const QByteArray code = d ? d->type : m_devices.cell(r.tableRow, DeviceType);
+        const QString name = SensorTypeName(code);
+        return name.isEmpty() ? QString::fromLatin1(code) : name;
+    }
     case Interval: {
         const std::optional<qint64> median = d ? d->medianIntervalMs() : std::nullopt;
         return median ? QVariant(qlonglong(*median / 1000)) : QVariant(QString());
@@ -314,41 +352,47 @@ QVariant InspectorModel::exported(const RowData &r, const DeviceRecord *d, int c
 
 bool InspectorModel::syncRows()
 {
-    // Devices keep their rows; new ones are added after the last. A cleared
-    // table gives other rows to other devices: the table starts again.
-    QList<std::pair<QByteArray, int>> now;
-    now.reserve(m_devices.deviceCount());
-    const int last = qMin(m_devices.NextRow(), DeviceTable::LastRow);
-    for (int row = DeviceTable::FirstRow; row <= last; ++row) {
-        const QByteArray &id = m_devices.cell(row, DeviceId);
-        if (!id.isEmpty())
-            now.append({id, row});
-    }
-    bool prefix = now.size() >= m_rows.size();
-    for (qsizetype i = 0; prefix && i < m_rows.size(); ++i)
-        prefix = m_rows.at(i).tableRow == now.at(i).second && m_rows.at(i).id == now.at(i).first;
-    if (prefix && now.size() == m_rows.size())
-        return false;
-    if (!prefix) {
+    // Devices keep their rows, also when the device table is cleared (their
+    // history and warnings outlive it); new ones are added after the last.
+    // Only a cleared history (a replay starting afresh) starts again.
+    if (m_generation != m_health.generation()) {
+        m_generation = m_health.generation();
         beginResetModel();
         m_rows.clear();
         m_rowById.clear();
-        m_health.retain(m_devices);
-    } else {
-        beginInsertRows(QModelIndex(), int(m_rows.size()), int(now.size() - 1));
+        endResetModel();
     }
-    for (qsizetype i = m_rows.size(); i < now.size(); ++i) {
+    QList<std::pair<QByteArray, int>> fresh;
+    QList<int> tableRows(m_rows.size(), 0);
+    const int last = qMin(m_devices.NextRow(), DeviceTable::LastRow);
+    for (int row = DeviceTable::FirstRow; row <= last; ++row) {
+        const QByteArray &id = m_devices.cell(row, DeviceId);
+        if (id.isEmpty())
+            continue;
+        const int at = m_rowById.value(id, -1);
+        if (at >= 0)
+            tableRows[at] = row;
+        else if (!std::any_of(fresh.cbegin(), fresh.cend(), [&](const auto &f) { return f.first == id; }))
+            fresh.append({id, row});
+    }
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).tableRow != tableRows.at(i)) {
+            m_rows[i].tableRow = tableRows.at(i);
+            m_rows[i].revision = ~quint64(0); // read the row again
+        }
+    }
+    if (fresh.isEmpty())
+        return false;
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + fresh.size() - 1));
+    for (const auto &[id, row] : std::as_const(fresh)) {
         RowData r;
-        r.id = now.at(i).first;
-        r.tableRow = now.at(i).second;
+        r.id = id;
+        r.tableRow = row;
         update(r);
-        m_rowById.insert(r.id, int(i));
+        m_rowById.insert(r.id, int(m_rows.size()));
         m_rows.append(std::move(r));
     }
-    if (!prefix)
-        endResetModel();
-    else
-        endInsertRows();
+    endInsertRows();
     return true;
 }
 
@@ -369,21 +413,24 @@ void InspectorModel::syncZones()
 bool InspectorModel::update(RowData &r)
 {
     const DeviceRecord *d = m_health.device(r.id);
-    const bool overdue = d && m_health.overdue(*d, m_nowMs);
+    const Silence silence = d && !m_timesEstimated ? m_health.silence(*d, m_nowMs) : Silence::NotJudged;
     const quint64 revision = d ? d->revision : 0;
     const int zone = m_zoneById.value(r.id, -1);
-    if (revision == r.revision && overdue == r.overdue && zone == r.zone && !m_zonesChanged)
+    if (revision == r.revision && silence == r.silence && zone == r.zone && !m_zonesChanged)
         return false;
     r.revision = revision;
-    r.overdue = overdue;
+    r.silence = silence;
     r.zone = zone;
-    const QByteArray &code = m_devices.cell(r.tableRow, StatusCode);
-    r.status = code.isEmpty() ? QString() : DecodeStatus(code, m_devices.cell(r.tableRow, DeviceType), m_locale);
-    r.average = AverageLevel(m_devices, r.tableRow);
+    // Out of a cleared table the device keeps what its row last said.
+    if (r.tableRow > 0) {
+        const QByteArray &code = m_devices.cell(r.tableRow, StatusCode);
+        r.status = code.isEmpty() ? QString() : DecodeStatus(code, m_devices.cell(r.tableRow, DeviceType), m_locale);
+        r.average = AverageLevel(m_devices, r.tableRow);
+    }
     r.problems = NoProblem;
-    if (overdue)
+    if (silence == Silence::Overdue)
         r.problems |= Overdue;
-    if (d && d->warningBits() != NoWarning)
+    if (d && d->problemBits() != NoWarning)
         r.problems |= Warned;
     if (zone < 0 && !m_zoneById.isEmpty())
         r.problems |= NotLearned;
@@ -398,6 +445,7 @@ void InspectorModel::refresh(qint64 nowMs)
     syncZones();
     syncRows();
     HealthCounts counts;
+    counts.overdueJudged = !m_timesEstimated && m_health.listeningAt(nowMs);
     int first = -1;
     auto flush = [&](int end) {
         // A row keeps its ID: leaving that column out spares a view sorted by ID a new sort.

@@ -21,11 +21,11 @@
 
 namespace tavik {
 
-// A device's problems, as bits.
+// A device's problems, as bits. Alarms and key-fob buttons are events, not problems.
 enum Problem : unsigned {
     NoProblem = 0,
     Overdue = 1,
-    Warned = 2,     // a sticky warning not acknowledged yet
+    Warned = 2,     // tamper, low battery or supervision, not acknowledged yet
     NotLearned = 4, // heard, and a zone table is loaded that does not hold it
     Weak = 8,       // its average level is in the Bad class
 };
@@ -38,6 +38,8 @@ struct HealthCounts
     int warned = 0;
     int notLearned = 0;
     int weak = 0;
+    // Silence is judged only while the tool listens, on times it knows.
+    bool overdueJudged = true;
 };
 
 // "3 min 20 s", "2 h 5 min", "12 s".
@@ -48,10 +50,12 @@ class InspectorModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    // ID, zone and health first: the view keeps them in sight.
     enum Column {
         Id,
-        Type,
         Zone,
+        Health,
+        Type,
         Status,
         Level,
         History,
@@ -64,10 +68,11 @@ public:
         Packets,
         FirstHeard,
         LastHeard,
+        LastAlarm,
         Interval,
-        Health,
         ColumnCount
     };
+    static constexpr int KeptInView = Health + 1; // the columns that stay in view
     enum Role {
         SortRole = Qt::UserRole, // a number for the numeric columns, the text for the others
         ProblemsRole,            // the Problem bits of the row
@@ -86,7 +91,11 @@ public:
 
     // Once per refresh tick: rows for new devices, dataChanged for the rows
     // whose device was heard, acknowledged, turned overdue or changed zone.
+    // A device stays when the device table is cleared; heard again, it goes on.
     void refresh(qint64 nowMs);
+    // The times are worked out (a capture without times): nothing is judged overdue.
+    void setTimesEstimated(bool estimated);
+    bool timesEstimated() const { return m_timesEstimated; }
     qint64 nowMs() const { return m_nowMs; }
     HealthCounts counts() const { return m_counts; }
 
@@ -107,6 +116,8 @@ public:
     qint64 overdueLimitMs() const { return m_health.overdueLimitMs(); }
 
     QString timeText(qint64 ms) const;
+    // The listening time since the device of a row was last heard.
+    qint64 silentMs(int row) const;
 
 Q_SIGNALS:
     // After every refresh, when the rows are up to date.
@@ -119,7 +130,7 @@ private:
         int tableRow = 0;
         quint64 revision = ~quint64(0);
         int zone = -1;
-        bool overdue = false;
+        Silence silence = Silence::NotJudged;
         QString status;
         int average = 0;
         unsigned problems = NoProblem;
@@ -143,6 +154,8 @@ private:
     std::array<QString, ZoneTable::Entries> m_zoneLabels;
     QHash<QByteArray, int> m_zoneById;
     bool m_zonesChanged = true;
+    quint64 m_generation = 0;
+    bool m_timesEstimated = false;
     qint64 m_nowMs = 0;
     HealthCounts m_counts;
 };

@@ -21,6 +21,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -76,6 +77,103 @@ QSize SparklineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 {
     Q_UNUSED(index);
     return QSize(Points * 2, option.fontMetrics.height() + 6);
+}
+
+// ---- Columns kept in view ----
+
+FrozenColumnsTable::FrozenColumnsTable(int frozenColumns, QWidget *parent)
+    : QTableView(parent)
+    , m_frozenColumns(frozenColumns)
+    , m_frozen(new QTableView(this))
+{
+    m_frozen->setObjectName(QStringLiteral("inspectorTableKept"));
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->verticalHeader()->hide();
+    m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollMode(ScrollPerPixel);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    viewport()->stackUnder(m_frozen);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerPixel);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column < m_frozenColumns) {
+            m_frozen->setColumnWidth(column, size);
+            updateFrozenGeometry();
+        }
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { m_frozen->setRowHeight(row, size); });
+    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    // Sorting from either header sorts the table.
+    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const Qt::SortOrder order = horizontalHeader()->sortIndicatorSection() == column &&
+                                            horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        sortByColumn(column, order);
+    });
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, m_frozen->horizontalHeader(),
+            &QHeaderView::setSortIndicator);
+}
+
+void FrozenColumnsTable::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    m_frozen->setModel(model);
+    m_frozen->setSelectionModel(selectionModel());
+    m_frozen->horizontalHeader()->setSortIndicatorShown(true);
+    for (int column = 0; column < model->columnCount(); ++column) {
+        m_frozen->setColumnHidden(column, column >= m_frozenColumns);
+        if (column < m_frozenColumns)
+            m_frozen->setColumnWidth(column, columnWidth(column));
+    }
+    updateFrozenGeometry();
+}
+
+int FrozenColumnsTable::frozenWidth() const
+{
+    int width = 0;
+    for (int column = 0; column < m_frozenColumns; ++column)
+        width += columnWidth(column);
+    return width;
+}
+
+void FrozenColumnsTable::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updateFrozenGeometry();
+}
+
+void FrozenColumnsTable::updateFrozenGeometry()
+{
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), frozenWidth(),
+                          viewport()->height() + horizontalHeader()->height());
+}
+
+QModelIndex FrozenColumnsTable::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    // Moving left, a cell under the kept columns is scrolled out from under them.
+    if (cursorAction == MoveLeft && current.column() >= m_frozenColumns &&
+        visualRect(current).topLeft().x() < frozenWidth()) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + visualRect(current).topLeft().x() -
+                                        frozenWidth());
+    }
+    return current;
+}
+
+void FrozenColumnsTable::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (index.column() >= m_frozenColumns)
+        QTableView::scrollTo(index, hint);
+    else if (index.isValid())
+        QTableView::scrollTo(index.sibling(index.row(), m_frozenColumns), hint);
 }
 
 // ---- The window ----
@@ -142,9 +240,10 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     controls->addWidget(m_exportReport);
 
     // The table.
-    m_table = new QTableView(this);
+    m_table = new FrozenColumnsTable(InspectorModel::KeptInView, this);
     m_table->setObjectName(QStringLiteral("inspectorTable"));
     m_table->setAccessibleName(QStringLiteral("Devices"));
+    m_table->frozenView()->setAccessibleName(QStringLiteral("Devices: ID, zone and health, kept in view"));
     m_table->setModel(m_filter);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(InspectorModel::Id, Qt::AscendingOrder);
@@ -156,18 +255,29 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setItemDelegateForColumn(InspectorModel::History, new SparklineDelegate(m_table));
+    // Wide enough for what each column holds, so nothing is cut; the times of
+    // the session's day go without their date.
+    const QFontMetrics fm = m_table->fontMetrics();
     const struct
     {
         int column;
-        int chars;
-    } widths[] = {{InspectorModel::Id, 8},          {InspectorModel::Type, 16},      {InspectorModel::Zone, 14},
-                  {InspectorModel::Status, 16},     {InspectorModel::Level, 16},     {InspectorModel::Packets, 8},
-                  {InspectorModel::FirstHeard, 18}, {InspectorModel::LastHeard, 26}, {InspectorModel::Interval, 10}};
+        const char *widest;
+    } widths[] = {{InspectorModel::Id, "WWWWW"},
+                  {InspectorModel::Zone, "not learned xx"},
+                  {InspectorModel::Health, "Overdue, Tamper, Low battery"},
+                  {InspectorModel::Type, "unknown (09)"},
+                  {InspectorModel::Status, " 8  4 -B-S-T-A1-A2-"},
+                  {InspectorModel::Level, "-100 dBm (Ideal)"},
+                  {InspectorModel::Packets, "1,000,000"},
+                  {InspectorModel::FirstHeard, "88:88:88"},
+                  {InspectorModel::LastHeard, "88:88:88, 59 min 59 s ago"},
+                  {InspectorModel::LastAlarm, "Last alarm"},
+                  {InspectorModel::Interval, "59 min 59 s"}};
     for (const auto &w : widths)
-        m_table->setColumnWidth(w.column, m_table->fontMetrics().averageCharWidth() * w.chars + 12);
+        m_table->setColumnWidth(w.column, fm.horizontalAdvance(QLatin1String(w.widest)) + 16);
     m_table->setColumnWidth(InspectorModel::History, SparklineDelegate::Points * 2);
     for (int c = InspectorModel::Path1Latest; c <= InspectorModel::Path2Worst; ++c)
-        m_table->setColumnWidth(c, m_table->fontMetrics().horizontalAdvance(QStringLiteral("Path 1 worst")) + 16);
+        m_table->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("Path 1 worst")) + 16);
 
     // The chart of the selected device, over the dashboard's colour bands.
     m_chart = new QChart;
@@ -458,13 +568,15 @@ void InspectorWindow::showChart(const DeviceRecord &d, bool force)
 void InspectorWindow::updateCounts()
 {
     const HealthCounts c = m_model.counts();
-    const QString text = QStringLiteral("%1 devices, %2 shown. Overdue: %3, warnings: %4, not learned: %5, weak: %6.")
+    QString text = QStringLiteral("%1 devices, %2 shown. Overdue: %3, warnings: %4, not learned: %5, weak: %6.")
                              .arg(c.devices)
                              .arg(m_filter->rowCount())
-                             .arg(c.overdue)
+                             .arg(c.overdueJudged ? QString::number(c.overdue) : QStringLiteral("not judged"))
                              .arg(c.warned)
                              .arg(c.notLearned)
                              .arg(c.weak);
+    if (m_model.timesEstimated())
+        text += QStringLiteral(" Times estimated: the capture holds none.");
     m_counts->setText(text);
     m_counts->setAccessibleName(text);
 }

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QWidget>
 
 #include <functional>
@@ -25,7 +26,7 @@ class QLineSeries;
 class QAreaSeries;
 class QPushButton;
 class QSpinBox;
-class QTableView;
+
 class QTreeWidget;
 class QValueAxis;
 
@@ -57,6 +58,30 @@ struct InspectorEnvironment
         chooseSaveFile;
     // What the report names as its producer and the traffic's source.
     std::function<ReportHeading()> heading;
+};
+
+// A table whose first columns stay in view while the others scroll
+// sideways: a second view over the same model and selection covers them.
+class FrozenColumnsTable : public QTableView
+{
+    Q_OBJECT
+
+public:
+    FrozenColumnsTable(int frozenColumns, QWidget *parent = nullptr);
+    void setModel(QAbstractItemModel *model) override;
+    QTableView *frozenView() const { return m_frozen; }
+    int frozenWidth() const;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void updateFrozenGeometry();
+
+    int m_frozenColumns;
+    QTableView *m_frozen;
 };
 
 class InspectorWindow : public QWidget
@@ -100,7 +125,7 @@ private:
     QPushButton *m_acknowledgeAll;
     QPushButton *m_exportCsv;
     QPushButton *m_exportReport;
-    QTableView *m_table;
+    FrozenColumnsTable *m_table;
     QChartView *m_chartView;
     QChart *m_chart;
     QLineSeries *m_paths[2];

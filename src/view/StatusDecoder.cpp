@@ -1,6 +1,7 @@
 #include "StatusDecoder.h"
 
 #include "Basic.h"
+#include "SensorTypes.h"
 
 #include <QStringList>
 
@@ -25,24 +26,6 @@ QByteArray charAt(QByteArrayView text, int position)
     return Mid(text, position, 1);
 }
 
-const char *keyFobButtons(QByteArrayView code)
-{
-    static constexpr struct
-    {
-        const char *code;
-        const char *text;
-    } table[] = {
-        {"16", "B Arm"},        {"17", "B Disarm"},       {"1A", "B Light"},     {"0F", "B Star"},
-        {"13", "B Arm+Disarm"}, {"14", "B Light+Star"},   {"0D", "B Arm+Light"}, {"0A", "B Disarm+Star"},
-        {"0B", "B Arm+Star"},   {"0C", "B Disarm+Light"},
-    };
-    for (const auto &entry : table) {
-        if (code == QByteArrayView(entry.code))
-            return entry.text;
-    }
-    return nullptr;
-}
-
 QString flagForm(QByteArrayView code, QByteArrayView deviceType)
 {
     static const char *const p1Tokens[4] = {" 8 ", " 4 ", " 2 ", " 1 "};
@@ -55,7 +38,7 @@ QString flagForm(QByteArrayView code, QByteArrayView deviceType)
     bits(Val(c2), p2Tokens, p2);
     if (deviceType != QByteArrayView("01")) {
         bits(Val(QByteArray("&H") + c3), p3Tokens, p3);
-    } else if (const char *buttons = keyFobButtons(c2 + c3)) {
+    } else if (const char *buttons = KeyFobButtonsText(c2 + c3)) {
         p2 = QLatin1String(buttons);
     }
     if (p1.isEmpty() && p2.isEmpty() && p3.isEmpty())

@@ -6,8 +6,11 @@
 #include "SensorListFile.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace tavik {
 
@@ -78,12 +81,20 @@ QList<PlannedDevice> plan(const QStringList &entries, const ZoneTable &zones, bo
     return devices;
 }
 
-QString deviceLines(const QList<PlannedDevice> &devices)
+QString deviceLines(const QList<PlannedDevice> &devices, bool learn)
 {
     QStringList lines;
-    for (const PlannedDevice &d : devices)
-        lines << (d.zone.isEmpty() ? QStringLiteral("  %1").arg(d.entry)
-                                   : QStringLiteral("  %1 (%2)").arg(d.entry, d.zone));
+    for (const PlannedDevice &d : devices) {
+        QString what = d.entry;
+        if (learn) {
+            // "9A001-12" names the type by its code: the technician reads the type.
+            const QString code = d.entry.section(QLatin1Char('-'), 1);
+            const QString name = SensorTypeName(code.toLatin1());
+            what = QStringLiteral("%1, %2, type code %3")
+                       .arg(d.id, name.isEmpty() ? QStringLiteral("unknown type") : name, code);
+        }
+        lines << (d.zone.isEmpty() ? QStringLiteral("  %1").arg(what) : QStringLiteral("  %1 (%2)").arg(what, d.zone));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -120,7 +131,7 @@ QString DeleteQuestion(const QList<PlannedDevice> &devices, const QString &backu
 {
     return QStringLiteral("Delete %1 %2 from the repeater?\n\n%3\n\n%4")
         .arg(devices.size())
-        .arg(devices.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices"), deviceLines(devices),
+        .arg(devices.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices"), deviceLines(devices, false),
              backupNote);
 }
 
@@ -128,7 +139,7 @@ QString LearnQuestion(const QList<PlannedDevice> &devices, const QString &backup
 {
     return QStringLiteral("Learn %1 %2 into the repeater?\n\n%3\n\n%4")
         .arg(devices.size())
-        .arg(devices.size() == 1 ? QStringLiteral("sensor") : QStringLiteral("sensors"), deviceLines(devices),
+        .arg(devices.size() == 1 ? QStringLiteral("sensor") : QStringLiteral("sensors"), deviceLines(devices, true),
              backupNote);
 }
 
@@ -149,16 +160,19 @@ QString RepeaterIdQuestion(quint8 id)
     for (const char c : frame)
         bytes << QStringLiteral("%1").arg(uint(static_cast<unsigned char>(c)), 2, 16, QLatin1Char('0')).toUpper();
     const QString hex = QStringLiteral("%1").arg(uint(id), 2, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("Set the repeater ID to %1 (the byte 0x%1)?\n\nFrame sent: %2")
+    return QStringLiteral("Set the repeater ID to %1 (the byte 0x%1)?\n\nFrame to send: %2")
         .arg(hex, bytes.join(QLatin1Char(' ')));
 }
 
-QString ModeLineText(const ModSniffer &state, bool stale)
+QString ModeLineText(const ModSniffer &state, bool stale, bool recordsUnasked)
 {
     auto on = [](qint16 flag) { return IsOn(flag) ? QStringLiteral("on") : QStringLiteral("off"); };
     QString text =
-        QStringLiteral("Sniffer %1, survey %2, learn %3, delete %4")
-            .arg(on(state.SnifferActive), on(state.SurveyActive), on(state.LearnActive), on(state.DeleteActive));
+        recordsUnasked
+            ? QStringLiteral("Sniffer not set by this tool; records arriving; survey %1, learn %2, delete %3")
+                  .arg(on(state.SurveyActive), on(state.LearnActive), on(state.DeleteActive))
+            : QStringLiteral("Sniffer %1, survey %2, learn %3, delete %4")
+                  .arg(on(state.SnifferActive), on(state.SurveyActive), on(state.LearnActive), on(state.DeleteActive));
     const bool anyOn =
         IsOn(state.SnifferActive) || IsOn(state.SurveyActive) || IsOn(state.LearnActive) || IsOn(state.DeleteActive);
     if (stale && anyOn)
@@ -166,27 +180,64 @@ QString ModeLineText(const ModSniffer &state, bool stale)
     return text;
 }
 
+namespace {
+// The zone (1-based) of each ID of a table, the first entry that holds it.
+QHash<QString, int> zonesOf(const ZoneTable &zones)
+{
+    QHash<QString, int> at;
+    for (int k = 0; k < ZoneTable::Entries; ++k) {
+        const QString id = QString::fromLatin1(zones.ZoneID[size_t(k)]).trimmed().toUpper();
+        if (!id.isEmpty() && !at.contains(id))
+            at.insert(id, k + 1);
+    }
+    return at;
+}
+} // namespace
+
 ListDifference CompareLists(const ZoneTable &before, const ZoneTable &after)
 {
     const QStringList a = sortedIds(before), b = sortedIds(after);
+    const QHash<QString, int> zonesBefore = zonesOf(before), zonesAfter = zonesOf(after);
     ListDifference d;
-    for (const QString &id : a)
-        (b.contains(id) ? d.still : d.removed) << id;
+    for (const QString &id : a) {
+        if (!b.contains(id)) {
+            d.removed << id;
+            continue;
+        }
+        d.still << id;
+        if (zonesBefore.value(id) != zonesAfter.value(id))
+            d.moved << ListDifference::Move{id, zonesBefore.value(id), zonesAfter.value(id)};
+    }
     for (const QString &id : b) {
         if (!a.contains(id))
             d.added << id;
     }
+    d.zoneOf = zonesAfter;
+    d.total = int(b.size());
+    // In zone order: the technician reads them against the panels.
+    std::sort(d.moved.begin(), d.moved.end(), [](const auto &x, const auto &y) { return x.to < y.to; });
     return d;
 }
 
 QString DifferenceText(const ListDifference &d, const QStringList &deleted, const QStringList &learned)
 {
+    auto devices = [](qsizetype n) {
+        return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? QStringLiteral("device") : QStringLiteral("devices"));
+    };
+    QStringList added;
+    for (const QString &id : d.added)
+        added << QStringLiteral("%1 (zone %2)").arg(id).arg(d.zoneOf.value(id));
     QStringList lines;
     lines << QStringLiteral("Removed: %1").arg(listText(d.removed));
-    lines << QStringLiteral("Added: %1").arg(listText(d.added));
-    lines << QStringLiteral("Still there: %1 %2")
-                 .arg(d.still.size())
-                 .arg(d.still.size() == 1 ? QStringLiteral("device") : QStringLiteral("devices"));
+    lines << QStringLiteral("Added: %1").arg(listText(added));
+    lines << QStringLiteral("Still there: %1").arg(devices(d.still.size()));
+    if (!d.moved.isEmpty()) {
+        QStringList moves;
+        for (const ListDifference::Move &m : d.moved)
+            moves << QStringLiteral("%1: zone %2 to %3").arg(m.id).arg(m.from).arg(m.to);
+        lines << QStringLiteral("Zones moved: %1").arg(moves.join(QStringLiteral("; ")));
+    }
+    lines << QStringLiteral("In the list now: %1").arg(devices(d.total));
     QStringList notDeleted, notLearned;
     for (const QString &id : deleted) {
         if (d.still.contains(id.trimmed().toUpper()))
@@ -212,6 +263,10 @@ Workflows::Workflows(ModSniffer &state, QString folder)
 
 void Workflows::sendConnected(WorkflowOutcome &o, const WorkflowInputs &in, const QByteArray &frame)
 {
+    if (in.settlingSeconds > 0) {
+        tell(o, true, SettlingText(in.settlingSeconds));
+        return;
+    }
     if (!in.connected) {
         tell(o, true, NotConnectedText);
         return;

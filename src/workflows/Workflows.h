@@ -11,6 +11,7 @@
 #include "SensorTypes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,15 @@ QString RepeaterIdQuestion(quint8 id);
 // What a second reading of the repeater's list shows against the first.
 struct ListDifference
 {
+    struct Move
+    {
+        QString id;
+        int from = 0, to = 0; // zones, 1-based
+    };
     QStringList removed, added, still; // still: in both lists
+    QList<Move> moved;                 // still there, in another zone
+    QHash<QString, int> zoneOf;        // the zone of each ID read again
+    int total = 0;                     // devices in the list read again
 };
 ListDifference CompareLists(const ZoneTable &before, const ZoneTable &after);
 // For the technician: what was removed and added, and which of the targeted
@@ -59,8 +68,10 @@ QString DifferenceText(const ListDifference &d, const QStringList &deleted, cons
 // The repeater's service modes as this tool last set them, for the status
 // line: "Sniffer on, survey off, learn off, delete off". stale: the port was
 // closed since, so the repeater may be in another state ("as last set by this
-// tool" is added while a mode is on).
-QString ModeLineText(const ModSniffer &state, bool stale);
+// tool" is added while a mode is on). recordsUnasked: sniffer records arrive
+// while this tool has not set sniffer mode ("Sniffer not set by this tool;
+// records arriving").
+QString ModeLineText(const ModSniffer &state, bool stale, bool recordsUnasked = false);
 
 // Captions that more than one place sets.
 namespace Caption {
@@ -80,11 +91,18 @@ inline const QString UnloadSensorlist = QStringLiteral("Unload Sensorlist");
 
 inline const QString NotConnectedText =
     QStringLiteral("The repeater is not connected. Connect first, then send the command again.");
+inline QString SettlingText(int seconds)
+{
+    return QStringLiteral("The repeater is still settling after Connect: nothing is sent for %1 s. Send the "
+                          "command again then.")
+        .arg(seconds);
+}
 
 // What the window shows that a click reads.
 struct WorkflowInputs
 {
-    bool connected = false;
+    bool connected = false; // the port is open and the settling pause is over
+    int settlingSeconds = 0; // the port is open and settling for so long yet
     bool dashboardShown = false;     // "ZoneOverview"
     QStringList discoveredSelected;  // selected entries of "Discovered"
     QStringList learnIn;             // "Learn-in"

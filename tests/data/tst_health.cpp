@@ -3,8 +3,6 @@
 
 #include "DeviceHealth.h"
 
-#include "DeviceTable.h"
-
 #include <QDateTime>
 #include <QTest>
 
@@ -34,8 +32,12 @@ private Q_SLOTS:
     void historyAndLevels();
     void overdue_data();
     void overdue();
+    void silenceCountsListeningTimeOnly_data();
+    void silenceCountsListeningTimeOnly();
     void stickyWarnings();
-    void clearedTable();
+    void alarmsAreEventsNotProblems();
+    void historyOutlivesAClearedTable();
+    void devicesBounded();
     void statusChangesBounded();
     void olderPacketsTakeTheirPlace();
 };
@@ -50,7 +52,8 @@ void TestHealth::warnings_data()
     QTest::newRow("supervision and tamper") << QByteArray("060") << QByteArray("12") << unsigned(Supervision | Tamper);
     QTest::newRow("alarm 2 alone") << QByteArray("004") << QByteArray("12") << unsigned(Alarm);
     QTest::newRow("external input is no alarm") << QByteArray("003") << QByteArray("12") << unsigned(NoWarning);
-    QTest::newRow("key fob buttons are no alarm") << QByteArray("016") << QByteArray("01") << unsigned(NoWarning);
+    QTest::newRow("key fob button is an event") << QByteArray("016") << QByteArray("01") << unsigned(Alarm);
+    QTest::newRow("key fob at rest") << QByteArray("000") << QByteArray("01") << unsigned(NoWarning);
     QTest::newRow("key fob low battery") << QByteArray("080") << QByteArray("01") << unsigned(LowBattery);
     QTest::newRow("letter in the second digit reads 0") << QByteArray("0A0") << QByteArray("12") << unsigned(NoWarning);
     QTest::newRow("temperature sensor off its base") << QByteArray("1206C00") << QByteArray("09") << unsigned(Tamper);
@@ -113,9 +116,58 @@ void TestHealth::overdue()
     QFETCH(bool, overdue);
     DeviceHealth health;
     health.setOverdueLimitMs(qint64(limitMinutes) * 60 * 1000);
+    health.setListeningAssured(true, T0); // the tool set sniffer mode
     for (int s : heardAt)
         health.add("AAAAA", "12", packet(s));
     QCOMPARE(health.overdue(*health.device("AAAAA"), at(now)), overdue);
+}
+
+// Listening: what happens to the tool, in seconds after T0.
+struct ListenStep
+{
+    enum Kind { Assure, Stop, Record } kind;
+    int at;
+};
+Q_DECLARE_METATYPE(QList<ListenStep>)
+
+void TestHealth::silenceCountsListeningTimeOnly_data()
+{
+    // The device sends every 10 s from 0 to 30 (median 10 s: overdue after 30 s of listening).
+    QTest::addColumn<QList<ListenStep>>("steps");
+    QTest::addColumn<int>("now");
+    QTest::addColumn<int>("silence"); // Silence
+    using S = ListenStep;
+    QTest::newRow("sniffer set by the tool, silent 40 s") << QList<S>{{S::Assure, 0}} << 70 << int(Silence::Overdue);
+    QTest::newRow("sniffer set, silent 20 s") << QList<S>{{S::Assure, 0}} << 50 << int(Silence::OnTime);
+    QTest::newRow("sniffer switched off by the tool: not judged")
+        << QList<S>{{S::Assure, 0}, {S::Stop, 31}} << 90 << int(Silence::NotJudged);
+    QTest::newRow("records of others arriving, none from it")
+        << QList<S>{{S::Record, 0}, {S::Record, 40}, {S::Record, 65}} << 70 << int(Silence::Overdue);
+    QTest::newRow("records stopped a grace period ago: not judged")
+        << QList<S>{{S::Record, 30}} << 30 + 61 << int(Silence::NotJudged);
+    // Disconnected from 31 to 300, connected and listening again after.
+    QTest::newRow("time away is no silence")
+        << QList<S>{{S::Assure, 0}, {S::Stop, 31}, {S::Assure, 300}} << 320 << int(Silence::OnTime);
+    QTest::newRow("silence before and after the gap adds up")
+        << QList<S>{{S::Assure, 0}, {S::Stop, 45}, {S::Assure, 300}} << 316 << int(Silence::Overdue);
+}
+
+void TestHealth::silenceCountsListeningTimeOnly()
+{
+    QFETCH(QList<ListenStep>, steps);
+    QFETCH(int, now);
+    QFETCH(int, silence);
+    DeviceHealth health;
+    for (int s = 0; s <= 30; s += 10)
+        health.add("AAAAA", "12", packet(s));
+    for (const ListenStep &step : steps) {
+        switch (step.kind) {
+        case ListenStep::Assure: health.setListeningAssured(true, at(step.at)); break;
+        case ListenStep::Stop: health.setListeningAssured(false, at(step.at)); break;
+        case ListenStep::Record: health.listenedAt(at(step.at)); break;
+        }
+    }
+    QCOMPARE(int(health.silence(*health.device("AAAAA"), at(now))), silence);
 }
 
 void TestHealth::stickyWarnings()
@@ -144,28 +196,52 @@ void TestHealth::stickyWarnings()
     QCOMPARE(health.device("BBBBB")->warningBits(), unsigned(NoWarning));
 }
 
-void TestHealth::clearedTable()
+void TestHealth::alarmsAreEventsNotProblems()
 {
     DeviceHealth health;
-    DeviceTable table;
-    table.allocateRow("AAAAA");
-    table.allocateRow("BBBBB");
+    health.add("AAAAA", "12", packet(0, -60, '1', "008")); // alarm 1: motion seen
+    health.add("AAAAA", "12", packet(10, -60, '1', "000"));
+    health.add("BBBBB", "01", packet(20, -60, '1', "017")); // key fob: Disarm
+    health.add("CCCCC", "12", packet(30, -60, '1', "028")); // alarm and tamper
+    QCOMPARE(health.device("AAAAA")->problemBits(), unsigned(NoWarning));
+    QCOMPARE(health.device("AAAAA")->lastEventMs, T0);
+    QCOMPARE(health.device("BBBBB")->problemBits(), unsigned(NoWarning));
+    QCOMPARE(health.device("BBBBB")->lastEventMs, at(20));
+    QCOMPARE(health.device("CCCCC")->problemBits(), unsigned(Tamper));
+}
+
+void TestHealth::historyOutlivesAClearedTable()
+{
+    // The parser gives a device a new row after "Clear List": its history and
+    // warnings go on.
+    DeviceHealth health;
     health.add("AAAAA", "12", packet(0, -60, '1', "020"));
-    health.add("BBBBB", "12", packet(0));
     health.add("AAAAA", "12", packet(10));
-    // The table was cleared and the device stored again: its record starts afresh.
-    health.add("AAAAA", "12", packet(20, -70), true);
+    health.add("AAAAA", "12", packet(20, -70));
     const DeviceRecord *a = health.device("AAAAA");
-    QCOMPARE(a->packets, 1);
-    QCOMPARE(a->firstHeardMs, at(20));
-    QCOMPARE(a->warningBits(), unsigned(NoWarning));
-    QCOMPARE(a->paths[0].best.value(), -70);
-    // Devices no longer in the table leave.
-    table.ClearDeviceTable();
-    table.allocateRow("AAAAA");
-    health.retain(table);
-    QVERIFY(health.device("AAAAA"));
-    QVERIFY(!health.device("BBBBB"));
+    QCOMPARE(a->packets, 3);
+    QCOMPARE(a->firstHeardMs, T0);
+    QCOMPARE(a->warningBits(), unsigned(Tamper));
+    QCOMPARE(a->paths[0].best.value(), -60);
+    // Only a replay's fresh start forgets.
+    const quint64 generation = health.generation();
+    health.clear();
+    QVERIFY(!health.device("AAAAA"));
+    QVERIFY(health.generation() != generation);
+    QVERIFY(!health.listeningAt(at(20)));
+}
+
+void TestHealth::devicesBounded()
+{
+    // A flood of IDs: the device heard longest ago without a warning makes room.
+    DeviceHealth health;
+    health.add("WARN0", "12", packet(0, -60, '1', "080"));
+    for (int i = 1; i < DeviceHealth::DeviceLimit + 10; ++i)
+        health.add(QByteArray::number(100000 + i), "12", packet(i));
+    QCOMPARE(health.devices().size(), DeviceHealth::DeviceLimit);
+    QVERIFY(health.device("WARN0")); // its warning is kept
+    QVERIFY(!health.device("100001"));
+    QVERIFY(health.device(QByteArray::number(100000 + DeviceHealth::DeviceLimit + 9)));
 }
 
 void TestHealth::statusChangesBounded()
@@ -187,6 +263,7 @@ void TestHealth::olderPacketsTakeTheirPlace()
 {
     // Live reception, then a replay of an older log into the same tables.
     DeviceHealth health;
+    health.setListeningAssured(true, T0);
     for (int i = 0; i < 4; ++i)
         health.add("AAAAA", "12", packet(1000 + i * 60, -60));
     for (int i = 0; i < 4; ++i)
