@@ -201,10 +201,7 @@ QString Replay::problems() const
     if (!m_reader)
         return QString();
     QStringList found;
-    if (const qint64 n = notRecords(); n > 0)
-        found << QStringLiteral("%1 %2 no sniffer record: listed, not read into the tables")
-                     .arg(n)
-                     .arg(n == 1 ? QStringLiteral("line was") : QStringLiteral("lines were"));
+
     if (m_reader->damagedLines() > 0)
         found << QStringLiteral("%1 lines that are no record were skipped").arg(m_reader->damagedLines());
     if (m_reader->truncatedAtEnd())

@@ -934,6 +934,10 @@ void frmMain::replay_finished(bool completed)
                             m_env.locale.toString(m_replay->recordsDone()));
     if (m_replay->timesEstimated())
         text += QStringLiteral(", times estimated (a capture holds none)");
+    // Replies and text between the records are listed, not read into the tables.
+    if (const qint64 n = m_replay->notRecords(); n > 0)
+        text += QStringLiteral(", %1 %2 no sniffer record (listed only)")
+                    .arg(m_env.locale.toString(n), n == 1 ? QStringLiteral("line was") : QStringLiteral("lines were"));
     const QString problems = m_replay->problems();
     if (!problems.isEmpty())
         text += QStringLiteral(" (%1)").arg(problems);

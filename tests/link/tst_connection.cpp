@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,7 +149,9 @@ void TestConnection::settlingPause()
     QVERIFY(!f.ui<QPushButton>("Command1")->isEnabled());
     QVERIFY(f.ui<QPushButton>("Command2")->isEnabled());
     QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
-    QVERIFY(pty.write("early\r\n"));
+    // The line the repeater was sending when the port opened arrives without
+    // its start: it is dropped, whatever length is left of it.
+    QVERIFY(pty.write("of a line cut by the open\r\nearly\r\n"));
     // The line waits in the port layer while the pause holds the session.
     QTRY_VERIFY(f.window->session().MSComm1.InBufferCount() > 0);
     QVERIFY(f.window->session().held());
@@ -350,7 +353,7 @@ void TestConnection::portBoxFollowsTheAdapters()
     f.ui<QPushButton>("Command1")->click();
     QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
     QCOMPARE(f.window->session().MSComm1.openedDevice(), a.slavePath());
-    QVERIFY(a.write("C0\r\n"));
+    QVERIFY(a.write("\r\nC0\r\n"));
     QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("C0")));
 
     // Nothing is refreshed under an open port; the look starts again at Disconnect.
@@ -410,6 +413,8 @@ void TestConnection::reconnectsWhenTheDeviceReturns()
     f.ui<QComboBox>("Combo2")->setEditText(link);
     f.ui<QPushButton>("Command1")->click();
     QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    QVERIFY(pty->write("\r\nBEFORE\r\n"));
+    QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("BEFORE")));
 
     pty.reset(); // the pseudo-terminal disappears
     QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
@@ -441,8 +446,16 @@ void TestConnection::reconnectsWhenTheDeviceReturns()
     auto *message = f.ui<QLabel>("statusText");
     QTRY_VERIFY(message->width() >= message->fontMetrics().horizontalAdvance(status));
     QCOMPARE(QAccessible::queryAccessibleInterface(message)->text(QAccessible::Name), status);
-    QVERIFY(pty->write("AFTER\r\n"));
+    QVERIFY(pty->write("\r\nAFTER\r\n"));
     QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("AFTER")));
+    // What was on screen before the drop stays, with a line for the loss and one for the return.
+    const QStringList traffic = listLines(f.ui<TextListView>("List4"));
+    QVERIFY(traffic.contains(QStringLiteral("BEFORE")));
+    const qsizetype lost = traffic.indexOf(QRegularExpression(QStringLiteral("^---- \\d\\d:\\d\\d:\\d\\d Connection lost: .*repeater went away ----$")));
+    const qsizetype back = traffic.indexOf(QRegularExpression(QStringLiteral("^---- \\d\\d:\\d\\d:\\d\\d Reconnected to .*repeater after \\d+ s ----$")));
+    QVERIFY2(lost > traffic.indexOf(QStringLiteral("BEFORE")) && back > lost && traffic.indexOf(QStringLiteral("AFTER")) > back,
+             qPrintable(traffic.join(QLatin1Char('\n'))));
+    QVERIFY(f.state.Devices.deviceCount() == 0); // the markers are not parsed
     f.ui<QPushButton>("Command10")->click();
     QVERIFY(!pty->read(1).isEmpty());
     QVERIFY(other.read(1, 100).isEmpty());

@@ -244,6 +244,7 @@ void TestReplay::editedLogs()
     QCOMPARE(replay.recordsDone(), 4);
     QCOMPARE(summary(run.state), (QStringList{"AAAAA:2", "BBBBB:1"}));
     QVERIFY2(replay.problems().isEmpty(), qPrintable(replay.problems()));
+    QCOMPARE(replay.notRecords(), 1); // the "t=" line: listed, not parsed
 }
 
 void TestReplay::refusedFiles_data()

@@ -27,7 +27,38 @@ private Q_SLOTS:
     void fedLinesTakeTheRoad();
     void logFailureToldOncePerRun();
     void waitForOutputIsBounded();
+    void lineCutByTheOpenIsDropped_data();
+    void lineCutByTheOpenIsDropped();
+    void repliesAreNeitherRecordsNorTheDeviceList();
+    void linesBeforeACommandAreReadFirst();
+    void nothingSentWhileHeld();
 };
+
+namespace {
+// A pseudo-terminal in raw mode: the session opens the slave, the test writes the master.
+struct Pty
+{
+    int master = -1, slave = -1;
+    QString name;
+    Pty()
+    {
+        char path[256] = {};
+        if (openpty(&master, &slave, path, nullptr, nullptr) != 0)
+            return;
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        name = QString::fromLocal8Bit(path);
+    }
+    ~Pty()
+    {
+        ::close(master);
+        ::close(slave);
+    }
+    void write(const QByteArray &bytes) const { QVERIFY(::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size()); }
+};
+} // namespace
 
 void TestSession::fedLinesTakeTheRoad()
 {
@@ -121,6 +152,88 @@ void TestSession::waitForOutputIsBounded()
     session.close();
     ::close(master);
     ::close(slave);
+}
+
+void TestSession::lineCutByTheOpenIsDropped_data()
+{
+    // The port opens while the repeater sends a record: whatever is left of
+    // it must not become a device ("00000" from a record cut at 22 to 24).
+    QTest::addColumn<int>("cut");
+    const int full = int(SnifferLine("AAAAA").line().size());
+    for (int cut = 1; cut < full; ++cut)
+        QTest::addRow("first %d bytes missed", cut) << cut;
+}
+
+void TestSession::lineCutByTheOpenIsDropped()
+{
+    QFETCH(int, cut);
+    const QByteArray record = SnifferLine("AAAAA", "s", "1234", "000", "-60", "1", "12").at(4, "0000000123").line();
+    Pty pty;
+    QVERIFY(!pty.name.isEmpty());
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    QSignalSpy traffic(&session, &RepeaterSession::trafficLines);
+    QSignalSpy replies(&session, &RepeaterSession::replyReceived);
+    QVERIFY(session.MSComm1.setDevice(pty.name));
+    QVERIFY(session.open());
+    pty.write(record.mid(cut) + SnifferLine("BBBBB").line());
+    QTRY_COMPARE(traffic.count(), 1);
+    QCOMPARE(traffic.at(0).at(0).toStringList().size(), 1);
+    QCOMPARE(state.Devices.deviceCount(), 1);
+    QVERIFY(state.Devices.FindDeviceRow("BBBBB") > 0);
+    QCOMPARE(replies.count(), 0);
+    session.close();
+}
+
+void TestSession::repliesAreNeitherRecordsNorTheDeviceList()
+{
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    QSignalSpy replies(&session, &RepeaterSession::replyReceived);
+    session.feed(SnifferLine("AAAAA").line() + "\r\n");
+    QCOMPARE(replies.count(), 0);
+    session.feed("ID 0A\r\n" + SnifferLine("BBBBB").line());
+    QCOMPARE(replies.count(), 1);
+    QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("ID 0A"));
+    // While the repeater's list is read, its lines and stray records are no reply.
+    StartDeviceListReception(state.Reception);
+    session.feed(QByteArray("    12345     12      23456     10  \r\n") + SnifferLine("CCCCC").line());
+    QCOMPARE(replies.count(), 1);
+}
+
+void TestSession::linesBeforeACommandAreReadFirst()
+{
+    Pty pty;
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    session.MSComm1.setReceiveBatching(250);
+    QVERIFY(session.MSComm1.setDevice(pty.name));
+    QVERIFY(session.open());
+    // In the port, not handed over yet: the batch would wait up to 250 ms and
+    // then hand the record to the device-list reader.
+    pty.write("\r\n" + SnifferLine("AAAAA").line());
+    QCOMPARE(state.Devices.deviceCount(), 0);
+    session.receiveWaiting();
+    StartDeviceListReception(state.Reception); // "Load Rep.dev." clicked
+    QVERIFY(state.Devices.FindDeviceRow("AAAAA") > 0);
+    QCOMPARE(state.Reception.ZoneLineCount, 0);
+    session.close();
+}
+
+void TestSession::nothingSentWhileHeld()
+{
+    Pty pty;
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    QSignalSpy sent(&session, &RepeaterSession::frameSent);
+    QVERIFY(session.MSComm1.setDevice(pty.name));
+    QVERIFY(session.open());
+    session.hold(); // the settling pause
+    QVERIFY(!session.send("\xC0\x11\x2A"));
+    session.release();
+    QVERIFY(session.send("\xC0\x11\x2A"));
+    QCOMPARE(sent.count(), 1);
+    session.close();
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -96,6 +96,8 @@ struct Opened
         table = inspector ? inspector->table() : nullptr;
         if (inspector) {
             exposed = QTest::qWaitForWindowExposed(inspector);
+            // Records from the rest of the site keep the tool listening up to then.
+            f.state.Health.listenedAt(T0 + nowOffsetSeconds * 1000 - 1000);
             f.window->inspectorModel().refresh(T0 + nowOffsetSeconds * 1000);
         }
     }
@@ -328,8 +330,15 @@ void TestInspectorWindow::everythingReadable()
     }
     QCOMPARE(accessibleName(o.inspector), QStringLiteral("Device Inspector"));
     QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(o.f.ui<QMenu>("View"));
-    QVERIFY(menu && menu->childCount() == 1);
+    QVERIFY(menu && menu->childCount() == 3);
     QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("Device Inspector"));
+    QCOMPARE(menu->child(1)->text(QAccessible::Name), QStringLiteral("Dashboard"));
+    QCOMPARE(menu->child(2)->text(QAccessible::Name), QStringLiteral("Messages"));
+    // The columns kept in view are read too.
+    QAccessibleInterface *kept = QAccessible::queryAccessibleInterface(o.inspector->table()->findChild<QTableView *>(
+        QStringLiteral("inspectorTableKept")));
+    QVERIFY(kept);
+    QCOMPARE(kept->text(QAccessible::Name), QStringLiteral("Devices: ID, zone and health, kept in view"));
 }
 
 void TestInspectorWindow::replayFillsTheInspector()

@@ -33,6 +33,8 @@ struct Site
 {
     ModSniffer s;
     InspectorModel model{s.Devices, s.Zones, s.Health, QLocale::c()};
+    // The tool set sniffer mode at the start: silence is judged throughout.
+    Site() { s.Health.setListeningAssured(true, T0()); }
 
     void hear(const QByteArray &id, qint64 second, const QByteArray &level = "-60", const QByteArray &status = "000",
               const QByteArray &path = "1", const QByteArray &type = "12")
@@ -95,8 +97,9 @@ void TestInspector::columns()
     const QString firstHeard = site.model.timeText(T0());
     const QStringList a = {
         "AAAAA",
-        "PIR/DUAL",
         "Front door",
+        "OK",
+        "PIR +1",
         DecodeStatus("000", "12"),
         "-62 dBm (Ideal)",
         "3 packets, -64 to -58 dBm, latest -58 dBm",
@@ -109,13 +112,14 @@ void TestInspector::columns()
         "3",
         firstHeard,
         site.model.timeText(T0() + 120 * 1000) + ", 10 s ago",
+        "",
         "1 min",
-        "OK",
     };
     const QStringList b = {
         "BBBBB",
-        "Key fob",
         "not learned",
+        "Low battery, Not learned, Weak",
+        "Key fob",
         DecodeStatus("080", "01"),
         "-85 dBm (Bad)",
         "1 packet, -85 to -85 dBm, latest -85 dBm",
@@ -129,8 +133,16 @@ void TestInspector::columns()
         site.model.timeText(T0() + 100 * 1000),
         site.model.timeText(T0() + 100 * 1000) + ", 30 s ago",
         "",
-        "Low battery, Not learned, Weak",
+        "",
     };
+    // The session's day goes without its date.
+    QCOMPARE(firstHeard, QStringLiteral("08:00:00"));
+    const QString yesterday = site.model.timeText(T0() - 86400 * 1000);
+    QVERIFY2(yesterday.endsWith(QStringLiteral(" 08:00:00")) && yesterday.contains(QStringLiteral("12")),
+             qPrintable(yesterday));
+    // The type's kinds whole in the tooltip.
+    QCOMPARE(site.model.data(site.model.index(0, InspectorModel::Type), Qt::ToolTipRole).toString(),
+             QStringLiteral("PIR or DUAL (type code 12)"));
     for (int column = 0; column < InspectorModel::ColumnCount; ++column) {
         QCOMPARE(site.cell(0, column), a.at(column));
         QCOMPARE(site.cell(1, column), b.at(column));
@@ -173,7 +185,7 @@ void TestInspector::refreshSignalsOnlyChanges()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
     QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex().column(), InspectorModel::Type); // the ID stays
+    QCOMPARE(changed.at(0).at(0).toModelIndex().column(), InspectorModel::Id + 1); // the ID stays
     QCOMPARE(changed.at(0).at(1).toModelIndex().column(), InspectorModel::ColumnCount - 1);
     // A turns overdue three intervals after its last transmission.
     changed.clear();
@@ -186,14 +198,24 @@ void TestInspector::refreshSignalsOnlyChanges()
     site.model.refresh(T0() + 302 * 1000);
     QCOMPARE(inserted.count(), 2);
     QCOMPARE(site.model.idAt(2), QByteArray("DDDDD"));
-    // A cleared table starts the inspector again, and the histories of the devices gone go with it.
+    // "Clear List" clears the table: the devices keep their rows, histories
+    // and warnings, and one heard again goes on where it was.
     site.s.Devices.ClearDeviceTable();
     site.hear("DDDDD", 310);
     site.model.refresh(T0() + 311 * 1000);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(site.model.rowCount(), 3);
+    QCOMPARE(site.model.rowOf("DDDDD"), 2);
+    QCOMPARE(site.model.record(2)->packets, 2);
+    QCOMPARE(site.model.healthText(1), QStringLiteral("Low battery, Not learned, Weak"));
+    QCOMPARE(site.model.counts().warned, 1);
+    QCOMPARE(site.cell(1, InspectorModel::Status), DecodeStatus("080", "01")); // as its row last said
+    // Only a history cleared for a replay starts the table again.
+    site.s.Health.clear();
+    site.s.Devices.ResetDeviceTable();
+    site.model.refresh(T0() + 312 * 1000);
     QCOMPARE(reset.count(), 1);
-    QCOMPARE(site.model.rowCount(), 1);
-    QCOMPARE(site.s.Health.devices().size(), 1);
-    QCOMPARE(site.model.record(0)->packets, 1);
+    QCOMPARE(site.model.rowCount(), 0);
 }
 
 void TestInspector::healthRules()
@@ -210,9 +232,19 @@ void TestInspector::healthRules()
     QCOMPARE(site.model.problems(0), unsigned(Overdue));
     site.model.refresh(T0() + 3600 * 1000);
     QCOMPARE(site.model.problems(2), unsigned(Overdue | NotLearned));
+    // Not listening (the sniffer switched off, or disconnected): silence is not judged.
+    site.s.Health.setListeningAssured(false, T0() + 3600 * 1000);
+    site.model.refresh(T0() + 3700 * 1000);
+    QCOMPARE(site.model.problems(2), unsigned(NotLearned));
+    QCOMPARE(site.model.healthText(0), QStringLiteral("not judged"));
+    QVERIFY(!site.model.counts().overdueJudged);
+    site.s.Health.setListeningAssured(true, T0() + 3700 * 1000);
     // B has one packet: overdue only by the fixed limit (65 minutes by default).
     QVERIFY(!(site.model.problems(1) & Overdue));
+    // 65 minutes of listening: the 100 s without it do not count.
     site.model.refresh(T0() + (100 + 65 * 60) * 1000);
+    QVERIFY(!(site.model.problems(1) & Overdue));
+    site.model.refresh(T0() + (100 + 65 * 60 + 100) * 1000);
     QVERIFY(site.model.problems(1) & Overdue);
     site.model.setOverdueLimitMs(24LL * 3600 * 1000);
     QVERIFY(!(site.model.problems(1) & Overdue));
@@ -322,14 +354,14 @@ void TestInspector::csvExactly()
     site.model.refresh(T0() + 130 * 1000);
     const QByteArray expected =
         "ID,Type,Zone,Status,Level (dBm),Path 1 (dBm),Path 1 best (dBm),Path 1 worst (dBm),Path 2 (dBm),"
-        "Path 2 best (dBm),Path 2 worst (dBm),Packets,First heard,Last heard,Interval (s),Health\r\n"
+        "Path 2 best (dBm),Path 2 worst (dBm),Packets,First heard,Last heard,Last alarm,Interval (s),Health,Times\r\n"
         "AAAAA,PIR/DUAL,\"Door \"\"A\"\", left\"," +
         DecodeStatus("000", "12").toUtf8() +
-        ",-62,-58,-58,-60,-64,-64,-64,3,2026-12-13T08:00:00+01:00,2026-12-13T08:02:00+01:00,60,OK\r\n"
+        ",-62,-58,-58,-60,-64,-64,-64,3,2026-12-13T08:00:00+01:00,2026-12-13T08:02:00+01:00,,60,OK,received\r\n"
         "BBBBB,Key fob,not learned," +
         DecodeStatus("080", "01").toUtf8() +
-        ",-85,-85,-85,-85,,,,1,2026-12-13T08:01:40+01:00,2026-12-13T08:01:40+01:00,,"
-        "\"Low battery, Not learned, Weak\"\r\n";
+        ",-85,-85,-85,-85,,,,1,2026-12-13T08:01:40+01:00,2026-12-13T08:01:40+01:00,,,"
+        "\"Low battery, Not learned, Weak\",received\r\n";
     QCOMPARE(InspectorCsv(site.model), expected);
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("survey.csv"));

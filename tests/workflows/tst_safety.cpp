@@ -5,6 +5,7 @@
 #include "../data/SnifferLine.h"
 #include "SensorListFile.h"
 #include "WorkflowFixture.h"
+#include "ZoneDashboard.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -90,21 +91,19 @@ void TestSafety::deleteAskedFirst()
     const ZoneTable before = w.state.Zones;
     w.messenger.answers = {yes ? QMessageBox::Yes : QMessageBox::No};
     w.ui<QPushButton>("Command15")->click();
-    // One question, No by default, each device once with its zone, and where the backup went.
+    // One question, No by default, each device once with its zone, and where the backup will go.
     QCOMPARE(w.messenger.asked.size(), 1);
     QCOMPARE(w.messenger.askedDefaults.at(0), QMessageBox::No);
     const QString question = w.messenger.asked.at(0);
     QVERIFY2(question.startsWith(QStringLiteral("Delete 2 devices from the repeater?")), qPrintable(question));
     QVERIFY(question.contains(QStringLiteral("  AB12C (zone 1, Front door)\n  12345 (zone 3)")));
-    QVERIFY(question.contains(QDir::toNativeSeparators(w.backupPath())));
-    // The backup is there before anything is sent, and reads back as the zone table was.
+    QVERIFY2(question.endsWith(QStringLiteral("Before anything is sent, the zone table will be saved to \"%1\".")
+                                   .arg(QDir::toNativeSeparators(w.backupPath()))),
+             qPrintable(question));
     QFile backup(w.backupPath());
-    QVERIFY(backup.open(QIODevice::ReadOnly));
-    ZoneTable reread;
-    QVERIFY(ParseSensorList(backup.readAll(), reread).ok);
-    QCOMPARE(reread.ZoneID, before.ZoneID);
-    QCOMPARE(reread.ZoneLabel[0], QStringLiteral("Front door"));
     if (!yes) {
+        // No writes nothing: repeated No answers push no real backup out.
+        QVERIFY(!backup.exists());
         QVERIFY(w.takeFrames().isEmpty());
         QCOMPARE(texts(w.ui<QListWidget>("List6")), (QStringList{"AB12C", "12345", "AB12C"}));
         QVERIFY(!w.ui<QGroupBox>("frameDelete")->isHidden());
@@ -114,6 +113,12 @@ void TestSafety::deleteAskedFirst()
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), fromHex("C0 11 2A 05 08 AB 12 0C 00 FF FF"),
                                      fromHex("C0 11 2A 05 08 12 34 05 00 FF FF")}));
     QVERIFY(!w.ui<QPushButton>("readListAgain")->isHidden());
+    // After Yes the backup is there, and reads back as the zone table was before the delete.
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    ZoneTable reread;
+    QVERIFY(ParseSensorList(backup.readAll(), reread).ok);
+    QCOMPARE(reread.ZoneID, before.ZoneID);
+    QCOMPARE(reread.ZoneLabel[0], QStringLiteral("Front door"));
 }
 
 void TestSafety::failingBackupAsks_data()
@@ -130,19 +135,14 @@ void TestSafety::failingBackupAsks()
     QVERIFY(w.connected);
     // A folder in the backup's place: it cannot be written.
     QVERIFY(QDir().mkpath(w.backupPath()));
-    w.messenger.answers = {goOn ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Yes};
+    // Yes to the delete, then the backup fails: asked whether to go on without one.
+    w.messenger.answers = {QMessageBox::Yes, goOn ? QMessageBox::Yes : QMessageBox::No};
     w.ui<QPushButton>("Command15")->click();
-    QVERIFY(w.messenger.asked.at(0).contains(QStringLiteral("could not be backed up")));
-    QVERIFY(w.messenger.asked.at(0).endsWith(QStringLiteral("Go on without a backup?")));
-    QCOMPARE(w.messenger.askedDefaults.at(0), QMessageBox::No);
-    if (!goOn) {
-        QCOMPARE(w.messenger.asked.size(), 1);
-        QVERIFY(w.takeFrames().isEmpty());
-        return;
-    }
     QCOMPARE(w.messenger.asked.size(), 2);
-    QVERIFY(w.messenger.asked.at(1).endsWith(QStringLiteral("No backup was written.")));
-    QCOMPARE(w.takeFrames().size(), 3);
+    QVERIFY(w.messenger.asked.at(1).contains(QStringLiteral("could not be backed up")));
+    QVERIFY(w.messenger.asked.at(1).endsWith(QStringLiteral("Go on without a backup?")));
+    QCOMPARE(w.messenger.askedDefaults.at(1), QMessageBox::No);
+    QCOMPARE(w.takeFrames().size(), goOn ? 3 : 0);
 }
 
 void TestSafety::backupsKept()
@@ -174,8 +174,11 @@ void TestSafety::learnAskedFirst()
     w.messenger.answers = {QMessageBox::No};
     w.ui<QPushButton>("Command18")->click();
     QCOMPARE(w.messenger.asked.size(), 1);
-    QVERIFY2(w.messenger.asked.at(0).startsWith(QStringLiteral("Learn 2 sensors into the repeater?\n\n  9A001-12\n  "
-                                                               "9A002-10\n\nThe zone table was saved first")),
+    // The type is named, not only its code.
+    QVERIFY2(w.messenger.asked.at(0).startsWith(
+                 QStringLiteral("Learn 2 sensors into the repeater?\n\n  9A001, PIR/DUAL, type code 12\n  "
+                                "9A002, DWS/PANIC/UNIVERSAL, type code 10\n\nBefore anything is sent, the zone table "
+                                "will be saved to")),
              qPrintable(w.messenger.asked.at(0)));
     QVERIFY(w.takeFrames().isEmpty());
     QCOMPARE(w.ui<QListWidget>("List7")->count(), 3);
@@ -198,7 +201,7 @@ void TestSafety::repeaterIdAsked()
     QCOMPARE(w.messenger.asked.size(), 1);
     const QString frame = hex(CmdSetRepeaterId(0x1A));
     QCOMPARE(w.messenger.asked.at(0),
-             QStringLiteral("Set the repeater ID to 1A (the byte 0x1A)?\n\nFrame sent: %1").arg(frame));
+             QStringLiteral("Set the repeater ID to 1A (the byte 0x1A)?\n\nFrame to send: %1").arg(frame));
     QVERIFY(w.takeFrames().isEmpty());
     w.ui<QPushButton>("Command22")->click(); // unscripted: Yes
     QCOMPARE(w.takeFrames(), (Frames{w.Empty(), CmdSetRepeaterId(0x1A)}));
@@ -291,6 +294,10 @@ void TestSafety::readTheListAgain()
     QVERIFY(w.connected);
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    // A fourth learned device, shown on its panel.
+    w.state.Zones.ZoneID[3] = "77777";
+    w.window->dashboard().ClearZonePanels(w.state.Zones);
+    w.window->dashboard().panel(3)->txtID->setText(QStringLiteral("77777"));
     w.ui<QPushButton>("Command15")->click(); // unscripted: Yes
     QVERIFY(w.ui<QPushButton>("readListAgain")->isVisible());
     w.takeFrames();
@@ -306,9 +313,16 @@ void TestSafety::readTheListAgain()
     QTRY_COMPARE(w.state.Reception.DeviceDisplayMode, qint16(0));
     fire(w.window.get(), "Timer5");
     QCOMPARE(w.messenger.told.size(), 1);
-    QCOMPARE(w.messenger.told.at(0), QStringLiteral("The repeater's list, read again:\n\nRemoved: AB12C\nAdded: 9A001\n"
-                                                    "Still there: 2 devices\nNot deleted, still in the list: 12345"));
-    QVERIFY(w.window->statusText().startsWith(QStringLiteral("Removed: AB12C; Added: 9A001")));
+    // The repeater renumbered the devices after the gap: the moves are said, and the new total.
+    QCOMPARE(w.messenger.told.at(0),
+             QStringLiteral("The repeater's list, read again:\n\nRemoved: 77777, AB12C\nAdded: 9A001 (zone 3)\n"
+                            "Still there: 2 devices\nZones moved: 1A2B3: zone 2 to 1; 12345: zone 3 to 2\n"
+                            "In the list now: 3 devices\nNot deleted, still in the list: 12345"));
+    QVERIFY(w.window->statusText().startsWith(QStringLiteral("Removed: 77777, AB12C; Added: 9A001 (zone 3)")));
+    // The zone the reading emptied is cleared, its panel too.
+    QVERIFY(w.state.Zones.ZoneID[3].trimmed().isEmpty());
+    QVERIFY(w.window->dashboard().panel(3)->txtID->text().isEmpty());
+    QCOMPARE(w.window->dashboard().panel(3)->title().trimmed(), QStringLiteral("ID:"));
 }
 
 QTEST_MAIN(TestSafety)
