@@ -33,9 +33,8 @@ bool RepeaterSession::open()
 {
     if (!MSComm1.setPortOpen(true))
         return false;
-    // A half line left from the last connection would be glued to the first
-    // new one, and the first text is the tail of a line cut by the open.
-    m_assembler.reset(true);
+    // A half line left from the last connection would be glued to the first new one.
+    m_assembler.reset();
     m_replayedMs.reset();
     return true;
 }
@@ -53,9 +52,18 @@ void RepeaterSession::hold()
 
 void RepeaterSession::release()
 {
+    if (!MSComm1.PortOpen()) {
+        m_held = false;
+        return;
+    }
+    // What arrived during the pause waited in the port layer. Nothing was
+    // sent yet, so it was not asked for: the repeater was already talking
+    // when the port opened, and its first line may lack its start.
+    MSComm1.drainNow();
+    if (m_held && MSComm1.InBufferCount() > 0)
+        m_assembler.reset(true);
     m_held = false;
-    // What arrived during the pause waited in the port layer.
-    if (MSComm1.PortOpen() && MSComm1.InBufferCount() > 0)
+    if (MSComm1.InBufferCount() > 0)
         receive();
 }
 

@@ -40,14 +40,14 @@ public:
     CommControl MSComm1;
 
     bool isOpen() const { return MSComm1.PortOpen(); }
-    // Opens the port. A half line from before is dropped, and so is the text
-    // up to the first line end: the line the repeater was sending when the
-    // port opened arrives without its beginning.
+    // Opens the port; a half line from before is dropped.
     bool open();
     void close();
 
     // While held, received characters wait in the port (the settling pause
-    // after Connect); release reads what came meanwhile.
+    // after Connect); release reads what came meanwhile. Text that came then
+    // was sent before the port opened: up to its first line end it is the
+    // tail of a line cut by the open, and is dropped.
     void hold();
     void release();
     bool held() const { return m_held; }

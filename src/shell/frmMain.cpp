@@ -1329,6 +1329,17 @@ void frmMain::Timer5_Timer()
     const bool whole = !IsOn(m_state.Reception.DeviceDisplayMode);
     EndDeviceListReception(m_state.Reception);
     Timer5.stop();
+    // The list's lines are no reply one by one; that it came is.
+    if (read > 0 || whole) {
+        int entries = 0;
+        for (int k = 0; k < read; ++k)
+            entries += !m_state.Zones.ZoneID[size_t(k)].trimmed().isEmpty();
+        session_reply(QStringLiteral("device list, %1 %2%3")
+                          .arg(entries)
+                          .arg(entries == 1 ? QStringLiteral("device") : QStringLiteral("devices"),
+                               whole ? QString() : QStringLiteral(", not closed by \"none\"")),
+                      QDateTime::currentMSecsSinceEpoch());
+    }
     if (m_listCheck && m_listCheck->reading) {
         const ListCheck check = *std::exchange(m_listCheck, std::nullopt);
         // Entries past the list read are devices the repeater no longer has:

@@ -178,7 +178,7 @@ void TestEndToEnd::learnAndDeleteASensor()
     QCOMPARE(f.state.Zones.ZoneID[24], QByteArray("70A03"));
     fire(&w, "Timer5");
     QCOMPARE(f.messenger.told.last(), QStringLiteral("The repeater's list, read again:\n\nRemoved: 9A001\n"
-                                                     "Added: none\nStill there: 25 devices"));
+                                                     "Added: none\nStill there: 25 devices\nIn the list now: 25 devices"));
 }
 
 void TestEndToEnd::everyLineLoggedOnceInOrder()
@@ -261,12 +261,14 @@ void TestEndToEnd::reconnectsToARestartedSimulator()
     QTRY_VERIFY_WITH_TIMEOUT(f.ui<QPushButton>("Command10")->isEnabled(), 5000);
     QVERIFY2(f.window->statusText().startsWith(QStringLiteral("Reconnected after ")),
              qPrintable(f.window->statusText()));
-    // The list was emptied at the drop; what comes now is the new link's.
+    // The list kept what came before the drop; the new link's lines follow.
     QTRY_VERIFY(f.ui<TextListView>("List4")->ListCount() > 10);
     QVERIFY(f.messenger.told.isEmpty());
     // Commands reach the restarted repeater: it answers the device-list request.
     f.ui<QPushButton>("Command13")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!f.window->lastReplyText().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.state.Reception.ZoneLineCount > 0, 5000);
+    fire(f.window.get(), "Timer5");
+    QVERIFY2(f.window->lastReplyText().contains(QStringLiteral("device list, ")), qPrintable(f.window->lastReplyText()));
 }
 
 // Replaying the log a live session wrote gives the table the live session had.

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void waitForOutputIsBounded();
     void lineCutByTheOpenIsDropped_data();
     void lineCutByTheOpenIsDropped();
+    void aQuietRepeatersFirstLineIsKept();
     void repliesAreNeitherRecordsNorTheDeviceList();
     void linesBeforeACommandAreReadFirst();
     void nothingSentWhileHeld();
@@ -176,12 +177,32 @@ void TestSession::lineCutByTheOpenIsDropped()
     QSignalSpy replies(&session, &RepeaterSession::replyReceived);
     QVERIFY(session.MSComm1.setDevice(pty.name));
     QVERIFY(session.open());
+    session.hold(); // the settling pause
     pty.write(record.mid(cut) + SnifferLine("BBBBB").line());
+    QTRY_VERIFY(session.MSComm1.InBufferCount() > 0);
+    session.release();
     QTRY_COMPARE(traffic.count(), 1);
     QCOMPARE(traffic.at(0).at(0).toStringList().size(), 1);
     QCOMPARE(state.Devices.deviceCount(), 1);
     QVERIFY(state.Devices.FindDeviceRow("BBBBB") > 0);
     QCOMPARE(replies.count(), 0);
+    session.close();
+}
+
+void TestSession::aQuietRepeatersFirstLineIsKept()
+{
+    // Nothing came during the pause: the first line starts whole (the answer to a command).
+    Pty pty;
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    QSignalSpy traffic(&session, &RepeaterSession::trafficLines);
+    QVERIFY(session.MSComm1.setDevice(pty.name));
+    QVERIFY(session.open());
+    session.hold();
+    session.release();
+    pty.write(SnifferLine("AAAAA").line());
+    QTRY_COMPARE(traffic.count(), 1);
+    QCOMPARE(state.Devices.deviceCount(), 1);
     session.close();
 }
 

@@ -168,14 +168,10 @@ WindowFixture::~WindowFixture()
     window.reset();
 }
 
-bool WindowFixture::connectTo(PtyPair &pty)
+bool WindowFixture::connectTo(const PtyPair &pty)
 {
     ui<QComboBox>("Combo2")->setEditText(pty.slavePath());
     ui<QPushButton>("Command1")->click();
-    // The tool drops what comes before the first line end after an open (the
-    // tail of a line cut by it): the repeater's line in progress ends here.
-    if (window->session().isOpen())
-        pty.write(QByteArrayLiteral("\r\n"));
     return QTest::qWaitFor([this] { return ui<QPushButton>("Command10")->isEnabled(); }, 2000);
 }
 

@@ -117,9 +117,8 @@ struct WindowFixture
     // The tool started again on the same folder, with `env` as it is now.
     void restart();
 
-    // Connects to the pty, ends the line the tool drops after an open, and
-    // waits until the function buttons are enabled.
-    bool connectTo(PtyPair &pty);
+    // Connects to the pty and waits until the function buttons are enabled.
+    bool connectTo(const PtyPair &pty);
     template <typename T = QWidget> T *ui(const char *name) const { return control<T>(window.get(), name); }
 
     // Frames the window handed to the port since the last call.
