@@ -1413,7 +1413,8 @@ void frmMain::placeBeside(QWidget *window)
         return;
     const QRect area = screen->availableGeometry();
     const QRect main = frameGeometry();
-    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    // A window not shown yet has no frame: the main window's tells its size.
+    const QSize frame = frameGeometry().size() - geometry().size();
     const QSize size(qMin(window->width(), area.width() - frame.width()),
                      qMin(window->height(), area.height() - frame.height()));
     window->resize(size);

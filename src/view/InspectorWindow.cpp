@@ -232,12 +232,13 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     controls->addSpacing(12);
     controls->addWidget(overdueLabel);
     controls->addWidget(m_overdueMinutes);
-    controls->addSpacing(12);
-    controls->addWidget(m_acknowledge);
-    controls->addWidget(m_acknowledgeAll);
-    controls->addSpacing(12);
-    controls->addWidget(m_exportCsv);
-    controls->addWidget(m_exportReport);
+    // The buttons on a row of their own: the window fits a small laptop screen.
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_acknowledge);
+    buttons->addWidget(m_acknowledgeAll);
+    buttons->addStretch(1);
+    buttons->addWidget(m_exportCsv);
+    buttons->addWidget(m_exportReport);
 
     // The table.
     m_table = new FrozenColumnsTable(InspectorModel::KeptInView, this);
@@ -255,6 +256,11 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setItemDelegateForColumn(InspectorModel::History, new SparklineDelegate(m_table));
+    QTableView *kept = m_table->frozenView();
+    kept->setSelectionBehavior(QAbstractItemView::SelectRows);
+    kept->setSelectionMode(QAbstractItemView::SingleSelection);
+    kept->setAlternatingRowColors(true);
+    kept->setWordWrap(false);
     // Wide enough for what each column holds, so nothing is cut; the times of
     // the session's day go without their date.
     const QFontMetrics fm = m_table->fontMetrics();
@@ -327,7 +333,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_chartView->setObjectName(QStringLiteral("levelChart"));
     m_chartView->setAccessibleName(QStringLiteral("Level chart of the selected device"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumSize(360, 220);
+    m_chartView->setMinimumSize(280, 200);
 
     // The selected device's status changes and warnings.
     m_deviceTitle = new QLabel(QStringLiteral("No device selected."), this);
@@ -373,6 +379,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
+    layout->addLayout(buttons);
     layout->addWidget(split, 1);
     layout->addWidget(m_counts);
     resize(1200, 760);

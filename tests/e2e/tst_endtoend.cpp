@@ -1,6 +1,7 @@
 // The real tool against the real simulated repeater, over a pseudo-terminal.
 
 #include "ModSniffer.h"
+#include "InspectorModel.h"
 #include "TestSupport.h"
 #include "ZoneDashboard.h"
 
@@ -118,6 +119,13 @@ void TestEndToEnd::trafficFillsTableSummaryAndDashboard()
         f.ui<TextListView>("List3")->lines()->lines().join(QLatin1Char('\n')).contains(QStringLiteral("2B002-080--B-")),
         15000);
     QVERIFY(f.ui<TextListView>("List1")->ListCount() >= 20);
+    // Every kind the simulator sends carries a type code the tool names.
+    InspectorModel &model = f.window->inspectorModel();
+    model.refresh(QDateTime::currentMSecsSinceEpoch());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString type = model.data(model.index(row, InspectorModel::Type)).toString();
+        QVERIFY2(!type.startsWith(QStringLiteral("unknown")), qPrintable(type));
+    }
 }
 
 void TestEndToEnd::learnAndDeleteASensor()
@@ -160,7 +168,8 @@ void TestEndToEnd::learnAndDeleteASensor()
     QCOMPARE(f.state.Zones.ZoneID[25], QByteArray("9A001"));
     fire(&w, "Timer5");
     QCOMPARE(f.messenger.told.last(), QStringLiteral("The repeater's list, read again:\n\nRemoved: none\n"
-                                                     "Added: 9A001\nStill there: 25 devices"));
+                                                     "Added: 9A001 (zone 26)\nStill there: 25 devices\n"
+                                                     "In the list now: 26 devices"));
 
     // Delete it again.
     control<QPushButton>(&w, "Command12")->click();

@@ -5,7 +5,9 @@
 #include "ToolSettings.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -33,6 +35,9 @@ private Q_SLOTS:
     void connectFailsSilently();
     void connectWhileConnectedChangesNothing();
     void settlingPause();
+    void nothingSentWhileSettling();
+    void openPortNamedInTheStatusLine();
+    void failedConnectKeepsTheWatch();
     void receiveShowsLines();
     void messageLampFlashes();
     void trafficListEmptiedAtLimit();
@@ -172,6 +177,102 @@ void TestConnection::settlingPause()
     QVERIFY(!f.ui<QPushButton>("Command10")->isEnabled());
     QVERIFY(f.ui<QPushButton>("Command1")->isEnabled());
     QVERIFY(!f.ui<QComboBox>("Combo2")->isHidden());
+}
+
+void TestConnection::nothingSentWhileSettling()
+{
+    PtyPair pty;
+    WindowFixture f(QByteArray("1,N,ON"), true, {}, 0);
+    f.window->show();
+    QVERIFY(f.connectTo(pty));
+    // The extended functions stay open across a Disconnect and a new Connect.
+    f.ui<QPushButton>("btnExtendedMode")->click();
+    QVERIFY(f.ui<QGroupBox>("FrameExtendedMode")->isVisible());
+    f.ui<QPushButton>("Command2")->click();
+    f.takeFrames();
+    pty.read(0, 50);
+    f.env.connectPauseMs = 2500;
+    f.window.reset();
+    f.restart();
+    f.window->show();
+    f.ui<QPushButton>("btnExtendedMode")->setEnabled(false);
+    f.ui<QComboBox>("Combo2")->setEditText(pty.slavePath());
+    f.ui<QPushButton>("Command1")->click();
+    QVERIFY(f.window->connectPending());
+    // The pause is counted down where the technician looks.
+    QCOMPARE(f.window->portLineText(), QStringLiteral("Settling, 3 s"));
+    QTRY_COMPARE(f.window->portLineText(), QStringLiteral("Settling, 2 s"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.ui<QLabel>("portLine"))->text(QAccessible::Name),
+             QStringLiteral("Settling, 2 s"));
+    // Every sender behaves as while disconnected: the extended panel says why, nothing goes out.
+    f.ui<QGroupBox>("FrameExtendedMode")->show();
+    QTest::mouseClick(f.ui<QPushButton>("Command24"), Qt::LeftButton); // Request Repeater ID Code
+    f.ui<QCheckBox>("Check1")->setFocus();
+    QTest::keyClick(f.ui<QCheckBox>("Check1"), Qt::Key_Space); // -6dB switch
+    QVERIFY(f.takeFrames().isEmpty());
+    QVERIFY(pty.read(1, 100).isEmpty());
+    QVERIFY(!f.ui<QCheckBox>("Check1")->isChecked()); // put back: nothing went out
+    QCOMPARE(f.messenger.told.size(), 2);
+    QVERIFY2(f.messenger.told[0].startsWith(QStringLiteral("The repeater is still settling after Connect")),
+             qPrintable(f.messenger.told[0]));
+    // After the pause the same click sends.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->connectPending(), 4000);
+    QTest::mouseClick(f.ui<QPushButton>("Command24"), Qt::LeftButton);
+    QCOMPARE(f.takeFrames().size(), 2);
+}
+
+void TestConnection::openPortNamedInTheStatusLine()
+{
+    PtyPair pty;
+    PortEntry entry = portEntry(2, pty.slavePath(), QStringLiteral("A1"), 0x0403, 0x6001);
+    entry.description = QStringLiteral("FT232R USB UART");
+    WindowFixture f(QByteArray(), false, {entry});
+    f.window->show();
+    QVERIFY(!f.ui<QLabel>("portLine")->isVisible());
+    f.ui<QComboBox>("Combo2")->setEditText(QStringLiteral("2"));
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    const QString named = QStringLiteral("Port 2: %1, FT232R USB UART, serial A1").arg(pty.slavePath());
+    QCOMPARE(f.window->portLineText(), named);
+    QVERIFY(f.ui<QLabel>("portLine")->isVisible());
+    QCOMPARE(f.ui<QLabel>("portLine")->toolTip(), named);
+    f.ui<QPushButton>("Command2")->click();
+    QVERIFY(!f.ui<QLabel>("portLine")->isVisible());
+    // Opened by its name, the device alone.
+    QVERIFY(f.connectTo(pty));
+    QCOMPARE(f.window->portLineText(), QStringLiteral("%1, FT232R USB UART, serial A1").arg(pty.slavePath()));
+}
+
+void TestConnection::failedConnectKeepsTheWatch()
+{
+    WindowFixture f;
+    f.ui<QAction>("ReconnectAutomatically")->trigger();
+    const QString link = QDir(f.dir.path()).filePath(QStringLiteral("repeater"));
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    f.ui<QComboBox>("Combo2")->setEditText(link);
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    pty.reset();
+    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(f.window->statusText().contains(QStringLiteral("Waiting up to 10 minutes")));
+    // Connect by hand while the adapter is away: it fails, and the watch goes on.
+    f.ui<QPushButton>("Command1")->click();
+    QCOMPARE(f.messenger.told.size(), 1);
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    QVERIFY(f.window->statusText().startsWith(QStringLiteral("Reconnected after ")));
+    // Connected by hand to another device while waiting: the "went away" message goes.
+    pty.reset();
+    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(f.window->statusText().contains(QStringLiteral("Waiting up to 10 minutes")));
+    PtyPair other;
+    QVERIFY(f.connectTo(other));
+    QCOMPARE(f.window->statusText(), QString());
+    QCOMPARE(f.window->session().MSComm1.openedDevice(), other.slavePath());
 }
 
 void TestConnection::receiveShowsLines()

@@ -15,6 +15,8 @@
 #include <QChartView>
 #include <QHeaderView>
 #include <QLineSeries>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void exports();
     void everythingReadable();
     void replayFillsTheInspector();
+    void besideTheWindowWithItsKeyColumnsInView();
+    void alarmsAreEvents();
 };
 
 void TestInspectorWindow::openedFromTheMenu()
@@ -371,6 +375,65 @@ void TestInspectorWindow::replayFillsTheInspector()
     QCOMPARE(model.counts().overdue, 0);
     QCOMPARE(model.data(model.index(row, InspectorModel::LastHeard)).toString(),
              model.timeText(start.addSecs(540).toMSecsSinceEpoch()) + QStringLiteral(", 57 s ago"));
+}
+
+void TestInspectorWindow::besideTheWindowWithItsKeyColumnsInView()
+{
+    Opened o;
+    QVERIFY(o.exposed);
+    const QRect screen = o.inspector->screen()->availableGeometry();
+    QVERIFY2(screen.contains(o.inspector->frameGeometry()),
+             qPrintable(QStringLiteral("%1 %2").arg(o.inspector->frameGeometry().width()).arg(screen.width())));
+    // Scrolled to the far right, the ID, zone and health stay in view.
+    o.table->horizontalScrollBar()->setValue(o.table->horizontalScrollBar()->maximum());
+    QVERIFY(o.table->horizontalScrollBar()->maximum() > 0);
+    auto *kept = o.table->findChild<QTableView *>(QStringLiteral("inspectorTableKept"));
+    QVERIFY(kept && kept->isVisible());
+    for (int column = 0; column < InspectorModel::KeptInView; ++column)
+        QVERIFY(!kept->isColumnHidden(column));
+    QVERIFY(kept->isColumnHidden(InspectorModel::KeptInView));
+    const QRect id = kept->visualRect(kept->model()->index(0, InspectorModel::Id));
+    QVERIFY(kept->viewport()->rect().contains(id));
+    QCOMPARE(kept->model()->index(0, InspectorModel::Health).data().toString().isEmpty(), false);
+    // A click in the kept columns picks the device as a click anywhere in its row.
+    const QModelIndex health = kept->model()->index(1, InspectorModel::Health);
+    QTest::mouseClick(kept->viewport(), Qt::LeftButton, {}, kept->visualRect(health).center());
+    QCOMPARE(o.inspector->selectedId(), health.siblingAtColumn(InspectorModel::Id).data().toByteArray());
+    // Nothing cut: every column is as wide as what it shows.
+    for (int column : {int(InspectorModel::Type), int(InspectorModel::FirstHeard), int(InspectorModel::LastHeard),
+                       int(InspectorModel::Health)}) {
+        for (int row = 0; row < o.table->model()->rowCount(); ++row) {
+            const QString text = o.table->model()->index(row, column).data().toString();
+            QVERIFY2(o.table->fontMetrics().horizontalAdvance(text) + 6 <= o.table->columnWidth(column),
+                     qPrintable(text));
+        }
+    }
+}
+
+void TestInspectorWindow::alarmsAreEvents()
+{
+    // A motion detector reporting motion is no problem; its last alarm is shown.
+    WindowFixture f;
+    f.window->show();
+    const qint64 at = QDateTime::currentMSecsSinceEpoch() - 10 * 1000;
+    f.window->session().feedLines({SnifferLine("AAAAA", "s", "0000", "008").line(),
+                                   SnifferLine("BBBBB", "s", "0000", "020").line()},
+                                  {at, at});
+    fire(f.window.get(), "Timer4");
+    f.ui<QAction>("DeviceInspector")->trigger();
+    InspectorWindow *inspector = f.window->inspector();
+    QVERIFY(inspector);
+    InspectorModel &model = f.window->inspectorModel();
+    const int a = model.rowOf("AAAAA");
+    QCOMPARE(model.healthText(a), QStringLiteral("OK"));
+    QCOMPARE(model.data(model.index(a, InspectorModel::LastAlarm)).toString(), model.timeText(at));
+    QVERIFY(model.data(model.index(a, InspectorModel::LastAlarm), Qt::ToolTipRole).toString().contains(
+        QStringLiteral("Alarm or button")));
+    QCOMPARE(model.counts().warned, 1);
+    auto *problems = control<QCheckBox>(inspector, "problemsOnly");
+    problems->setFocus();
+    QTest::keyClick(problems, Qt::Key_Space);
+    QCOMPARE(ids(inspector->table()), QStringList{"BBBBB"});
 }
 
 QTEST_MAIN(TestInspectorWindow)

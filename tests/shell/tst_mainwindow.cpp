@@ -1,6 +1,7 @@
 // The main window as it stands after start-up.
 
 #include "LevelBar.h"
+#include "MessagesWindow.h"
 #include "TestSupport.h"
 #include "ZoneDashboard.h"
 
@@ -16,7 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -73,6 +77,7 @@ private Q_SLOTS:
     void typedTextIsNotAddedToTheLists();
     void deviceTableFullIsShown();
     void longLinesAreShownInPart();
+    void messagesKeptWhole();
     void screenshot();
 };
 
@@ -455,6 +460,54 @@ void TestMainWindow::screenshot()
     QCOMPARE(traffic.size(), f.window->size());
     f.ui<QGroupBox>("frameZoneOverview")->show();
     QVERIFY(f.window->grab().toImage() != traffic);
+}
+
+// The status line has room for one line: a longer message is cut with a
+// visible "...", and every message is kept whole with its time.
+void TestMainWindow::messagesKeptWhole()
+{
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.clock = QDateTime(QDate(2026, 12, 13), QTime(14, 5, 9));
+    const QString first = QStringLiteral("Reconnected after 3 s; lines sent while disconnected are lost");
+    const QString longOne = QStringLiteral("The serial device /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00"
+                                           "-port0 went away (unplugged or switched off). Waiting up to 10 minutes "
+                                           "for it to come back, then the tool connects again.");
+    f.window->showStatus(first);
+    f.window->showStatus(longOne);
+    auto *status = f.ui<QLabel>("statusText");
+    QVERIFY2(status->text().endsWith(QStringLiteral("...")) && status->text().size() < longOne.size(),
+             qPrintable(status->text()));
+    QCOMPARE(status->toolTip(), longOne);
+    QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), longOne);
+    // A click on the status line opens the messages, as View > Messages (Ctrl+M) does.
+    QVERIFY(!f.window->messagesWindow());
+    QTest::mouseClick(status, Qt::LeftButton);
+    QTRY_VERIFY(f.window->messagesWindow() && f.window->messagesWindow()->isVisible());
+    auto *list = control<QPlainTextEdit>(f.window->messagesWindow(), "messageList");
+    QCOMPARE(list->toPlainText(),
+             QStringLiteral("14:05:09  %1\n14:05:09  %2").arg(first, longOne)); // newest last, whole
+    QVERIFY(list->isReadOnly());
+    QVERIFY(list->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    QCOMPARE(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name),
+             QStringLiteral("Status messages, newest last"));
+    // New messages follow while it is open; copying takes them all.
+    f.window->showStatus(QStringLiteral("Replay of x finished: 8,041 records"));
+    QVERIFY(list->toPlainText().endsWith(QStringLiteral("Replay of x finished: 8,041 records")));
+    QTest::mouseClick(control<QPushButton>(f.window->messagesWindow(), "copyMessages"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), list->toPlainText());
+    f.window->messagesWindow()->close();
+    QTRY_VERIFY(!f.window->messagesWindow());
+    QAction *messages = control<QAction>(f.window.get(), "Messages");
+    QCOMPARE(messages->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTest::keyClick(f.window.get(), Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY(f.window->messagesWindow() && f.window->messagesWindow()->isVisible());
+    // Clearing the line is no message.
+    f.window->showStatus(QString());
+    QCOMPARE(f.window->messages().entries().size(), 3);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -3,11 +3,14 @@
 
 #include "../data/SnifferLine.h"
 #include "CommandLine.h"
+#include "InspectorExport.h"
+#include "InspectorModel.h"
 #include "TestSupport.h"
 #include "TrafficLog.h"
 
 #include <QAccessible>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
@@ -43,6 +46,11 @@ private Q_SLOTS:
     void replayFromTheMenu();
     void stopKeepsWhatWasReplayed();
     void refusedWhileConnectedOrBad();
+    void replayStartsFromEmptyTables();
+    void textThatIsNoRecordingIsRefused();
+    void captureTimesAreEstimated();
+    void barShowsShareTimeLeftAndPause();
+    void dashboardWithoutSending();
     void commandLine_data();
     void commandLine();
     void commandLineOfTheProgram_data();
@@ -183,6 +191,10 @@ void TestReplayWindow::commandLineOfTheProgram_data()
                                     << "Unknown option 'bogus'.\nSee --help.\n";
     QTest::newRow("file that is no file") << QStringList{"--replay", "/dev/null"} << 2 << ""
                                           << "not a regular file";
+    QTest::newRow("text that is no recording") << QStringList{"--replay", "TEXT"} << 2 << ""
+                                               << "reads as a sniffer record";
+    QTest::newRow("empty file") << QStringList{"--replay", "EMPTY"} << 2 << ""
+                                << "cannot be replayed";
 }
 
 // The real program, as a shell runs it: what it prints and its exit code.
@@ -192,7 +204,22 @@ void TestReplayWindow::commandLineOfTheProgram()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QString text = QDir(dir.path()).filePath(QStringLiteral("README.md"));
+    const QString empty = QDir(dir.path()).filePath(QStringLiteral("empty.txt"));
+    QFile t(text), e(empty);
+    QVERIFY(t.open(QIODevice::WriteOnly) && e.open(QIODevice::WriteOnly));
+    t.write("# Notes\n\n--replay FILE works after the installation; see Ctrl+I.\n");
+    t.close();
+    e.close();
+    arguments.replaceInStrings(QStringLiteral("TEXT"), text);
+    arguments.replaceInStrings(QStringLiteral("EMPTY"), empty);
+    // As over SSH or in a script: no display of any kind.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
     QProcess program;
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(TAVIK_DIAG_PATH), arguments);
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -201,6 +228,163 @@ void TestReplayWindow::commandLineOfTheProgram()
     const QString stderrText = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(out.isEmpty() ? stdoutText.isEmpty() : stdoutText.contains(out), qPrintable(stdoutText));
     QVERIFY2(stderrText.contains(err), qPrintable(stderrText));
+}
+
+void TestReplayWindow::replayStartsFromEmptyTables()
+{
+    WindowFixture f;
+    // A live session's traffic: 40 devices in the tables and lists.
+    const QString log = writeLog(f.dir.path(), 400, 1000);
+    QList<QByteArray> lines;
+    for (int i = 0; i < 40; ++i)
+        lines << SnifferLine(QByteArray::number(0x10000 + i, 16), "s", "0000", "000", "-60").line();
+    f.window->session().feedLines(lines);
+    QCOMPARE(f.state.Devices.deviceCount(), 40);
+    f.replayFile = log;
+    // No keeps them and replays nothing.
+    f.messenger.answers = {QMessageBox::No};
+    f.ui<QAction>("ReplayLog")->trigger();
+    QCOMPARE(f.messenger.asked.size(), 1);
+    QVERIFY2(f.messenger.asked[0].contains(QStringLiteral("A replay starts from empty tables and lists.")),
+             qPrintable(f.messenger.asked[0]));
+    QCOMPARE(f.messenger.askedDefaults[0], QMessageBox::No);
+    QVERIFY(!f.window->replay().isRunning());
+    QCOMPARE(f.ui<TextListView>("List4")->ListCount(), 40);
+    // Yes: the replay counts each packet once, as the log holds it.
+    f.messenger.answers = {QMessageBox::Yes};
+    f.ui<QAction>("ReplayLog")->trigger();
+    QVERIFY(f.window->replay().isRunning());
+    f.window->replay().setSpeed(Replay::MaxSpeed);
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    qint64 packets = 0;
+    for (const auto &d : f.state.Health.devices())
+        packets += d.packets;
+    QCOMPARE(packets, 400);
+    f.ui<TextListView>("List4")->flush();
+    QCOMPARE(f.ui<TextListView>("List4")->ListCount(), 400);
+}
+
+void TestReplayWindow::textThatIsNoRecordingIsRefused()
+{
+    WindowFixture f;
+    f.replayFile = QDir(f.dir.path()).filePath(QStringLiteral("README.md"));
+    QFile text(f.replayFile);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 300; ++i)
+        text.write("Run --replay after the installation; Ctrl+I opens the inspector, and so on and on.\r\n");
+    text.close();
+    f.ui<QAction>("ReplayLog")->trigger();
+    QCOMPARE(f.messenger.told.size(), 1);
+    QVERIFY2(f.messenger.told[0].contains(QStringLiteral("No line in its first 64 kB reads as a sniffer record")),
+             qPrintable(f.messenger.told[0]));
+    QCOMPARE(f.state.Devices.deviceCount(), 0);
+    // A replay running goes on when the next file chosen is refused.
+    f.replayFile = writeLog(f.dir.path(), 600, 2);
+    f.ui<QAction>("ReplayLog")->trigger();
+    QVERIFY(f.window->replay().isRunning());
+    f.replayFile = text.fileName();
+    f.ui<QAction>("ReplayLog")->trigger();
+    QCOMPARE(f.messenger.told.size(), 2);
+    QVERIFY(f.window->replay().isRunning());
+    // A recording with text between its records: the text is listed, counted and not parsed.
+    f.window->replay().stop();
+    const QString mixed = QDir(f.dir.path()).filePath(QStringLiteral("mixed.txt"));
+    QFile m(mixed);
+    QVERIFY(m.open(QIODevice::WriteOnly));
+    m.write(SnifferLine("AAAAA").line() + "Ctrl+I opens the inspector, see README\r\n" + SnifferLine("BBBBB").line());
+    m.close();
+    f.messenger.answers = {QMessageBox::Yes};
+    QVERIFY(f.window->startReplay(mixed, Replay::MaxSpeed));
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    QCOMPARE(f.state.Devices.deviceCount(), 2);
+    QVERIFY2(f.window->statusText().contains(QStringLiteral("1 line was no sniffer record (listed only)")),
+             qPrintable(f.window->statusText()));
+}
+
+void TestReplayWindow::captureTimesAreEstimated()
+{
+    WindowFixture f;
+    const QString capture = QDir(f.dir.path()).filePath(QStringLiteral("capture.txt"));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 3000; ++i)
+        file.write(SnifferLine(QByteArray::number(0x10000 + i % 30, 16)).line());
+    file.close();
+    f.window->show();
+    QVERIFY(f.window->startReplay(capture, 1));
+    QTRY_VERIFY(f.window->replay().recordsDone() > 0);
+    fire(f.window.get(), "Timer4");
+    QVERIFY2(f.ui<QLabel>("replayInfo")->text().contains(QStringLiteral("times estimated")),
+             qPrintable(f.ui<QLabel>("replayInfo")->text()));
+    f.window->replay().setSpeed(Replay::MaxSpeed);
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    QVERIFY(f.window->statusText().contains(QStringLiteral("times estimated")));
+    // Nothing is judged overdue on worked-out times; the inspector and its exports say why.
+    fire(f.window.get(), "Timer4");
+    InspectorModel &model = f.window->inspectorModel();
+    QVERIFY(model.timesEstimated());
+    QVERIFY(!model.counts().overdueJudged);
+    QCOMPARE(model.counts().overdue, 0);
+    QVERIFY(f.window->healthCountsText().startsWith(QStringLiteral("Overdue: not judged")));
+    QVERIFY(InspectorCsv(model).contains(",estimated\r\n"));
+    f.ui<QAction>("DeviceInspector")->trigger();
+    QVERIFY(f.ui<QLabel>("inspectorCounts")->text().contains(QStringLiteral("Times estimated")));
+}
+
+void TestReplayWindow::barShowsShareTimeLeftAndPause()
+{
+    WindowFixture f;
+    f.replayFile = writeLog(f.dir.path(), 600, 2); // five minutes of recording
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.ui<QAction>("ReplayLog")->trigger();
+    auto *info = f.ui<QLabel>("replayInfo");
+    // The share done, and the time left at the speed chosen.
+    QTRY_VERIFY2(info->text().contains(QStringLiteral(" left at 1x")), qPrintable(info->text()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ %, \\d+ records")).match(info->text()).hasMatch(),
+             qPrintable(info->text()));
+    QTest::mouseClick(f.ui<QPushButton>("replayPause"), Qt::LeftButton);
+    QVERIFY2(info->text().startsWith(QStringLiteral("Paused, ")), qPrintable(info->text()));
+    QCOMPARE(QAccessible::queryAccessibleInterface(info)->text(QAccessible::Name), info->text());
+    QTest::mouseClick(f.ui<QPushButton>("replayPause"), Qt::LeftButton);
+    auto *speed = f.ui<QComboBox>("replaySpeed");
+    speed->setFocus();
+    QTest::keyClick(speed, Qt::Key_End);
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    // The end message is whole: in the status line's name and tooltip, and in View > Messages.
+    const QString end = f.window->statusText();
+    QVERIFY(end.endsWith(QStringLiteral("finished: 600 records")));
+    auto *status = f.ui<QLabel>("statusText");
+    QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), end);
+    QCOMPARE(status->toolTip(), end);
+    QCOMPARE(f.window->messages().entries().last().text, end);
+}
+
+void TestReplayWindow::dashboardWithoutSending()
+{
+    WindowFixture f;
+    f.replayFile = writeLog(f.dir.path(), 600, 2);
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.ui<QAction>("ReplayLog")->trigger();
+    QVERIFY(f.window->replay().isRunning());
+    QVERIFY(!f.ui<QPushButton>("Command5")->isEnabled()); // it sends frames
+    QAction *dashboard = f.ui<QAction>("ViewDashboard");
+    QVERIFY(dashboard->isEnabled() && dashboard->isCheckable());
+    QCOMPARE(dashboard->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+    QTest::keyClick(f.window.get(), Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(dashboard->isChecked());
+    QVERIFY(f.ui<QGroupBox>("frameZoneOverview")->isVisible());
+    QCOMPARE(f.ui<QPushButton>("Command5")->text(), QStringLiteral("Close Dashboard"));
+    dashboard->trigger();
+    QVERIFY(!f.ui<QGroupBox>("frameZoneOverview")->isVisible());
+    QCOMPARE(f.ui<QPushButton>("Command5")->text(), QStringLiteral("Show Dashboard"));
+    QVERIFY(f.takeFrames().isEmpty());
+    // Disconnected and not replaying, it shows the dashboard too.
+    f.window->replay().stop();
+    dashboard->trigger();
+    QVERIFY(f.ui<QGroupBox>("frameZoneOverview")->isVisible());
+    QVERIFY(f.takeFrames().isEmpty());
 }
 
 QTEST_MAIN(TestReplayWindow)

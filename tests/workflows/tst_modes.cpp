@@ -1,9 +1,11 @@
 // Mode controller: the four toggles and the dashboard button.
 
+#include "../data/SnifferLine.h"
 #include "WorkflowFixture.h"
 #include "Workflows.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QListWidget>
 
 using namespace tavik;
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void dashboard();
     void framesKeepTheirStackingOrder_data();
     void framesKeepTheirStackingOrder();
+    void recordsArrivingWithoutSnifferSet();
+    void listeningFollowsTheModes();
 };
 
 void TestModes::transitions_data()
@@ -234,6 +238,50 @@ void TestModes::framesKeepTheirStackingOrder()
                                 .arg(frame->objectName(), hit ? hit->objectName() : QStringLiteral("nothing"),
                                      expected->objectName())));
     }
+}
+
+// A repeater left in sniffer mode sends records before this tool set anything.
+void TestModes::recordsArrivingWithoutSnifferSet()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    QCOMPARE(w.window->modeLineText(), QStringLiteral("Sniffer off, survey off, learn off, delete off"));
+    QVERIFY(w.pty.write(SnifferLine("AAAAA").line()));
+    QTRY_COMPARE(w.state.Devices.deviceCount(), 1);
+    tavik::test::fire(w.window.get(), "Timer4");
+    QCOMPARE(w.window->modeLineText(),
+             QStringLiteral("Sniffer not set by this tool; records arriving; survey off, learn off, delete off"));
+    // Once the tool switched the sniffer, its own record holds.
+    w.ui<QPushButton>("Command10")->click();
+    QCOMPARE(w.window->modeLineText(), QStringLiteral("Sniffer on, survey off, learn off, delete off"));
+    w.ui<QPushButton>("Command10")->click();
+    QVERIFY(w.pty.write(SnifferLine("BBBBB").line()));
+    QTRY_COMPARE(w.state.Devices.deviceCount(), 2);
+    tavik::test::fire(w.window.get(), "Timer4");
+    QCOMPARE(w.window->modeLineText(), QStringLiteral("Sniffer off, survey off, learn off, delete off"));
+}
+
+// Silence is judged while the tool listens: from sniffer on until the
+// device list is read, and not after a Disconnect.
+void TestModes::listeningFollowsTheModes()
+{
+    ConnectedWindow w;
+    QVERIFY(w.connected);
+    const DeviceHealth &health = w.state.Health;
+    const auto now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    QVERIFY(!health.listeningAt(now()));
+    w.ui<QPushButton>("Command10")->click(); // sniffer on
+    QVERIFY(health.listeningAssured());
+    QVERIFY(health.listeningAt(now() + 3600 * 1000));
+    w.ui<QPushButton>("Command13")->click(); // Load Rep.dev.: the sniffer goes off
+    QVERIFY(!health.listeningAt(now()));
+    tavik::test::fire(w.window.get(), "Timer5");
+    w.ui<QPushButton>("Command9")->click(); // survey on
+    QVERIFY(health.listeningAt(now() + 1000));
+    w.ui<QPushButton>("Command2")->click(); // Disconnect
+    QVERIFY(!health.listeningAt(now()));
+    tavik::test::fire(w.window.get(), "Timer4");
+    QVERIFY(!health.listeningAssured());
 }
 
 QTEST_MAIN(TestModes)
