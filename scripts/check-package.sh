@@ -37,8 +37,16 @@ done
 desktop-file-validate "$dest/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$dest/usr/share/metainfo/$id.metainfo.xml"
 
-version="$(QT_QPA_PLATFORM=offscreen "$dest/usr/bin/tavik-diag" --version)"
+# As over SSH or from a script: no display of any kind.
+headless=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+version="$("${headless[@]}" "$dest/usr/bin/tavik-diag" --version)" || fail "--version fails without a display"
 echo "installed tavik-diag --version: $version"
+"${headless[@]}" "$dest/usr/bin/tavik-diag" --help | grep -q -- "--replay" || fail "--help fails without a display"
+set +e
+"${headless[@]}" "$dest/usr/bin/tavik-diag" --no-such-option 2>/dev/null
+code=$?
+set -e
+[ "$code" = 1 ] || fail "a wrong option ends with $code without a display, not 1"
 grep -q "$(dpkg-deb -f "$deb" Version)" <<<"$version" || fail "the installed tool reports \"$version\""
 "$dest/usr/bin/tavik-repeater-sim" --help > /dev/null || fail "the installed simulator does not start"
 echo "package check passed"

@@ -52,7 +52,8 @@ void ElidedLabel::elide()
         return;
     }
     const QString dots = QStringLiteral("...");
-    QString shown = fm.elidedText(oneLine, Qt::ElideRight, qMax(0, room - fm.horizontalAdvance(dots)), Qt::TextSingleLine);
+    QString shown =
+        fm.elidedText(oneLine, Qt::ElideRight, qMax(0, room - fm.horizontalAdvance(dots)), Qt::TextSingleLine);
     if (shown.endsWith(QChar(0x2026)))
         shown.chop(1);
     QLabel::setText(shown + dots);

@@ -30,7 +30,8 @@ unsigned WarningsOf(QByteArrayView statusCode, QByteArrayView deviceType)
         const int c3 = HexDigitValue(char16_t(static_cast<unsigned char>(statusCode[2])));
         if (c3 >= 0 && (c3 & 0xC))
             warnings |= Alarm;
-    } else if (deviceType == QByteArrayView("01") && statusCode.size() >= 3 && KeyFobButtonsText(statusCode.sliced(1, 2))) {
+    } else if (deviceType == QByteArrayView("01") && statusCode.size() >= 3 &&
+               KeyFobButtonsText(statusCode.sliced(1, 2))) {
         warnings |= Alarm; // a button pressed: an event like an alarm input
     }
     return warnings;

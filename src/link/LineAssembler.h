@@ -32,9 +32,9 @@ public:
     const QByteArray &pending() const { return m_buffer; }
 
 private:
-    QByteArray m_buffer;     // RxBuffer: received bytes not yet cut into lines
-    qsizetype m_scanned = 0; // bytes of m_buffer already searched for LF
-    bool m_afterLf = false;  // the last line ended at the end of a chunk: a CR next is its line end
+    QByteArray m_buffer;      // RxBuffer: received bytes not yet cut into lines
+    qsizetype m_scanned = 0;  // bytes of m_buffer already searched for LF
+    bool m_afterLf = false;   // the last line ended at the end of a chunk: a CR next is its line end
     bool m_dropFirst = false; // the next line is the tail of one cut by the open
 };
 

@@ -69,7 +69,11 @@ public:
     bool timesEstimated() const { return m_timesEstimated; }
     // Replaying, only lines that look like sniffer records in every column
     // are parsed; the others are listed and counted.
-    void setRecordsOnly(bool on) { m_recordsOnly = on; m_notRecords = 0; }
+    void setRecordsOnly(bool on)
+    {
+        m_recordsOnly = on;
+        m_notRecords = 0;
+    }
     qint64 notRecords() const { return m_notRecords; }
     // When the last sniffer record was stored (ms since the epoch), 0 before any.
     qint64 lastRecordMs() const { return m_lastRecordMs; }

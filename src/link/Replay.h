@@ -108,10 +108,10 @@ private:
     qint64 m_bytesDone = 0;
     QDateTime m_reached;
     QElapsedTimer m_sinceProgress;
-    qint64 m_startMs = 0; // wall time of the start, where a capture's clock begins
+    qint64 m_startMs = 0;         // wall time of the start, where a capture's clock begins
     qint64 m_firstRecordedMs = 0; // the recorded times of the first and the last record replayed
     qint64 m_lastRecordedMs = 0;
-    QElapsedTimer m_running;   // wall time replayed, pauses left out
+    QElapsedTimer m_running; // wall time replayed, pauses left out
     qint64 m_runningMs = 0;
     qint64 m_notRecords = 0; // kept from the session at the end
     QDateTime m_lastTime;

@@ -2,8 +2,8 @@
 
 #include "Basic.h"
 #include "Colours.h"
-#include "ElidedLabel.h"
 #include "DeviceListReader.h"
+#include "ElidedLabel.h"
 #include "InspectorModel.h"
 #include "InspectorWindow.h"
 #include "ListBoxes.h"
@@ -327,15 +327,23 @@ void frmMain::wireHandlers()
         QAbstractButton *button;
         WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &);
     } buttons[] = {
-        {ui->Command5, &Workflows::Command5_Click},   {ui->Command6, &Workflows::Command6_Click},
-        {ui->Command7, &Workflows::Command7_Click},   {ui->Command8, &Workflows::Command8_Click},
-        {ui->Command9, &Workflows::Command9_Click},   {ui->Command10, &Workflows::Command10_Click},
-        {ui->Command11, &Workflows::Command11_Click}, {ui->Command12, &Workflows::Command12_Click},
+        {ui->Command5, &Workflows::Command5_Click},
+        {ui->Command6, &Workflows::Command6_Click},
+        {ui->Command7, &Workflows::Command7_Click},
+        {ui->Command8, &Workflows::Command8_Click},
+        {ui->Command9, &Workflows::Command9_Click},
+        {ui->Command10, &Workflows::Command10_Click},
+        {ui->Command11, &Workflows::Command11_Click},
+        {ui->Command12, &Workflows::Command12_Click},
         {ui->Command14, &Workflows::Command14_Click},
-        {ui->Command16, &Workflows::Command16_Click}, {ui->Command17, &Workflows::Command17_Click},
-        {ui->Command19, &Workflows::Command19_Click}, {ui->Command20, &Workflows::Command20_Click},
-        {ui->Command21, &Workflows::Command21_Click}, {ui->Command23, &Workflows::Command23_Click},
-        {ui->Command24, &Workflows::Command24_Click}, {ui->btnExtendedMode, &Workflows::btnExtendedMode_Click},
+        {ui->Command16, &Workflows::Command16_Click},
+        {ui->Command17, &Workflows::Command17_Click},
+        {ui->Command19, &Workflows::Command19_Click},
+        {ui->Command20, &Workflows::Command20_Click},
+        {ui->Command21, &Workflows::Command21_Click},
+        {ui->Command23, &Workflows::Command23_Click},
+        {ui->Command24, &Workflows::Command24_Click},
+        {ui->btnExtendedMode, &Workflows::btnExtendedMode_Click},
     };
     for (const auto &b : buttons) {
         auto handler = b.handler;
@@ -593,10 +601,10 @@ void frmMain::showPortLine()
             : port;
     m_portLine->setText(text);
     m_portLine->setAccessibleName(text);
-    m_portLine->setToolTip(m_connectPause.isActive()
-                               ? QStringLiteral("%1\nThe repeater settles after Connect: nothing is sent until then")
-                                     .arg(port)
-                               : port);
+    m_portLine->setToolTip(
+        m_connectPause.isActive()
+            ? QStringLiteral("%1\nThe repeater settles after Connect: nothing is sent until then").arg(port)
+            : port);
     m_portLine->show();
 }
 
@@ -660,8 +668,8 @@ void frmMain::disconnectPort(bool keepTraffic)
 void frmMain::addTrafficMarker(const QString &text)
 {
     // Listed only: the marker is no received data, so it is neither parsed nor logged.
-    appendBounded(ui->List4, {QStringLiteral("---- %1 %2 ----")
-                                  .arg(m_env.now().toString(QStringLiteral("HH:mm:ss")), text)});
+    appendBounded(ui->List4,
+                  {QStringLiteral("---- %1 %2 ----").arg(m_env.now().toString(QStringLiteral("HH:mm:ss")), text)});
 }
 
 void frmMain::Command3_Click()
@@ -915,8 +923,7 @@ void frmMain::replay_progress()
     else if (r.reached().isValid())
         parts << QStringLiteral("recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
     if (const std::optional<qint64> left = r.remainingMs(); left && !r.isPaused())
-        parts << QStringLiteral("%1 left at %2")
-                     .arg(DurationText(*left), m_replayBar.speed->currentText());
+        parts << QStringLiteral("%1 left at %2").arg(DurationText(*left), m_replayBar.speed->currentText());
     const QString text = parts.join(QStringLiteral(", "));
     m_replayBar.info->setText(text);
     m_replayBar.info->setToolTip(text);
@@ -971,9 +978,8 @@ WorkflowInputs frmMain::inputs() const
 {
     WorkflowInputs in;
     in.connected = portReady();
-    in.settlingSeconds = MSComm1.PortOpen() && m_connectPause.isActive()
-                             ? qMax(1, (m_connectPause.remainingTime() + 999) / 1000)
-                             : 0;
+    in.settlingSeconds =
+        MSComm1.PortOpen() && m_connectPause.isActive() ? qMax(1, (m_connectPause.remainingTime() + 999) / 1000) : 0;
     in.dashboardShown = !ui->frameZoneOverview->isHidden();
     in.discoveredSelected = textsOf(ui->List2, true);
     in.learnIn = textsOf(ui->List7, false);
@@ -1192,7 +1198,6 @@ bool frmMain::SendFrame(const QByteArray &frame)
 }
 
 // ---- Receiving: what the session reports ----
-
 
 void frmMain::session_trafficLines(const QStringList &entries)
 {

@@ -91,9 +91,9 @@ QVariant InspectorModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const titles[ColumnCount] = {
-        "ID",          "Zone",         "Health",  "Type",        "Status",     "Level",
-        "History",     "Path 1",       "Path 1 best", "Path 1 worst", "Path 2", "Path 2 best",
-        "Path 2 worst", "Packets",     "First heard", "Last heard", "Last alarm", "Interval",
+        "ID",           "Zone",    "Health",      "Type",         "Status",     "Level",
+        "History",      "Path 1",  "Path 1 best", "Path 1 worst", "Path 2",     "Path 2 best",
+        "Path 2 worst", "Packets", "First heard", "Last heard",   "Last alarm", "Interval",
     };
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }

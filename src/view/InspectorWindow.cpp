@@ -21,8 +21,8 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QProgressDialog>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -463,7 +463,7 @@ void InspectorWindow::showDevice(bool force)
     if (!force && revision == m_shownRevision)
         return;
     m_shownRevision = revision;
-    m_acknowledge->setEnabled(d && d->warningBits() != NoWarning);
+    m_acknowledge->setEnabled(d && d->problemBits() != NoWarning);
     if (!d) {
         m_shownId.clear();
         m_chartId.clear();
@@ -492,13 +492,17 @@ void InspectorWindow::showDevice(bool force)
                                .arg(m_model.zoneText(row).isEmpty() ? QStringLiteral("-") : m_model.zoneText(row)));
     QStringList warnings;
     for (const Warning w : AllWarnings) {
-        if (const auto &sticky = d->warning(w))
+        if (const auto &sticky = d->warning(w); sticky && (w & ProblemWarnings))
             warnings << QStringLiteral("%1 (first %2, last %3)")
                             .arg(QString::fromLatin1(WarningName(w)), m_model.timeText(sticky->firstMs),
                                  m_model.timeText(sticky->lastMs));
     }
-    m_warnings->setText(warnings.isEmpty() ? QStringLiteral("No warnings.")
-                                           : QStringLiteral("Warnings: ") + warnings.join(QStringLiteral("; ")));
+    QString shown = warnings.isEmpty() ? QStringLiteral("No warnings.")
+                                       : QStringLiteral("Warnings: ") + warnings.join(QStringLiteral("; "));
+    // Alarms and buttons are events: when, not a problem to acknowledge.
+    if (d->lastEventMs > 0)
+        shown += QStringLiteral(" Last alarm or button: %1.").arg(m_model.timeText(d->lastEventMs));
+    m_warnings->setText(shown);
 
     // The list is built again only when a change came.
     const std::pair<qsizetype, qint64> changes{d->statusChanges.size(),
@@ -576,12 +580,12 @@ void InspectorWindow::updateCounts()
 {
     const HealthCounts c = m_model.counts();
     QString text = QStringLiteral("%1 devices, %2 shown. Overdue: %3, warnings: %4, not learned: %5, weak: %6.")
-                             .arg(c.devices)
-                             .arg(m_filter->rowCount())
-                             .arg(c.overdueJudged ? QString::number(c.overdue) : QStringLiteral("not judged"))
-                             .arg(c.warned)
-                             .arg(c.notLearned)
-                             .arg(c.weak);
+                       .arg(c.devices)
+                       .arg(m_filter->rowCount())
+                       .arg(c.overdueJudged ? QString::number(c.overdue) : QStringLiteral("not judged"))
+                       .arg(c.warned)
+                       .arg(c.notLearned)
+                       .arg(c.weak);
     if (m_model.timesEstimated())
         text += QStringLiteral(" Times estimated: the capture holds none.");
     m_counts->setText(text);

@@ -40,11 +40,10 @@ MessagesWindow::MessagesWindow(const MessageHistory &history, QWidget *parent)
 
     connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(m_history.text()); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(&m_history, &MessageHistory::added, this,
-            [this](const MessageHistory::Entry &entry) {
-                m_text->appendPlainText(MessageHistory::lineOf(entry));
-                m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
-            });
+    connect(&m_history, &MessageHistory::added, this, [this](const MessageHistory::Entry &entry) {
+        m_text->appendPlainText(MessageHistory::lineOf(entry));
+        m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
+    });
     fill();
 }
 

@@ -101,8 +101,8 @@ inline QString SettlingText(int seconds)
 // What the window shows that a click reads.
 struct WorkflowInputs
 {
-    bool connected = false; // the port is open and the settling pause is over
-    int settlingSeconds = 0; // the port is open and settling for so long yet
+    bool connected = false;          // the port is open and the settling pause is over
+    int settlingSeconds = 0;         // the port is open and settling for so long yet
     bool dashboardShown = false;     // "ZoneOverview"
     QStringList discoveredSelected;  // selected entries of "Discovered"
     QStringList learnIn;             // "Learn-in"

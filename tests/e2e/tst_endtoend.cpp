@@ -1,7 +1,7 @@
 // The real tool against the real simulated repeater, over a pseudo-terminal.
 
-#include "ModSniffer.h"
 #include "InspectorModel.h"
+#include "ModSniffer.h"
 #include "TestSupport.h"
 #include "ZoneDashboard.h"
 
@@ -186,8 +186,9 @@ void TestEndToEnd::learnAndDeleteASensor()
     QVERIFY(!zoneIds(f.state).contains("9A001"));
     QCOMPARE(f.state.Zones.ZoneID[24], QByteArray("70A03"));
     fire(&w, "Timer5");
-    QCOMPARE(f.messenger.told.last(), QStringLiteral("The repeater's list, read again:\n\nRemoved: 9A001\n"
-                                                     "Added: none\nStill there: 25 devices\nIn the list now: 25 devices"));
+    QCOMPARE(f.messenger.told.last(),
+             QStringLiteral("The repeater's list, read again:\n\nRemoved: 9A001\n"
+                            "Added: none\nStill there: 25 devices\nIn the list now: 25 devices"));
 }
 
 void TestEndToEnd::everyLineLoggedOnceInOrder()
@@ -277,7 +278,8 @@ void TestEndToEnd::reconnectsToARestartedSimulator()
     f.ui<QPushButton>("Command13")->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.state.Reception.ZoneLineCount > 0, 5000);
     fire(f.window.get(), "Timer5");
-    QVERIFY2(f.window->lastReplyText().contains(QStringLiteral("device list, ")), qPrintable(f.window->lastReplyText()));
+    QVERIFY2(f.window->lastReplyText().contains(QStringLiteral("device list, ")),
+             qPrintable(f.window->lastReplyText()));
 }
 
 // Replaying the log a live session wrote gives the table the live session had.

@@ -7,8 +7,8 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSettings>
@@ -552,9 +552,12 @@ void TestConnection::reconnectsWhenTheDeviceReturns()
     // What was on screen before the drop stays, with a line for the loss and one for the return.
     const QStringList traffic = listLines(f.ui<TextListView>("List4"));
     QVERIFY(traffic.contains(QStringLiteral("BEFORE")));
-    const qsizetype lost = traffic.indexOf(QRegularExpression(QStringLiteral("^---- \\d\\d:\\d\\d:\\d\\d Connection lost: .*repeater went away ----$")));
-    const qsizetype back = traffic.indexOf(QRegularExpression(QStringLiteral("^---- \\d\\d:\\d\\d:\\d\\d Reconnected to .*repeater after \\d+ s ----$")));
-    QVERIFY2(lost > traffic.indexOf(QStringLiteral("BEFORE")) && back > lost && traffic.indexOf(QStringLiteral("AFTER")) > back,
+    const qsizetype lost = traffic.indexOf(
+        QRegularExpression(QStringLiteral("^---- \\d\\d:\\d\\d:\\d\\d Connection lost: .*repeater went away ----$")));
+    const qsizetype back = traffic.indexOf(
+        QRegularExpression(QStringLiteral("^---- \\d\\d:\\d\\d:\\d\\d Reconnected to .*repeater after \\d+ s ----$")));
+    QVERIFY2(lost > traffic.indexOf(QStringLiteral("BEFORE")) && back > lost &&
+                 traffic.indexOf(QStringLiteral("AFTER")) > back,
              qPrintable(traffic.join(QLatin1Char('\n'))));
     QVERIFY(f.state.Devices.deviceCount() == 0); // the markers are not parsed
     f.ui<QPushButton>("Command10")->click();

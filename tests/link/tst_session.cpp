@@ -57,7 +57,10 @@ struct Pty
         ::close(master);
         ::close(slave);
     }
-    void write(const QByteArray &bytes) const { QVERIFY(::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size()); }
+    void write(const QByteArray &bytes) const
+    {
+        QVERIFY(::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size());
+    }
 };
 } // namespace
 

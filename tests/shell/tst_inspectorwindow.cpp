@@ -339,8 +339,8 @@ void TestInspectorWindow::everythingReadable()
     QCOMPARE(menu->child(1)->text(QAccessible::Name), QStringLiteral("Dashboard"));
     QCOMPARE(menu->child(2)->text(QAccessible::Name), QStringLiteral("Messages"));
     // The columns kept in view are read too.
-    QAccessibleInterface *kept = QAccessible::queryAccessibleInterface(o.inspector->table()->findChild<QTableView *>(
-        QStringLiteral("inspectorTableKept")));
+    QAccessibleInterface *kept = QAccessible::queryAccessibleInterface(
+        o.inspector->table()->findChild<QTableView *>(QStringLiteral("inspectorTableKept")));
     QVERIFY(kept);
     QCOMPARE(kept->text(QAccessible::Name), QStringLiteral("Devices: ID, zone and health, kept in view"));
 }
@@ -416,9 +416,8 @@ void TestInspectorWindow::alarmsAreEvents()
     WindowFixture f;
     f.window->show();
     const qint64 at = QDateTime::currentMSecsSinceEpoch() - 10 * 1000;
-    f.window->session().feedLines({SnifferLine("AAAAA", "s", "0000", "008").line(),
-                                   SnifferLine("BBBBB", "s", "0000", "020").line()},
-                                  {at, at});
+    f.window->session().feedLines(
+        {SnifferLine("AAAAA", "s", "0000", "008").line(), SnifferLine("BBBBB", "s", "0000", "020").line()}, {at, at});
     fire(f.window.get(), "Timer4");
     f.ui<QAction>("DeviceInspector")->trigger();
     InspectorWindow *inspector = f.window->inspector();
@@ -427,8 +426,9 @@ void TestInspectorWindow::alarmsAreEvents()
     const int a = model.rowOf("AAAAA");
     QCOMPARE(model.healthText(a), QStringLiteral("OK"));
     QCOMPARE(model.data(model.index(a, InspectorModel::LastAlarm)).toString(), model.timeText(at));
-    QVERIFY(model.data(model.index(a, InspectorModel::LastAlarm), Qt::ToolTipRole).toString().contains(
-        QStringLiteral("Alarm or button")));
+    QVERIFY(model.data(model.index(a, InspectorModel::LastAlarm), Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("Alarm or button")));
     QCOMPARE(model.counts().warned, 1);
     auto *problems = control<QCheckBox>(inspector, "problemsOnly");
     problems->setFocus();

@@ -10,8 +10,8 @@
 
 #include <QAccessible>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 
