@@ -199,6 +199,8 @@ void BM_RefreshTick(benchmark::State &state)
 }
 BENCHMARK(BM_RefreshTick)->Unit(benchmark::kMillisecond);
 
+double residentMB();
+
 // Replay at full speed, end to end: the file read in pieces, records parsed,
 // lines through the session's road into the device table, and the traffic and
 // event lists (the main window's list views) filled. Items: records.
@@ -245,6 +247,57 @@ void BM_ReplayFullSpeed(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_ReplayFullSpeed)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Replay at full speed of every form a recording takes, 400,000 records a
+// second apart: the tool's log with numeric dates, with month names (LANG=C),
+// a capture without times, and a log whose records all share one stamp.
+// Counters: records/s, and the resident memory at the end (MB).
+void BM_ReplayForms(benchmark::State &state)
+{
+    const int form = int(state.range(0));
+    constexpr int records = 400000;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("replay.txt"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        QByteArray chunk;
+        const QDateTime start(QDate(2026, 12, 13), QTime(8, 0, 0));
+        for (int i = 0; i < records; ++i) {
+            const QByteArray line = sniffer(i % 1000, i);
+            if (form == 2) {
+                chunk += line;
+            } else {
+                const QDateTime at = form == 3 ? start : start.addSecs(i);
+                const QString time = form == 1 ? QLocale::c().toString(at, QStringLiteral("d MMM yyyy HH:mm:ss"))
+                                               : at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+                chunk += '"' + LogText(time, line) + "\"\r\n";
+            }
+            if (chunk.size() > (1 << 20)) {
+                file.write(chunk);
+                chunk.clear();
+            }
+        }
+        file.write(chunk);
+    }
+    for (auto _ : state) {
+        ModSniffer s;
+        RepeaterSession session(s, QString(), QLocale::c());
+        Replay replay(session);
+        QString error;
+        if (!replay.start(path, Replay::MaxSpeed, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        while (replay.isRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (replay.recordsDone() != records)
+            state.SkipWithError("records lost");
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+    state.counters["resident_MB"] = residentMB();
+}
+BENCHMARK(BM_ReplayForms)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Resident memory of the process, in MB.
 double residentMB()

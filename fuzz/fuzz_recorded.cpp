@@ -1,6 +1,8 @@
 // The reader of recorded traffic under random chunkings: a traffic log or a
-// capture of any bytes gives the same records however it is cut, every
-// record is a line with CR LF, and no record is longer than a received line.
+// capture of any bytes (dates in numbers or month names, line ends of any
+// kind, one stamp for many records) gives the same records however it is
+// cut, every record is a line with CR LF, and no record is longer than a
+// received line.
 
 #include "LineAssembler.h"
 #include "RecordedLog.h"
@@ -18,6 +20,8 @@ QList<RecordedLog::Record> readAll(RecordedLog::Kind kind, QByteArrayView input,
                                    bool *truncated)
 {
     RecordedLog reader(kind);
+    // As a replay does: the order of day and month from the whole file first.
+    reader.settleDateOrder(input);
     QList<RecordedLog::Record> records;
     for (qsizetype at = 0; at < input.size();) {
         seed = seed * 1103515245u + 12345u;

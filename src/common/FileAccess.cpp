@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -92,6 +95,92 @@ FileRead readRegularFile(const QString &path, qint64 maxBytes)
     }
     result.status = FileRead::Ok;
     return result;
+}
+
+bool isSymbolicLink(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+#else
+    return QFileInfo(path).isSymLink();
+#endif
+}
+
+namespace {
+// The device's own words, or the system's when the device has none (a
+// failed flush leaves Qt without the reason).
+QString writeError(const QFileDevice &file, int systemError)
+{
+    const QString text = file.errorString();
+#ifdef Q_OS_UNIX
+    if ((text.isEmpty() || text == QLatin1String("Unknown error")) && systemError != 0)
+        return QString::fromLocal8Bit(std::strerror(systemError));
+#else
+    Q_UNUSED(systemError);
+#endif
+    return text;
+}
+} // namespace
+
+bool commitChecked(QSaveFile &file, QString *error)
+{
+    // QSaveFile buffers small writes and flushes them in commit() without
+    // looking at the result: a full disk would leave an empty file behind a
+    // commit that reports success. Flushed and checked here first.
+    errno = 0;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        *error = writeError(file, errno);
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = writeError(file, errno);
+        return false;
+    }
+    return true;
+}
+
+bool saveWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (isSymbolicLink(path)) {
+        *error = QStringLiteral("A symbolic link is in the file's place; it is not written through.");
+        return false;
+    }
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = writeError(file, errno);
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        *error = writeError(file, errno);
+        file.cancelWriting();
+        return false;
+    }
+    return commitChecked(file, error);
+}
+
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    errno = 0;
+    // O_CREAT | O_EXCL: an existing file, or a link at the name, makes it fail.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = file.exists() || isSymbolicLink(path) ? QStringLiteral("Something else is already at that name.")
+                                                       : file.errorString();
+        return false;
+    }
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
+    if (!written) {
+        *error = writeError(file, errno);
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
+    return true;
 }
 
 bool isRegularOrMissing(const QString &path)

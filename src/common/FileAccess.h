@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <QStringView>
 
@@ -34,6 +35,21 @@ std::unique_ptr<QFile> openRegularFile(const QString &path, QString *error);
 
 // True when nothing is at path or a regular file is (links followed).
 bool isRegularOrMissing(const QString &path);
+// True when a symbolic link is at path (not followed).
+bool isSymbolicLink(const QString &path);
+
+// Writes a whole file aside and renames it into place, checking every step:
+// the write, the flush of what the file buffers, the sync and the rename. On
+// any failure the old file is left as it was and error says why ("No space
+// left on device", "Permission denied"). A symbolic link in the file's place
+// is refused, not written through.
+bool saveWhole(const QString &path, const QByteArray &bytes, QString *error);
+// Creates a new file (never one that exists, nor through a link planted at
+// its name) and writes it whole; on failure nothing is left at path.
+bool writeNewFile(const QString &path, const QByteArray &bytes, QString *error);
+// The same for a QSaveFile already open and written through (a PDF writer):
+// flushes, checks and commits, or cancels.
+bool commitChecked(QSaveFile &file, QString *error);
 
 // Text of the Windows code page 1252, which the existing installations' files
 // use. The five bytes the code page leaves undefined map to the control

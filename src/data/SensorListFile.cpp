@@ -1,12 +1,15 @@
 #include "SensorListFile.h"
 
+#include <algorithm>
+
 #include "FileAccess.h"
 #include "ValueReader.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace tavik {
@@ -98,7 +101,7 @@ FileResult SaveSensorList(const QString &folder, const ZoneTable &zones)
     return SaveSensorListAs(QDir(folder).filePath(SensorListFileName), zones);
 }
 
-FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones)
+FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones, bool newFile)
 {
     FileResult result;
     QString scratch;
@@ -136,18 +139,31 @@ FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones)
         return result;
     }
     // Written aside and renamed into place, so a failed save leaves the old file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString error;
+    if (!(newFile ? writeNewFile(path, bytes, &error) : saveWhole(path, bytes, &error))) {
         result.ok = false;
-        result.reason = QStringLiteral("The file cannot be written: %1").arg(file.errorString());
+        result.reason = QStringLiteral("The file cannot be written: %1").arg(error);
     }
     return result;
 }
 
+namespace {
+const QRegularExpression BackupName(QStringLiteral("^Sensorlist-backup-\\d{8}-\\d{6}(-\\d+)?\\.app$"));
+} // namespace
+
+bool IsBackupName(const QString &name)
+{
+    return BackupName.match(name).hasMatch();
+}
+
 QString BackupPath(const QString &folder, const QDateTime &when)
 {
-    return QDir(folder).filePath(
-        QStringLiteral("Sensorlist-backup-%1.app").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QDir dir(folder);
+    const QString stem = QStringLiteral("Sensorlist-backup-%1").arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString path = dir.filePath(stem + QStringLiteral(".app"));
+    for (int n = 2; QFileInfo::exists(path) || isSymbolicLink(path); ++n)
+        path = dir.filePath(QStringLiteral("%1-%2.app").arg(stem).arg(n));
+    return path;
 }
 
 BackupResult BackupSensorList(const QString &folder, const ZoneTable &zones, const QDateTime &when, int keep)
@@ -155,14 +171,23 @@ BackupResult BackupSensorList(const QString &folder, const ZoneTable &zones, con
     BackupResult result;
     const QDir dir(folder);
     result.path = BackupPath(folder, when);
-    static_cast<FileResult &>(result) = SaveSensorListAs(result.path, zones);
+    static_cast<FileResult &>(result) = SaveSensorListAs(result.path, zones, true);
     if (!result.ok)
         return result;
-    // The newest ones stay; the names sort as their times do.
-    QStringList backups =
-        dir.entryList({QStringLiteral("Sensorlist-backup-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.app")}, QDir::Files, QDir::Name);
-    while (backups.size() > qMax(1, keep))
-        QFile::remove(dir.filePath(backups.takeFirst()));
+    // The newest by their times on disk stay (a clock that was wrong when one
+    // was named does not decide), the one just written always; only regular
+    // files named exactly as the tool names its backups are ever removed.
+    QList<QFileInfo> backups;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::NoSort)) {
+        if (IsBackupName(info.fileName()) && !info.isSymLink() && info.isFile() &&
+            info.absoluteFilePath() != QFileInfo(result.path).absoluteFilePath())
+            backups << info;
+    }
+    std::sort(backups.begin(), backups.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return a.lastModified() != b.lastModified() ? a.lastModified() < b.lastModified() : a.fileName() < b.fileName();
+    });
+    while (backups.size() > qMax(0, keep - 1))
+        QFile::remove(backups.takeFirst().absoluteFilePath());
     return result;
 }
 

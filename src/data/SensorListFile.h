@@ -24,7 +24,8 @@ struct FileResult
 // written then. The text is in code page 1252 when every character fits, as
 // the existing installations' files are, otherwise UTF-8 with a byte-order mark.
 FileResult SaveSensorList(const QString &folder, const ZoneTable &zones);
-FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones);
+// newFile: create it (a backup), never replace what is there.
+FileResult SaveSensorListAs(const QString &path, const ZoneTable &zones, bool newFile = false);
 
 // A copy of the zone table beside the sensor list before the repeater's list
 // is changed: "Sensorlist-backup-YYYYMMDD-HHMMSS.app" in the sensor list's
@@ -35,8 +36,11 @@ struct BackupResult : FileResult
     QString path; // where it went, or was meant to go
 };
 inline constexpr int BackupsKept = 20;
-// Where a backup made at `when` goes.
+// Where a backup made at `when` goes: "Sensorlist-backup-YYYYMMDD-HHMMSS.app",
+// with "-2", "-3" ... after the second when that name is taken.
 QString BackupPath(const QString &folder, const QDateTime &when);
+// Whether a file name is one of the tool's backups (case-sensitive).
+bool IsBackupName(const QString &name);
 BackupResult BackupSensorList(const QString &folder, const ZoneTable &zones, const QDateTime &when,
                               int keep = BackupsKept);
 // Reads the 98 values into ID, label, ID, label ...; a file that does not hold

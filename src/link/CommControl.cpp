@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
+#include <QDirIterator>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
@@ -40,9 +41,55 @@ QString DescribeOpenFailure(const OpenFailure &f)
         return QStringLiteral(
                    "The serial device %1 is in use by another program. Close that program, then connect again.")
             .arg(device);
+    case OpenFailure::OtherProgramsTerminal:
+        return QStringLiteral("%1 is the terminal of another program (%2): the tool does not take it over. Pick "
+                              "the repeater's port.")
+            .arg(device, f.detail);
     case OpenFailure::Other: break;
     }
     return QStringLiteral("The serial device %1 cannot be opened: %2").arg(device, f.detail);
+}
+
+std::optional<QString> OtherProgramsTerminal(const QString &device)
+{
+#ifdef Q_OS_LINUX
+    const QString path = QFileInfo(device).canonicalFilePath();
+    static const QString pts = QStringLiteral("/dev/pts/");
+    bool isNumber = false;
+    const int index = path.startsWith(pts) ? path.mid(pts.size()).toInt(&isNumber) : -1;
+    if (!isNumber)
+        return std::nullopt;
+    const QByteArray indexLine = "tty-index:\t" + QByteArray::number(index) + '\n';
+    const QString self = QString::number(::getpid());
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString pid = QFileInfo(processes.next()).fileName();
+        if (pid == self || pid.toInt() <= 0)
+            continue;
+        bool slave = false, master = false;
+        QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(pid), QDir::System | QDir::NoDotAndDotDot);
+        while (fds.hasNext()) {
+            const QString fd = fds.next();
+            const QString target = QFile::symLinkTarget(fd);
+            if (target == path) {
+                slave = true;
+            } else if (target == QLatin1String("/dev/ptmx") || target == QLatin1String("/dev/pts/ptmx")) {
+                QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid, QFileInfo(fd).fileName()));
+                if (info.open(QIODevice::ReadOnly) && info.readAll().contains(indexLine))
+                    master = true;
+            }
+        }
+        if (slave && !master) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed())
+                                                                : QString();
+            return name.isEmpty() ? QStringLiteral("PID %1").arg(pid) : QStringLiteral("PID %1, %2").arg(pid, name);
+        }
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return std::nullopt;
 }
 
 std::optional<LineErrorCounts> readDriverLineErrors(qintptr handle)
@@ -171,6 +218,13 @@ bool CommControl::setPortOpen(bool open)
     if (device.isEmpty()) {
         m_failure.kind = OpenFailure::NoSuchPort;
         m_failure.port = m_commPort;
+        return false;
+    }
+    // Opening sets the line raw: another program's terminal would lose its echo and editing.
+    if (const std::optional<QString> holder = OtherProgramsTerminal(device)) {
+        m_failure.kind = OpenFailure::OtherProgramsTerminal;
+        m_failure.device = device;
+        m_failure.detail = *holder;
         return false;
     }
     m_port.setPortName(device);

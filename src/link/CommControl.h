@@ -18,13 +18,21 @@ namespace tavik {
 // Why a port did not open, in terms the technician can act on.
 struct OpenFailure
 {
-    enum Kind { None, NoSuchPort, Missing, PermissionDenied, InUse, Other };
+    enum Kind { None, NoSuchPort, Missing, PermissionDenied, InUse, OtherProgramsTerminal, Other };
     Kind kind = None;
     int port = 0;   // the port number asked for, NoSuchPort only
     QString device; // what was opened
     QString detail; // the system's own words
 };
 QString DescribeOpenFailure(const OpenFailure &failure);
+
+// A pseudo-terminal is a program's own line: its terminal when that program
+// (a shell, an editor) holds it without its master side. The tool opens a
+// pseudo-terminal only when every other program that holds it also holds its
+// master (a simulated repeater, a test); otherwise this names the one that
+// holds it ("PID 4242, bash"). Nothing for any other device, and on systems
+// without /proc.
+std::optional<QString> OtherProgramsTerminal(const QString &device);
 
 // The line settings "baud,parity,data,stop", read once.
 struct SerialSettings

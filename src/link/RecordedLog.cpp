@@ -2,6 +2,8 @@
 
 #include "LineAssembler.h"
 
+#include <utility>
+
 namespace tavik {
 
 namespace {
@@ -147,7 +149,7 @@ std::optional<QDateTime> RecordedLog::parseTime(QByteArrayView line)
     const QTime time(s->hour, s->minute, s->second);
     if (!time.isValid())
         return std::nullopt;
-    QDate date = numericDate(s->date);
+    QDate date = m_lastDateText == s->date ? m_lastDate : numericDate(s->date);
     if (!date.isValid()) {
         // A date with words: as the locale that wrote it would write it.
         const QString text = QString::fromLatin1(s->date);
@@ -163,9 +165,79 @@ std::optional<QDateTime> RecordedLog::parseTime(QByteArrayView line)
     if (!date.isValid())
         date = m_lastDate.isValid() ? m_lastDate : QDate(2000, 1, 1);
     m_lastDate = date;
+    m_lastDateText = s->date.toByteArray();
     m_lastStamp = stamp.toByteArray();
-    m_lastTime = QDateTime(date, time);
+    // The local time as an instant. The zone is asked once an hour (asking it
+    // costs more than the rest of a record); the hour repeated when the clocks
+    // go back has two instants: the earlier one, unless that goes back before
+    // the last record (then this is the second pass). The log has no offset.
+    const qint64 hourKey = date.toJulianDay() * 24 + time.hour();
+    if (hourKey != m_hourKey) {
+        m_hourKey = hourKey;
+        m_hourOffsets = offsetsOf(date, time.hour());
+    }
+    const qint64 wall = (date.toJulianDay() - 2440588) * 86400 + time.msecsSinceStartOfDay() / 1000;
+    const auto [early, late] = m_hourOffsets; // seconds east of UTC; early >= late
+    qint64 ms = (wall - early) * 1000;
+    int offset = early;
+    if (ms < m_lastMs && early != late) {
+        ms = (wall - late) * 1000;
+        offset = late;
+    }
+    const QDateTime at(date, time, Qt::OffsetFromUTC, offset);
+    m_lastMs = ms;
+    m_lastTime = at;
     return m_lastTime;
+}
+
+std::pair<int, int> RecordedLog::offsetsOf(QDate date, int hour)
+{
+    // Half past the hour, as the system's zone reads it, and whether the same
+    // wall-clock time is also an hour before or after (the repeated hour).
+    const QTime half(hour, 30);
+    const QDateTime local(date, half);
+    const int offset = local.offsetFromUtc();
+    for (const int shift : {-3600, 3600}) {
+        const QDateTime other = QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch() + shift * 1000LL);
+        if (other.date() == date && other.time() == half)
+            return {qMax(offset, other.offsetFromUtc()), qMin(offset, other.offsetFromUtc())};
+    }
+    return {offset, offset};
+}
+
+int RecordedLog::orderOf(QByteArrayView text)
+{
+    qsizetype pos = 0;
+    int aDigits = 0;
+    const int a = digits(text, pos, 4, &aDigits);
+    if (a < 0 || pos >= text.size())
+        return 0;
+    const char separator = text[pos];
+    if (separator != '.' && separator != '/' && separator != '-')
+        return 0;
+    ++pos;
+    const int b = digits(text, pos, 2);
+    if (b < 0)
+        return 0;
+    if (aDigits > 2)
+        return 3;
+    if (separator == '.' || a > 12)
+        return 1;
+    return b > 12 ? 2 : 0;
+}
+
+bool RecordedLog::settleDateOrder(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (m_dateOrder == 0 && start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (const std::optional<Stamp> s = stampOf(bytes.sliced(start, end - start)))
+            m_dateOrder = orderOf(s->date);
+        start = end + 1;
+    }
+    return m_dateOrder != 0;
 }
 
 QDate RecordedLog::numericDate(QByteArrayView text)
@@ -209,6 +281,45 @@ QDate RecordedLog::numericDate(QByteArrayView text)
 }
 
 void RecordedLog::append(QByteArrayView bytes, QList<Record> &records)
+{
+    // A CR alone ends a line too (an editor's or an old system's line ends):
+    // it becomes CR LF; a CR LF split between two pieces stays one.
+    if (bytes.isEmpty())
+        return;
+    QByteArray &out = m_normalised;
+    out.clear();
+    qsizetype from = 0;
+    if (m_heldCr) {
+        m_heldCr = false;
+        out.append("\r\n", 2);
+        if (bytes.front() == '\n')
+            from = 1;
+    }
+    for (;;) {
+        const qsizetype cr = bytes.indexOf('\r', from);
+        if (cr < 0) {
+            out.append(bytes.sliced(from));
+            break;
+        }
+        out.append(bytes.sliced(from, cr - from));
+        // LF CR: the CR belongs to the line end before it.
+        const bool afterLf = cr > 0 ? bytes[cr - 1] == '\n' : m_lastWasLf;
+        if (afterLf && !(cr + 1 < bytes.size() && bytes[cr + 1] == '\n')) {
+            from = cr + 1;
+            continue;
+        }
+        if (cr + 1 == bytes.size()) {
+            m_heldCr = true;
+            break;
+        }
+        out.append("\r\n", 2);
+        from = cr + 1 + (bytes[cr + 1] == '\n' ? 1 : 0);
+    }
+    m_lastWasLf = bytes.back() == '\n';
+    appendLines(out, records);
+}
+
+void RecordedLog::appendLines(QByteArrayView bytes, QList<Record> &records)
 {
     if (m_kind == Kind::Capture) {
         if (!m_capture)
@@ -316,6 +427,8 @@ void RecordedLog::closeOpen(QList<Record> &records, bool closer)
 
 void RecordedLog::finish(QList<Record> &records)
 {
+    if (std::exchange(m_heldCr, false))
+        appendLines(QByteArrayView("\r\n"), records);
     if (m_kind == Kind::Capture) {
         m_truncated = m_capture && !m_capture->pending().isEmpty();
         return;

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tavik {
 
@@ -41,8 +42,15 @@ public:
     ~RecordedLog();
 
     Kind kind() const { return m_kind; }
-    // Adds the records the bytes complete, in order; the rest waits.
+    // Adds the records the bytes complete, in order; the rest waits. A line
+    // may end in LF, CR LF or a CR alone.
     void append(QByteArrayView bytes, QList<Record> &records);
+    // Reads the dates of a piece of the file (from its start on) for one that
+    // tells the order of day and month (a day above 12, a four-digit year
+    // first, a dot); true once the order is settled. Called before the first
+    // record is dated, so 3/1 to 3/12 are not read as January to December.
+    bool settleDateOrder(QByteArrayView bytes);
+    bool dateOrderSettled() const { return m_dateOrder != 0; }
     // The end of the file: a record left open is counted as truncated.
     void finish(QList<Record> &records);
 
@@ -61,13 +69,26 @@ private:
     void closeOpen(QList<Record> &records, bool closer);
     std::optional<QDateTime> parseTime(QByteArrayView text);
     QDate numericDate(QByteArrayView text);
+    // The offsets from UTC of a local hour (seconds): two in the hour repeated
+    // when the clocks go back, the earlier instant's first.
+    static std::pair<int, int> offsetsOf(QDate date, int hour);
+    // The order a numeric date tells by itself, 0 when it is ambiguous.
+    static int orderOf(QByteArrayView text);
+    void appendLines(QByteArrayView bytes, QList<Record> &records);
 
     Kind m_kind;
     QLocale m_locale;
     bool m_dayFirst;
     QDate m_lastDate;
+    QByteArray m_lastDateText; // a date with words is read once a day, not once a second
     QByteArray m_lastStamp;
     QDateTime m_lastTime;
+    qint64 m_lastMs = 0;
+    qint64 m_hourKey = -1;
+    std::pair<int, int> m_hourOffsets{0, 0};
+    bool m_heldCr = false; // a CR ended the last piece: the next one may start with its LF
+    bool m_lastWasLf = false;
+    QByteArray m_normalised;
     int m_dateOrder = 0;  // 0: not settled yet, 1: day first, 2: month first, 3: year first
     QByteArray m_pending; // a physical line not yet ended
     bool m_pendingOverlong = false;

@@ -88,8 +88,20 @@ bool Replay::start(const QString &path, double speed, QString *error)
     stop();
     std::unique_ptr<QFile> file = std::move(head.file);
     const RecordedLog::Kind kind = head.kind;
-    file->seek(head.start);
     m_reader = std::make_unique<RecordedLog>(kind);
+    if (kind == RecordedLog::Kind::TrafficLog) {
+        // The order of day and month from the file's own dates, before the
+        // first record is dated (read until it is settled, within bounds).
+        file->seek(head.start);
+        for (qint64 scanned = 0; scanned < DateScanBytes && !m_reader->dateOrderSettled();) {
+            const QByteArray piece = file->read(ChunkBytes * 4);
+            if (piece.isEmpty())
+                break;
+            m_reader->settleDateOrder(piece);
+            scanned += piece.size();
+        }
+    }
+    file->seek(head.start);
     m_size = file->size();
     m_file = std::move(file);
     m_path = path;
@@ -108,6 +120,9 @@ bool Replay::start(const QString &path, double speed, QString *error)
     m_lastTime = QDateTime();
     m_firstRecordedMs = 0;
     m_lastRecordedMs = 0;
+    m_skippedMs = 0;
+    m_lastSkipMs = 0;
+    m_lastDueMs = 0;
     m_runningMs = 0;
     m_running.start();
     m_notRecords = 0;
@@ -161,8 +176,10 @@ void Replay::setSpeed(double speed)
         m_clockMs = 0;
         m_origin = QDateTime();
         m_captureOrigin = m_captureBytes;
+        m_skippedMs = 0;
+        m_lastDueMs = 0;
     }
-    m_speed = speed > 0 ? speed : MaxSpeed;
+    m_speed = speed > 0 ? qMax(speed, MinSpeed) : MaxSpeed;
     // As fast as it goes: one slice after the other, each event loop pass in between.
     m_timer.setInterval(m_speed == MaxSpeed ? 0 : 10);
 }
@@ -231,22 +248,22 @@ std::optional<double> Replay::dueMs(qsizetype i)
     if (!m_origin.isValid())
         m_origin = record.time;
     // The records of one second spread evenly over it: their number must be
-    // known. Found once a second, not once a record.
-    if (m_runCount == 0 || i < m_runFirst || i >= m_runFirst + m_runCount ||
-        m_queue.at(m_runFirst).time != record.time) {
-        qsizetype first = i;
-        while (first > 0 && m_queue.at(first - 1).time == record.time)
-            --first;
+    // known. Counted once, when the second's first record is next; the run is
+    // kept as a count of records replayed, so the queue holds none of it.
+    if (m_runCount == 0 || record.time != m_runTime) {
         qsizetype end = i + 1;
         while (end < m_queue.size() && m_queue.at(end).time == record.time)
             ++end;
-        if (end == m_queue.size() && !m_eof)
-            return std::nullopt; // more of this second may follow
-        m_runFirst = first;
-        m_runCount = end - first;
+        // More of this second may follow; a second of more records than a
+        // line can carry is not waited for (a log whose records share one stamp).
+        if (end == m_queue.size() && !m_eof && end - i < MaxRunRecords)
+            return std::nullopt;
+        m_runTime = record.time;
+        m_runStart = m_done;
+        m_runCount = end - i;
     }
-    const double second = double(m_origin.msecsTo(record.time));
-    return second + 1000.0 * double(i - m_runFirst) / double(m_runCount);
+    const double second = double(m_origin.msecsTo(record.time)) - m_skippedMs;
+    return second + 1000.0 * double(qMin<qint64>(m_done - m_runStart, m_runCount)) / double(m_runCount);
 }
 
 qint64 Replay::recordedMs(const RecordedLog::Record &record)
@@ -285,13 +302,22 @@ void Replay::tick()
         if (m_speed != MaxSpeed) {
             const std::optional<double> due = dueMs(m_head);
             if (!due) {
-                m_runCount = 0;
                 if (!readMore())
                     break;
                 continue;
             }
+            // A long silence in the recording (a clock step, a night) is
+            // skipped as dead air, and said so.
+            if (*due - m_lastDueMs > SilenceSkipMs && m_done > 0) {
+                const double gap = *due - m_lastDueMs;
+                m_skippedMs += gap;
+                m_lastSkipMs = qint64(gap);
+                m_clockMs = m_lastDueMs;
+                continue;
+            }
             if (*due > m_clockMs)
                 break;
+            m_lastDueMs = *due;
         }
         RecordedLog::Record &record = m_queue[m_head++];
         const qint64 at = recordedMs(record);
@@ -312,14 +338,10 @@ void Replay::tick()
     }
     if (!lines.isEmpty())
         m_session.feedLines(lines, times);
-    // Replayed records leave the queue; the records of the current second stay for the spread.
+    // Replayed records leave the queue.
     if (m_head > 8192) {
-        qsizetype keep = m_head;
-        while (keep > 0 && m_queue.at(keep - 1).time == m_queue.at(qMin(m_head, m_queue.size() - 1)).time)
-            --keep;
-        m_queue.remove(0, keep);
-        m_head -= keep;
-        m_runCount = 0;
+        m_queue.remove(0, m_head);
+        m_head = 0;
     }
     const bool done = m_eof && m_head >= m_queue.size();
     if (done || m_sinceProgress.elapsed() >= 100) {

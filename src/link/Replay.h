@@ -36,6 +36,14 @@ public:
     static constexpr double CaptureBytesPerSecond = 57600 / 10.0;
     // 0 stands for "as fast as the road takes them".
     static constexpr double MaxSpeed = 0;
+    // Slower than this a replay would never get anywhere.
+    static constexpr double MinSpeed = 0.01;
+    // Recorded silence longer than this is skipped at a paced replay.
+    static constexpr double SilenceSkipMs = 60 * 1000;
+    // A second is spread evenly only up to this many records.
+    static constexpr qsizetype MaxRunRecords = 50000;
+    // How far a log is read ahead for the order of its dates.
+    static constexpr qint64 DateScanBytes = 256LL * 1024 * 1024;
 
     explicit Replay(RepeaterSession &session, QObject *parent = nullptr);
     ~Replay() override;
@@ -58,6 +66,8 @@ public:
     RecordedLog::Kind kind() const;
 
     qint64 recordsDone() const { return m_done; }
+    // Records the replay holds in memory, replayed or waiting.
+    qsizetype held() const { return m_queue.size(); }
     // The recorded time of the last record replayed (invalid for a capture).
     QDateTime reached() const { return m_reached; }
     // Share of the file replayed, 0 to 1.
@@ -69,6 +79,9 @@ public:
     bool timesEstimated() const { return kind() == RecordedLog::Kind::Capture; }
     // Lines that did not read as sniffer records: listed, not parsed.
     qint64 notRecords() const;
+    // The last silence skipped, in recorded ms (0 when none), and all of them.
+    qint64 lastSkipMs() const { return m_lastSkipMs; }
+    qint64 skippedMs() const { return qint64(m_skippedMs); }
     // What was wrong in the file, for the user; empty when nothing.
     QString problems() const;
 
@@ -102,8 +115,9 @@ private:
     QDateTime m_origin;         // recorded time of the first record
     qint64 m_captureBytes = 0;  // bytes of the capture replayed (its clock)
     qint64 m_captureOrigin = 0; // where the capture's clock started
-    qsizetype m_runFirst = 0;   // the records of the current second in the queue
-    qsizetype m_runCount = 0;
+    QDateTime m_runTime;      // the second being replayed,
+    qint64 m_runStart = 0;    // the number of records replayed before it,
+    qsizetype m_runCount = 0; // and how many records it holds
     qint64 m_done = 0;
     qint64 m_bytesDone = 0;
     QDateTime m_reached;
@@ -114,6 +128,9 @@ private:
     QElapsedTimer m_running; // wall time replayed, pauses left out
     qint64 m_runningMs = 0;
     qint64 m_notRecords = 0; // kept from the session at the end
+    double m_skippedMs = 0;  // recorded silence skipped so far
+    qint64 m_lastSkipMs = 0;
+    double m_lastDueMs = 0; // when the last record replayed was due
     QDateTime m_lastTime;
     qint64 m_lastTimeMs = 0;
 };

@@ -57,8 +57,10 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         } else {
             bool ok = false;
             cli.speed = text.toDouble(&ok);
-            if (!ok || !(cli.speed > 0) || cli.speed > 1e6)
-                return fail(1, QStringLiteral("--speed takes a factor above 0 (2, 10, 100 ...) or \"max\", not \"%1\".")
+            if (!ok || !(cli.speed >= Replay::MinSpeed) || cli.speed > 1e6)
+                return fail(1, QStringLiteral("--speed takes a factor from %1 to 1000000 (2, 10, 100 ...) or \"max\", "
+                                              "not \"%2\".")
+                                   .arg(Replay::MinSpeed)
                                    .arg(text));
         }
     }

@@ -21,6 +21,13 @@ ToolSettings::ToolSettings(const QString &path)
     // QSettings reads whatever is at the path: a pipe would block it, a device
     // never end. Only a small regular file (or none yet) is handed to it.
     const QFileInfo info(path);
+    // Written through, a link would replace whatever file it points to.
+    if (isSymbolicLink(path)) {
+        m_error = QStringLiteral("%1 is a symbolic link, not the tool's own file: its choices are not remembered, "
+                                 "and nothing is written through it.")
+                      .arg(QDir::toNativeSeparators(path));
+        return;
+    }
     if (!isRegularOrMissing(path)) {
         m_error = QStringLiteral("%1 is not a regular file (a pipe, a device or a folder is in its place): the "
                                  "tool's choices are not remembered.")
@@ -33,21 +40,22 @@ ToolSettings::ToolSettings(const QString &path)
                       .arg(MaxBytes / 1024);
         return;
     }
-    m_file = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    m_reconnect = m_file->value(ReconnectKey, false).toBool();
-    m_file->beginGroup(PortGroup);
+    m_usable = true;
+    QSettings file(path, QSettings::IniFormat);
+    m_reconnect = file.value(ReconnectKey, false).toBool();
+    file.beginGroup(PortGroup);
     bool ok = false;
-    const int number = m_file->value(QStringLiteral("Number")).toInt(&ok);
-    const QString device = m_file->value(QStringLiteral("Device")).toString();
+    const int number = file.value(QStringLiteral("Number")).toInt(&ok);
+    const QString device = file.value(QStringLiteral("Device")).toString();
     if (ok && number >= 1 && number <= 16 && !device.isEmpty()) {
-        StoredPort port{number, {device, m_file->value(QStringLiteral("SerialNumber")).toString(), 0, 0}};
-        const uint vendor = m_file->value(QStringLiteral("VendorId")).toUInt(&ok);
+        StoredPort port{number, {device, file.value(QStringLiteral("SerialNumber")).toString(), 0, 0}};
+        const uint vendor = file.value(QStringLiteral("VendorId")).toUInt(&ok);
         port.identity.vendorId = ok && vendor <= 0xFFFF ? quint16(vendor) : 0;
-        const uint product = m_file->value(QStringLiteral("ProductId")).toUInt(&ok);
+        const uint product = file.value(QStringLiteral("ProductId")).toUInt(&ok);
         port.identity.productId = ok && product <= 0xFFFF ? quint16(product) : 0;
         m_lastPort = port;
     }
-    m_file->endGroup();
+    file.endGroup();
 }
 
 ToolSettings::~ToolSettings() = default;
@@ -55,39 +63,51 @@ ToolSettings::~ToolSettings() = default;
 bool ToolSettings::setReconnectAutomatically(bool on)
 {
     m_reconnect = on;
-    if (!m_file)
-        return false;
-    m_file->setValue(ReconnectKey, on);
-    return save();
+    return m_usable && save();
 }
 
 bool ToolSettings::setLastPort(const StoredPort &port)
 {
     m_lastPort = port;
-    if (!m_file)
-        return false;
-    m_file->beginGroup(PortGroup);
-    m_file->setValue(QStringLiteral("Number"), port.number);
-    m_file->setValue(QStringLiteral("Device"), port.identity.device);
-    m_file->setValue(QStringLiteral("SerialNumber"), port.identity.serialNumber);
-    m_file->setValue(QStringLiteral("VendorId"), port.identity.vendorId);
-    m_file->setValue(QStringLiteral("ProductId"), port.identity.productId);
-    m_file->endGroup();
-    return save();
+    return m_usable && save();
 }
+
+namespace {
+// A value as the INI reader takes it back: quoted, with quotes and
+// backslashes escaped; control characters have no place in it.
+QString iniText(const QString &value)
+{
+    QString text;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        text += c.category() == QChar::Other_Control ? QLatin1Char('?') : c;
+    }
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+} // namespace
 
 bool ToolSettings::save()
 {
-    m_file->sync();
-    // A format error is the old file's (it is read again before writing) and
-    // is mended by the write; only an access error means nothing was saved.
-    if (m_file->status() != QSettings::AccessError) {
+    // Written whole, aside and renamed into place, with every step checked:
+    // a full disk or a refused write is said, and the old file stays.
+    QString text = QStringLiteral("[Connection]\nReconnectAutomatically=%1\n")
+                       .arg(m_reconnect ? QStringLiteral("true") : QStringLiteral("false"));
+    if (m_lastPort) {
+        const PortIdentity &id = m_lastPort->identity;
+        text += QStringLiteral("\n[LastPort]\nNumber=%1\nDevice=%2\nSerialNumber=%3\nVendorId=%4\nProductId=%5\n")
+                    .arg(m_lastPort->number)
+                    .arg(iniText(id.device), iniText(id.serialNumber))
+                    .arg(id.vendorId)
+                    .arg(id.productId);
+    }
+    QString why;
+    if (saveWhole(m_path, text.toUtf8(), &why)) {
         m_error.clear();
         return true;
     }
-    m_error = QStringLiteral("The tool's choices could not be saved in %1 (the folder is not writable, or the disk "
-                             "is full).")
-                  .arg(QDir::toNativeSeparators(m_path));
+    m_error = QStringLiteral("The tool's choices could not be saved in %1: %2")
+                  .arg(QDir::toNativeSeparators(m_path), why);
     return false;
 }
 

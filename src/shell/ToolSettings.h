@@ -7,10 +7,7 @@
 
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-class QSettings;
 
 namespace tavik {
 
@@ -27,8 +24,8 @@ class ToolSettings
 {
 public:
     // Reads the file at path; a file that is not a regular one (a pipe, a
-    // device) or is larger than MaxBytes is left alone: the defaults hold and
-    // nothing is written.
+    // device), a symbolic link, or one larger than MaxBytes is left alone:
+    // the defaults hold and nothing is written.
     explicit ToolSettings(const QString &path);
     ~ToolSettings();
 
@@ -49,7 +46,7 @@ private:
 
     QString m_path;
     QString m_error;
-    std::unique_ptr<QSettings> m_file;
+    bool m_usable = false;
     bool m_reconnect = false;
     std::optional<StoredPort> m_lastPort;
 };

@@ -868,10 +868,14 @@ bool frmMain::startReplay(const QString &path, double speed)
     if (!m_replay->start(path, speed, &error))
         return refuse();
     m_inspectorModel->setTimesEstimated(m_replay->timesEstimated());
-    for (int i = 0; i < m_replayBar.speed->count(); ++i) {
-        if (m_replayBar.speed->itemData(i).toDouble() == m_replay->speed())
-            m_replayBar.speed->setCurrentIndex(i);
+    // The factor in use, also one the list does not offer (--speed 3).
+    int shown = m_replayBar.speed->findData(m_replay->speed());
+    if (shown < 0) {
+        m_replayBar.speed->addItem(QStringLiteral("%1x").arg(m_env.locale.toString(m_replay->speed())),
+                                   m_replay->speed());
+        shown = m_replayBar.speed->count() - 1;
     }
+    m_replayBar.speed->setCurrentIndex(shown);
     setReplaying(true);
     showStatus(QStringLiteral("Replay of %1").arg(QDir::toNativeSeparators(path)));
     replay_progress();
@@ -922,6 +926,9 @@ void frmMain::replay_progress()
         parts << QStringLiteral("times estimated");
     else if (r.reached().isValid())
         parts << QStringLiteral("recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
+    // Dead air skipped, as a media player skips it.
+    if (r.skippedMs() > 0)
+        parts << QStringLiteral("%1 of silence skipped").arg(DurationText(r.skippedMs()));
     if (const std::optional<qint64> left = r.remainingMs(); left && !r.isPaused())
         parts << QStringLiteral("%1 left at %2").arg(DurationText(*left), m_replayBar.speed->currentText());
     const QString text = parts.join(QStringLiteral(", "));

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -24,10 +25,27 @@ const QList<int> CsvColumns = {
     InspectorModel::Health,
 };
 
+bool isPlainNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    return number.match(text).hasMatch();
+}
+
+// A cell a spreadsheet would run as a formula (=, +, -, @, a tab or CR first:
+// IDs from the radio, labels from the sensor list) gets a leading apostrophe,
+// as the common guidance has it; a plain number stays a number. A cell with a
+// separator, a quote, a line break or any control character is quoted.
 QByteArray csvField(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
+    QString cell = text;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!cell.isEmpty() && formulaStarts.contains(cell.front()) && !isPlainNumber(cell))
+        cell.prepend(QLatin1Char('\''));
+    const bool quote = std::any_of(cell.cbegin(), cell.cend(), [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('"') || c.category() == QChar::Other_Control;
+    });
+    QByteArray bytes = cell.toUtf8();
+    if (!quote)
         return bytes;
     bytes.replace('"', "\"\"");
     return '"' + bytes + '"';
@@ -36,7 +54,10 @@ QByteArray csvField(const QString &text)
 ExportResult refuseTarget(const QString &path)
 {
     ExportResult result;
-    if (!isRegularOrMissing(path))
+    if (isSymbolicLink(path))
+        result.error = QStringLiteral("The file cannot be written: it is not a regular file (a symbolic link is in "
+                                      "its place).");
+    else if (!isRegularOrMissing(path))
         result.error = QStringLiteral("The file cannot be written: it is not a regular file (a pipe, a device or a "
                                       "folder is in its place).");
     return result;
@@ -163,7 +184,8 @@ private:
 
 QByteArray InspectorCsv(const InspectorModel &model)
 {
-    QByteArray csv;
+    // UTF-8 with its byte-order mark: spreadsheet programs then read accented labels right.
+    QByteArray csv("\xEF\xBB\xBF");
     QStringList header;
     for (const int column : CsvColumns) {
         QString title = model.headerData(column, Qt::Horizontal).toString();
@@ -201,10 +223,11 @@ ExportResult WriteInspectorCsv(const InspectorModel &model, const QString &path)
     ExportResult result = refuseTarget(path);
     if (!result.error.isEmpty())
         return result;
-    QSaveFile file(path);
-    const QByteArray bytes = InspectorCsv(model);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return failed(file);
+    QString error;
+    if (!saveWhole(path, InspectorCsv(model), &error)) {
+        result.error = QStringLiteral("The file cannot be written: %1").arg(error);
+        return result;
+    }
     result.ok = true;
     return result;
 }
@@ -349,8 +372,11 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
             return result;
         }
     }
-    if (!file.commit())
-        return failed(file);
+    QString error;
+    if (!commitChecked(file, &error)) {
+        result.error = QStringLiteral("The file cannot be written: %1").arg(error);
+        return result;
+    }
     result.ok = true;
     return result;
 }

@@ -1,6 +1,7 @@
 // The window on a real pseudo-terminal: connecting, receiving, logging,
 // sending, losing the device and closing.
 
+#include "CommControl.h"
 #include "TestSupport.h"
 #include "ToolSettings.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void nothingSentWhileSettling();
     void openPortNamedInTheStatusLine();
     void failedConnectKeepsTheWatch();
+    void anotherProgramsTerminalIsNotTakenOver();
     void receiveShowsLines();
     void messageLampFlashes();
     void trafficListEmptiedAtLimit();
@@ -273,6 +276,55 @@ void TestConnection::failedConnectKeepsTheWatch()
     QVERIFY(f.connectTo(other));
     QCOMPARE(f.window->statusText(), QString());
     QCOMPARE(f.window->session().MSComm1.openedDevice(), other.slavePath());
+}
+
+// A pseudo-terminal another program uses as its own (a shell's, an editor's)
+// is never opened: opening would switch it to raw 57600 under that program.
+void TestConnection::anotherProgramsTerminalIsNotTakenOver()
+{
+    PtyPair own;
+    QProcess holder; // holds the terminal without its master side, as a shell does
+    holder.setStandardInputFile(own.slavePath());
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(holder.waitForStarted());
+    const QString who = QStringLiteral("PID %1, sleep").arg(holder.processId());
+    QTRY_COMPARE(OtherProgramsTerminal(own.slavePath()).value_or(QString()), who);
+
+    // Typed by hand.
+    WindowFixture f;
+    f.env.reconnectGiveUpMs = 600;
+    f.restart();
+    f.ui<QComboBox>("Combo2")->setEditText(own.slavePath());
+    f.ui<QPushButton>("Command1")->click();
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
+    QCOMPARE(f.messenger.told.size(), 1);
+    QVERIFY2(f.messenger.told[0].contains(QStringLiteral("%1 is the terminal of another program (%2): the tool does "
+                                                          "not take it over")
+                                              .arg(own.slavePath(), who)),
+             qPrintable(f.messenger.told[0]));
+
+    // A lost link made again to point at it.
+    f.ui<QAction>("ReconnectAutomatically")->trigger();
+    const QString link = QDir(f.dir.path()).filePath(QStringLiteral("repeater"));
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    f.ui<QComboBox>("Combo2")->setEditText(link);
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    pty.reset();
+    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(own.slavePath(), link));
+    // The watch gives up and says why; the terminal was never opened.
+    QTRY_COMPARE_WITH_TIMEOUT(f.messenger.told.size(), 2, 5000);
+    QVERIFY2(f.messenger.told[1].contains(QStringLiteral("is the terminal of another program")),
+             qPrintable(f.messenger.told[1]));
+    QVERIFY(!f.window->session().MSComm1.PortOpen());
+    // The simulated repeater holds its own terminal with its master: that one opens.
+    QVERIFY(!OtherProgramsTerminal(own.slavePath() + QStringLiteral("x")).has_value());
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!OtherProgramsTerminal(own.slavePath()).has_value());
 }
 
 void TestConnection::receiveShowsLines()

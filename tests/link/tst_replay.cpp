@@ -73,6 +73,15 @@ class TestReplay : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void lineEndsOfAnyKind_data();
+    void lineEndsOfAnyKind();
+    void dateOrderSettledBeforeDating();
+    void monthNamesReadOncePerDay();
+    void repeatedAutumnHourInOrder();
+    void queueStaysBounded_data();
+    void queueStaysBounded();
+    void longSilenceSkipped();
+    void speedHasAFloor();
     void recordings_data();
     void recordings();
     void replayAtFullSpeed();
@@ -151,7 +160,7 @@ void TestReplay::recordings()
         if (firstTime.isEmpty())
             QVERIFY(!records.first().time.isValid());
         else
-            QCOMPARE(records.first().time.toString(Qt::ISODate), firstTime);
+            QCOMPARE(records.first().time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), firstTime); // the wall clock
         for (const auto &r : std::as_const(records))
             QVERIFY(r.line.endsWith("\r\n"));
     }
@@ -178,7 +187,7 @@ void TestReplay::replayAtFullSpeed()
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(replay.recordsDone(), 3000);
     QCOMPARE(state.Devices.deviceCount(), 50);
-    QCOMPARE(replay.reached().toString(Qt::ISODate), QStringLiteral("2011-03-03T09:15:43"));
+    QCOMPARE(replay.reached().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")), QStringLiteral("2011-03-03T09:15:43"));
     // The devices' histories hold the recorded times, and silence is judged
     // against the recording's end until the port opens.
     const qint64 first = QDateTime(QDate(2011, 3, 3), QTime(9, 15, 42)).toMSecsSinceEpoch();
@@ -305,5 +314,161 @@ void TestReplay::hugeFileDoesNotFreeze()
     QCOMPARE(state.Devices.cell(state.Devices.FindDeviceRow("AAAAA"), PacketCount), QByteArray("100"));
 }
 
-QTEST_GUILESS_MAIN(TestReplay)
+void TestReplay::lineEndsOfAnyKind_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("records");
+    QByteArray capture, log;
+    for (int i = 0; i < 2000; ++i) {
+        capture += line("AAAAA");
+        log += '"' + LogText(QStringLiteral("03.03.2011 09:15:42"), line("AAAAA")) + "\"\r\n";
+    }
+    QTest::newRow("capture, CR LF") << capture << 2000;
+    QTest::newRow("capture, CR alone") << QByteArray(capture).replace("\r\n", "\r") << 2000;
+    QTest::newRow("capture, LF CR") << QByteArray(capture).replace("\r\n", "\n\r") << 2000;
+    QTest::newRow("log, CR alone") << QByteArray(log).replace("\r\n", "\r") << 2000;
+}
+
+void TestReplay::lineEndsOfAnyKind()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, records);
+    QTemporaryDir dir;
+    ReplayRun run;
+    QString error;
+    QVERIFY2(run.replay.start(write(dir, content), Replay::MaxSpeed, &error), qPrintable(error));
+    QTRY_COMPARE(run.finished.count(), 1);
+    QCOMPARE(run.replay.recordsDone(), records);
+    QCOMPARE(summary(run.state), QStringList{QStringLiteral("AAAAA:%1").arg(records)});
+}
+
+// A month-first log from 1 to 13 March on a day-first machine: the order is
+// settled from the file before the first record is dated.
+void TestReplay::dateOrderSettledBeforeDating()
+{
+    QList<QByteArray> lines;
+    QStringList times;
+    for (int day = 1; day <= 13; ++day) {
+        lines << line("AAAAA");
+        times << QStringLiteral("3/%1/2026 10:00:00").arg(day);
+    }
+    QTemporaryDir dir;
+    const QString path = write(dir, logOf(lines, times));
+    ModSniffer state;
+    RepeaterSession session(state, QString(), QLocale());
+    QSignalSpy fed(&session, &RepeaterSession::trafficLines);
+    Replay replay(session);
+    QSignalSpy finished(&replay, &Replay::finished);
+    QString error;
+    QVERIFY(replay.start(path, Replay::MaxSpeed, &error));
+    QTRY_COMPARE(finished.count(), 1);
+    const DeviceRecord *d = state.Health.device("AAAAA");
+    QVERIFY(d);
+    QCOMPARE(QDateTime::fromMSecsSinceEpoch(d->firstHeardMs).date(), QDate(2026, 3, 1));
+    QCOMPARE(QDateTime::fromMSecsSinceEpoch(d->lastHeardMs).date(), QDate(2026, 3, 13));
+    for (qsizetype i = 1; i < d->history.size(); ++i)
+        QCOMPARE(d->history.at(i).timeMs - d->history.at(i - 1).timeMs, 24LL * 3600 * 1000);
+}
+
+void TestReplay::monthNamesReadOncePerDay()
+{
+    // The tool's own log under LANG=C: "13 Dec 2026" dates, a record a second.
+    QByteArray bytes;
+    const QDateTime start(QDate(2026, 12, 13), QTime(23, 59, 58));
+    for (int i = 0; i < 4; ++i)
+        bytes += '"' + LogText(QLocale::c().toString(start.addSecs(i), QStringLiteral("d MMM yyyy HH:mm:ss")), line("AAAAA")) +
+                 "\"\r\n";
+    RecordedLog reader(RecordedLog::Kind::TrafficLog, QLocale::c());
+    QList<RecordedLog::Record> records;
+    reader.append(bytes, records);
+    reader.finish(records);
+    QCOMPARE(records.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(records.at(i).time, start.addSecs(i)); // across midnight: the new day read anew
+}
+
+void TestReplay::repeatedAutumnHourInOrder()
+{
+    // Central European time (set for the whole run): on 25 October 2026 the
+    // hour from 02:00 comes twice.
+    QStringList times;
+    for (const char *t : {"02:30:00", "02:59:59", "02:00:00", "02:30:00", "03:00:00"})
+        times << QStringLiteral("25.10.2026 %1").arg(QLatin1String(t));
+    QList<QByteArray> lines(times.size(), line("AAAAA"));
+    RecordedLog reader(RecordedLog::Kind::TrafficLog);
+    QList<RecordedLog::Record> records;
+    reader.append(logOf(lines, times), records);
+    reader.finish(records);
+    QCOMPARE(records.size(), 5);
+    QList<qint64> utc;
+    for (const auto &r : records)
+        utc << r.time.toMSecsSinceEpoch() / 1000;
+    QCOMPARE(utc.at(1) - utc.at(0), 1799);
+    QCOMPARE(utc.at(2) - utc.at(1), 1); // the clocks went back: the next second
+    QCOMPARE(utc.at(3) - utc.at(2), 1800);
+    QCOMPARE(utc.at(4) - utc.at(3), 1800);
+}
+
+void TestReplay::queueStaysBounded_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QByteArray capture, oneStamp;
+    for (int i = 0; i < 200000; ++i) {
+        capture += line("AAAAA");
+        if (i < 120000)
+            oneStamp += '"' + LogText(QStringLiteral("03.03.2011 09:15:42"), line("BBBBB")) + "\"\r\n";
+    }
+    QTest::newRow("capture: no times") << capture;
+    QTest::newRow("log: one stamp for every record") << oneStamp;
+}
+
+// Whatever the file, replayed records leave the queue: memory follows the
+// chunk read, not the file.
+void TestReplay::queueStaysBounded()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    ReplayRun run;
+    QString error;
+    QVERIFY(run.replay.start(write(dir, content), Replay::MaxSpeed, &error));
+    qsizetype most = 0;
+    connect(&run.replay, &Replay::progress, &run.replay, [&] { most = qMax(most, run.replay.held()); });
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, 60000);
+    QVERIFY2(most < 20000, qPrintable(QString::number(most)));
+}
+
+void TestReplay::longSilenceSkipped()
+{
+    // A clock step of five hours in the middle: a paced replay does not stall on it.
+    QList<QByteArray> lines(6, line("AAAAA"));
+    const QStringList times = {"03.03.2011 09:15:40", "03.03.2011 09:15:41", "03.03.2011 09:15:42",
+                               "03.03.2011 14:15:42", "03.03.2011 14:15:43", "03.03.2011 14:15:44"};
+    QTemporaryDir dir;
+    ReplayRun run;
+    QString error;
+    QVERIFY(run.replay.start(write(dir, logOf(lines, times)), 100, &error));
+    QTRY_COMPARE_WITH_TIMEOUT(run.finished.count(), 1, 5000);
+    QCOMPARE(run.replay.recordsDone(), 6);
+    QCOMPARE(run.replay.skippedMs(), 5 * 3600 * 1000);
+}
+
+void TestReplay::speedHasAFloor()
+{
+    QTemporaryDir dir;
+    ReplayRun run;
+    QString error;
+    QVERIFY(run.replay.start(write(dir, logOf({line("AAAAA")}, {"03.03.2011 09:15:40"})), 1e-300, &error));
+    QCOMPARE(run.replay.speed(), Replay::MinSpeed);
+    run.replay.setSpeed(3);
+    QCOMPARE(run.replay.speed(), 3.0);
+}
+
+int main(int argc, char **argv)
+{
+    // Central European time, without the time zone files the machine may lack.
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    QCoreApplication app(argc, argv);
+    TestReplay test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_replay.moc"

@@ -151,6 +151,9 @@ void TestReplayWindow::commandLine_data()
     QTest::newRow("replay at 10") << QStringList{"--replay", "LOG", "--speed", "10"} << -1 << "" << 10.0;
     QTest::newRow("replay at max") << QStringList{"--replay", "LOG", "--speed", "max"} << -1 << "" << 0.0;
     QTest::newRow("speed 0") << QStringList{"--replay", "LOG", "--speed", "0"} << 1 << "--speed takes a factor" << 1.0;
+    QTest::newRow("speed too slow to get anywhere")
+        << QStringList{"--replay", "LOG", "--speed", "1e-300"} << 1 << "--speed takes a factor from 0.01" << 1.0;
+    QTest::newRow("speed 3") << QStringList{"--replay", "LOG", "--speed", "3"} << -1 << "" << 3.0;
     QTest::newRow("speed alone") << QStringList{"--speed", "2"} << 1 << "--speed goes with --replay" << 1.0;
     QTest::newRow("missing file") << QStringList{"--replay", "/nonexistent/x.txt"} << 2 << "does not exist" << 1.0;
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'" << 1.0;

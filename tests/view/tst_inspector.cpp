@@ -353,12 +353,13 @@ void TestInspector::csvExactly()
     site.zone(3, "AAAAA", QStringLiteral("Door \"A\", left"));
     site.model.refresh(T0() + 130 * 1000);
     const QByteArray expected =
+        "\xEF\xBB\xBF"
         "ID,Type,Zone,Status,Level (dBm),Path 1 (dBm),Path 1 best (dBm),Path 1 worst (dBm),Path 2 (dBm),"
         "Path 2 best (dBm),Path 2 worst (dBm),Packets,First heard,Last heard,Last alarm,Interval (s),Health,Times\r\n"
         "AAAAA,PIR/DUAL,\"Door \"\"A\"\", left\"," +
         DecodeStatus("000", "12").toUtf8() +
         ",-62,-58,-58,-60,-64,-64,-64,3,2026-12-13T08:00:00+01:00,2026-12-13T08:02:00+01:00,,60,OK,received\r\n"
-        "BBBBB,Key fob,not learned," +
+        "BBBBB,Key fob,not learned,'" + // a status starting with "-" is no formula
         DecodeStatus("080", "01").toUtf8() +
         ",-85,-85,-85,-85,,,,1,2026-12-13T08:01:40+01:00,2026-12-13T08:01:40+01:00,,,"
         "\"Low battery, Not learned, Weak\",received\r\n";

@@ -133,8 +133,8 @@ void TestSafety::failingBackupAsks()
     QFETCH(bool, goOn);
     DeleteReady w;
     QVERIFY(w.connected);
-    // A folder in the backup's place: it cannot be written.
-    QVERIFY(QDir().mkpath(w.backupPath()));
+    // A label the file format cannot store: the backup cannot be written.
+    w.state.Zones.ZoneLabel[5] = QStringLiteral("Say \"hi\"");
     // Yes to the delete, then the backup fails: asked whether to go on without one.
     w.messenger.answers = {QMessageBox::Yes, goOn ? QMessageBox::Yes : QMessageBox::No};
     w.ui<QPushButton>("Command15")->click();
