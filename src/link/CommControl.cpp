@@ -81,8 +81,8 @@ std::optional<QString> OtherProgramsTerminal(const QString &device)
         }
         if (slave && !master) {
             QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-            const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed())
-                                                                : QString();
+            const QString name =
+                comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll().trimmed()) : QString();
             return name.isEmpty() ? QStringLiteral("PID %1").arg(pid) : QStringLiteral("PID %1, %2").arg(pid, name);
         }
     }

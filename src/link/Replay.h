@@ -115,9 +115,9 @@ private:
     QDateTime m_origin;         // recorded time of the first record
     qint64 m_captureBytes = 0;  // bytes of the capture replayed (its clock)
     qint64 m_captureOrigin = 0; // where the capture's clock started
-    QDateTime m_runTime;      // the second being replayed,
-    qint64 m_runStart = 0;    // the number of records replayed before it,
-    qsizetype m_runCount = 0; // and how many records it holds
+    QDateTime m_runTime;        // the second being replayed,
+    qint64 m_runStart = 0;      // the number of records replayed before it,
+    qsizetype m_runCount = 0;   // and how many records it holds
     qint64 m_done = 0;
     qint64 m_bytesDone = 0;
     QDateTime m_reached;

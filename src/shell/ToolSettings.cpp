@@ -106,8 +106,8 @@ bool ToolSettings::save()
         m_error.clear();
         return true;
     }
-    m_error = QStringLiteral("The tool's choices could not be saved in %1: %2")
-                  .arg(QDir::toNativeSeparators(m_path), why);
+    m_error =
+        QStringLiteral("The tool's choices could not be saved in %1: %2").arg(QDir::toNativeSeparators(m_path), why);
     return false;
 }
 

@@ -299,7 +299,7 @@ void TestConnection::anotherProgramsTerminalIsNotTakenOver()
     QVERIFY(!f.window->session().MSComm1.PortOpen());
     QCOMPARE(f.messenger.told.size(), 1);
     QVERIFY2(f.messenger.told[0].contains(QStringLiteral("%1 is the terminal of another program (%2): the tool does "
-                                                          "not take it over")
+                                                         "not take it over")
                                               .arg(own.slavePath(), who)),
              qPrintable(f.messenger.told[0]));
 

@@ -376,8 +376,10 @@ void TestReplay::monthNamesReadOncePerDay()
     QByteArray bytes;
     const QDateTime start(QDate(2026, 12, 13), QTime(23, 59, 58));
     for (int i = 0; i < 4; ++i)
-        bytes += '"' + LogText(QLocale::c().toString(start.addSecs(i), QStringLiteral("d MMM yyyy HH:mm:ss")), line("AAAAA")) +
-                 "\"\r\n";
+        bytes +=
+            '"' +
+            LogText(QLocale::c().toString(start.addSecs(i), QStringLiteral("d MMM yyyy HH:mm:ss")), line("AAAAA")) +
+            "\"\r\n";
     RecordedLog reader(RecordedLog::Kind::TrafficLog, QLocale::c());
     QList<RecordedLog::Record> records;
     reader.append(bytes, records);

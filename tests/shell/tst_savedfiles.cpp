@@ -134,10 +134,11 @@ void TestSavedFiles::fullDiskNeverSaysSaved()
     for (int i = 0; i < 40; ++i)
         ParseRepeaterLine(state, SnifferLine(QByteArray::number(0x20000 + i, 16)).line());
     model.refresh(QDateTime::currentMSecsSinceEpoch());
-    const QString target = QDir(folder).filePath(file == QLatin1String("sensor list")     ? SensorListFileName
-                                                 : file == QLatin1String("tool settings") ? ToolSettingsFileName
-                                                 : file == QLatin1String("report export") ? QStringLiteral("survey.pdf")
-                                                                                          : QStringLiteral("survey.csv"));
+    const QString target =
+        QDir(folder).filePath(file == QLatin1String("sensor list")     ? SensorListFileName
+                              : file == QLatin1String("tool settings") ? ToolSettingsFileName
+                              : file == QLatin1String("report export") ? QStringLiteral("survey.pdf")
+                                                                       : QStringLiteral("survey.csv"));
     const QByteArray old = "the old content, which must survive\r\n";
     if (file != QLatin1String("backup"))
         put(target, old);
@@ -284,8 +285,9 @@ void TestSavedFiles::csvCellsAreNoFormulas()
     QVERIFY2(csv.contains("\n'=1+22,"), csv.constData());
     QVERIFY(csv.contains(",\"'=cmd|'/C calc'!A0\"") || csv.contains(",'=cmd|'/C calc'!A0,"));
     QVERIFY(csv.contains("\n'@SUM1,"));
-    QVERIFY(csv.contains("\"Entr\xC3\xA9" "e \xC2\x85 hall\"")); // a C1 control character is quoted
-    QVERIFY(csv.contains(",-60,")); // a negative level stays a number
+    QVERIFY(csv.contains("\"Entr\xC3\xA9"
+                         "e \xC2\x85 hall\"")); // a C1 control character is quoted
+    QVERIFY(csv.contains(",-60,"));             // a negative level stays a number
     QVERIFY(!csv.contains(",=") && !csv.contains(",@") && !csv.contains(",+"));
 }
 
