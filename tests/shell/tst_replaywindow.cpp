@@ -50,6 +50,7 @@ private Q_SLOTS:
     void textThatIsNoRecordingIsRefused();
     void captureTimesAreEstimated();
     void barShowsShareTimeLeftAndPause();
+    void speedInUseShown();
     void dashboardWithoutSending();
     void commandLine_data();
     void commandLine();
@@ -198,6 +199,8 @@ void TestReplayWindow::commandLineOfTheProgram_data()
                                                << "reads as a sniffer record";
     QTest::newRow("empty file") << QStringList{"--replay", "EMPTY"} << 2 << ""
                                 << "cannot be replayed";
+    QTest::newRow("UTF-16 text") << QStringList{"--replay", "UTF16"} << 2 << ""
+                                 << "cannot be replayed";
 }
 
 // The real program, as a shell runs it: what it prints and its exit code.
@@ -217,6 +220,14 @@ void TestReplayWindow::commandLineOfTheProgram()
     e.close();
     arguments.replaceInStrings(QStringLiteral("TEXT"), text);
     arguments.replaceInStrings(QStringLiteral("EMPTY"), empty);
+    const QString utf16 = QDir(dir.path()).filePath(QStringLiteral("utf16.txt"));
+    QFile u(utf16);
+    QVERIFY(u.open(QIODevice::WriteOnly));
+    const QString capture = QString::fromLatin1(SnifferLine("AAAAA").line().repeated(100));
+    u.write("\xFF\xFE");
+    u.write(reinterpret_cast<const char *>(capture.utf16()), capture.size() * 2);
+    u.close();
+    arguments.replaceInStrings(QStringLiteral("UTF16"), utf16);
     // As over SSH or in a script: no display of any kind.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -361,6 +372,16 @@ void TestReplayWindow::barShowsShareTimeLeftAndPause()
     QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name), end);
     QCOMPARE(status->toolTip(), end);
     QCOMPARE(f.window->messages().entries().last().text, end);
+}
+
+void TestReplayWindow::speedInUseShown()
+{
+    // A factor the list does not offer shows as it is, not as "1x".
+    WindowFixture f;
+    QVERIFY(f.window->startReplay(writeLog(f.dir.path(), 600, 2), 3));
+    QCOMPARE(f.ui<QComboBox>("replaySpeed")->currentText(), QStringLiteral("3x"));
+    QCOMPARE(f.window->replay().speed(), 3.0);
+    QTRY_VERIFY(f.ui<QLabel>("replayInfo")->text().contains(QStringLiteral(" left at 3x")));
 }
 
 void TestReplayWindow::dashboardWithoutSending()

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -210,15 +211,44 @@ void TestSavedFiles::linksAreNotWrittenThrough()
 
 void TestSavedFiles::refusedWriteSaysPermissionDenied()
 {
-    if (::geteuid() == 0)
-        QSKIP("root writes anywhere: as root, a read-only folder refuses nothing");
+    // A folder the user may read and not write. Root may write anywhere: as
+    // root the save runs in a child that has become an ordinary user first.
     QTemporaryDir dir;
     const QString own = QDir(dir.path()).filePath(ToolSettingsFileName);
-    ToolSettings settings(own);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    QVERIFY(!settings.setReconnectAutomatically(true));
-    QVERIFY2(settings.error().contains(QStringLiteral("Permission denied")), qPrintable(settings.error()));
-    QVERIFY(!settings.error().contains(QStringLiteral("disk is full")));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    QString error;
+    if (::geteuid() != 0) {
+        ToolSettings settings(own);
+        QVERIFY(!settings.setReconnectAutomatically(true));
+        error = settings.error();
+    } else {
+        int pipeEnds[2];
+        QCOMPARE(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            ToolSettings settings(own);
+            const QByteArray said = settings.setReconnectAutomatically(true) ? "saved" : settings.error().toUtf8();
+            const ssize_t written = ::write(pipeEnds[1], said.constData(), size_t(said.size()));
+            ::_exit(written == said.size() ? 0 : 3);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        error = QString::fromUtf8(said);
+    }
+    QVERIFY2(error.contains(QStringLiteral("Permission denied")), qPrintable(error));
+    QVERIFY(!error.contains(QStringLiteral("disk is full")));
+    QVERIFY(!QFile::exists(own));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
