@@ -201,6 +201,23 @@ BENCHMARK(BM_RefreshTick)->Unit(benchmark::kMillisecond);
 
 double residentMB();
 
+// Replays the file at full speed through the session; false (and the
+// benchmark told) when it does not start.
+bool replayWhole(benchmark::State &state, RepeaterSession &session, const QString &path, int records)
+{
+    Replay replay(session);
+    QString error;
+    if (!replay.start(path, Replay::MaxSpeed, &error)) {
+        state.SkipWithError(qPrintable(error));
+        return false;
+    }
+    while (replay.isRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (replay.recordsDone() != records)
+        state.SkipWithError("records lost");
+    return true;
+}
+
 // Replay at full speed, end to end: the file read in pieces, records parsed,
 // lines through the session's road into the device table, and the traffic and
 // event lists (the main window's list views) filled. Items: records.
@@ -233,16 +250,8 @@ void BM_ReplayFullSpeed(benchmark::State &state)
         events.setUpdateInterval(250);
         QObject::connect(&session, &RepeaterSession::trafficLines, &traffic, &TextListView::addItems);
         QObject::connect(&session, &RepeaterSession::eventLines, &events, &TextListView::addItems);
-        Replay replay(session);
-        QString error;
-        if (!replay.start(path, Replay::MaxSpeed, &error)) {
-            state.SkipWithError(qPrintable(error));
+        if (!replayWhole(state, session, path, records))
             return;
-        }
-        while (replay.isRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (replay.recordsDone() != records)
-            state.SkipWithError("records lost");
     }
     state.SetItemsProcessed(state.iterations() * records);
 }
@@ -283,16 +292,8 @@ void BM_ReplayForms(benchmark::State &state)
     for (auto _ : state) {
         ModSniffer s;
         RepeaterSession session(s, QString(), QLocale::c());
-        Replay replay(session);
-        QString error;
-        if (!replay.start(path, Replay::MaxSpeed, &error)) {
-            state.SkipWithError(qPrintable(error));
+        if (!replayWhole(state, session, path, records))
             return;
-        }
-        while (replay.isRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (replay.recordsDone() != records)
-            state.SkipWithError("records lost");
     }
     state.SetItemsProcessed(state.iterations() * records);
     state.counters["resident_MB"] = residentMB();

@@ -698,10 +698,10 @@ void frmMain::session_deviceLost(const QString &device, const QString &reason)
         m_reconnectFailure.clear();
         m_reconnect->start(m_openIdentity);
         addTrafficMarker(QStringLiteral("Connection lost: %1 went away").arg(QDir::toNativeSeparators(device)));
-        showStatus(QStringLiteral("The serial device %1 went away (unplugged or switched off). Waiting up to %2 "
-                                  "minutes for it to come back, then the tool connects again.")
+        showStatus(QStringLiteral("The serial device %1 went away (unplugged or switched off). Waiting up to %2 for "
+                                  "it to come back, then the tool connects again.")
                        .arg(QDir::toNativeSeparators(device))
-                       .arg(reconnectMinutes()));
+                       .arg(reconnectPeriod()));
         m_awayShown = true;
         return;
     }
@@ -712,9 +712,10 @@ void frmMain::session_deviceLost(const QString &device, const QString &reason)
                               .arg(QDir::toNativeSeparators(device), reason));
 }
 
-int frmMain::reconnectMinutes() const
+QString frmMain::reconnectPeriod() const
 {
-    return (m_env.reconnectGiveUpMs + 59999) / 60000;
+    const int minutes = (m_env.reconnectGiveUpMs + 59999) / 60000;
+    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
 }
 
 void frmMain::reconnect_returned(const QString &device)
@@ -744,18 +745,18 @@ void frmMain::reconnect_gaveUp()
     const QString device = QDir::toNativeSeparators(m_reconnect->watched().device);
     const QString why = std::exchange(m_reconnectFailure, QString());
     m_awayShown = false;
-    showStatus(QStringLiteral("%1 did not come back within %2 minutes.").arg(device).arg(reconnectMinutes()));
+    showStatus(QStringLiteral("%1 did not come back within %2.").arg(device).arg(reconnectPeriod()));
     // It may have come back and not opened: then that is what the technician must know.
-    m_env.messenger->tell(
-        this, QMessageBox::Warning,
-        why.isEmpty() ? QStringLiteral("The serial device %1 went away and did not come back within %2 minutes.\n"
-                                       "Check the cable and the repeater's power, then connect again.")
-                            .arg(device)
-                            .arg(reconnectMinutes())
-                      : QStringLiteral("The serial device %1 came back but could not be opened within %2 minutes. %3")
-                            .arg(device)
-                            .arg(reconnectMinutes())
-                            .arg(why));
+    m_env.messenger->tell(this, QMessageBox::Warning,
+                          why.isEmpty()
+                              ? QStringLiteral("The serial device %1 went away and did not come back within %2.\n"
+                                               "Check the cable and the repeater's power, then connect again.")
+                                    .arg(device)
+                                    .arg(reconnectPeriod())
+                              : QStringLiteral("The serial device %1 came back but could not be opened within %2. %3")
+                                    .arg(device)
+                                    .arg(reconnectPeriod())
+                                    .arg(why));
 }
 
 void frmMain::ReconnectAutomatically_Toggled(bool on)

@@ -192,7 +192,7 @@ private:
     void ReconnectAutomatically_Toggled(bool on);
     void reconnect_returned(const QString &device);
     void reconnect_gaveUp();
-    int reconnectMinutes() const;
+    QString reconnectPeriod() const; // "10 minutes"
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
     void endConnectPause();

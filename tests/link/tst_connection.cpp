@@ -25,6 +25,21 @@ QStringList listLines(TextListView *list)
 {
     return list->lines()->lines();
 }
+
+// With "Reconnect Automatically" on, connects through a link at `link` (as to
+// the simulator's) and then loses the pseudo-terminal behind it: the tool waits.
+void connectAndLoseALink(WindowFixture &f, const QString &link)
+{
+    f.ui<QAction>("ReconnectAutomatically")->trigger();
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    f.ui<QComboBox>("Combo2")->setEditText(link);
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
+    pty.reset();
+    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(f.window->statusText().contains(QStringLiteral("Waiting up to ")));
+}
 } // namespace
 
 class TestConnection : public QObject
@@ -249,21 +264,15 @@ void TestConnection::openPortNamedInTheStatusLine()
 void TestConnection::failedConnectKeepsTheWatch()
 {
     WindowFixture f;
-    f.ui<QAction>("ReconnectAutomatically")->trigger();
     const QString link = QDir(f.dir.path()).filePath(QStringLiteral("repeater"));
-    auto pty = std::make_unique<PtyPair>();
-    QVERIFY(QFile::link(pty->slavePath(), link));
-    f.ui<QComboBox>("Combo2")->setEditText(link);
-    f.ui<QPushButton>("Command1")->click();
-    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
-    pty.reset();
-    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
-    QVERIFY(f.window->statusText().contains(QStringLiteral("Waiting up to 10 minutes")));
+    connectAndLoseALink(f, link);
+    if (QTest::currentTestFailed())
+        return;
     // Connect by hand while the adapter is away: it fails, and the watch goes on.
     f.ui<QPushButton>("Command1")->click();
     QCOMPARE(f.messenger.told.size(), 1);
     QVERIFY(!f.window->session().MSComm1.PortOpen());
-    pty = std::make_unique<PtyPair>();
+    auto pty = std::make_unique<PtyPair>();
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(pty->slavePath(), link));
     QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
@@ -304,15 +313,12 @@ void TestConnection::anotherProgramsTerminalIsNotTakenOver()
              qPrintable(f.messenger.told[0]));
 
     // A lost link made again to point at it.
-    f.ui<QAction>("ReconnectAutomatically")->trigger();
     const QString link = QDir(f.dir.path()).filePath(QStringLiteral("repeater"));
-    auto pty = std::make_unique<PtyPair>();
-    QVERIFY(QFile::link(pty->slavePath(), link));
-    f.ui<QComboBox>("Combo2")->setEditText(link);
-    f.ui<QPushButton>("Command1")->click();
-    QTRY_VERIFY(f.ui<QPushButton>("Command10")->isEnabled());
-    pty.reset();
-    QTRY_VERIFY(!f.window->session().MSComm1.PortOpen());
+    connectAndLoseALink(f, link);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(f.window->statusText().contains(QStringLiteral("Waiting up to 1 minute for it")),
+             qPrintable(f.window->statusText()));
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(own.slavePath(), link));
     // The watch gives up and says why; the terminal was never opened.
