@@ -1001,8 +1001,12 @@ WorkflowInputs frmMain::inputs() const
 
 void frmMain::apply(const WorkflowOutcome &o)
 {
+    bool sent = false;
     for (const QByteArray &frame : o.frames) {
-        if (SendFrame(frame) && (frame == m_state.Frames.CmdSnifferOn || frame == m_state.Frames.CmdSnifferOff))
+        if (!SendFrame(frame))
+            continue;
+        sent = true;
+        if (frame == m_state.Frames.CmdSnifferOn || frame == m_state.Frames.CmdSnifferOff)
             m_snifferSetByTool = true;
     }
     using Button = WorkflowOutcome::Button;
@@ -1039,8 +1043,7 @@ void frmMain::apply(const WorkflowOutcome &o)
         m_dashboard->captionSensors();
     if (o.startDeviceListTimer)
         Timer5.start();
-    // A mode command that went out sets the flags anew.
-    if (!o.frames.isEmpty() && portReady())
+    if (o.setsModes && sent)
         m_modesStale = false;
     syncDashboardAction();
     showModes();
@@ -1338,42 +1341,23 @@ void frmMain::syncDashboardAction()
 void frmMain::Timer5_Timer()
 {
     // The entries this reading wrote, and whether the list came whole ("none" closed it).
-    const int read = qMin<int>(ZoneTable::Entries, 4 * m_state.Reception.ZoneLineCount);
-    const bool whole = !IsOn(m_state.Reception.DeviceDisplayMode);
+    const ListReading reading{qMin<int>(ZoneTable::Entries, 4 * m_state.Reception.ZoneLineCount),
+                              !IsOn(m_state.Reception.DeviceDisplayMode)};
     EndDeviceListReception(m_state.Reception);
     Timer5.stop();
     // The list's lines are no reply one by one; that it came is.
-    if (read > 0 || whole) {
-        int entries = 0;
-        for (int k = 0; k < read; ++k)
-            entries += !m_state.Zones.ZoneID[size_t(k)].trimmed().isEmpty();
-        session_reply(QStringLiteral("device list, %1 %2%3")
-                          .arg(entries)
-                          .arg(entries == 1 ? QStringLiteral("device") : QStringLiteral("devices"),
-                               whole ? QString() : QStringLiteral(", not closed by \"none\"")),
-                      QDateTime::currentMSecsSinceEpoch());
-    }
+    if (reading.entriesRead > 0 || reading.whole)
+        session_reply(DeviceListReplyText(m_state.Zones, reading), QDateTime::currentMSecsSinceEpoch());
     if (m_listCheck && m_listCheck->reading) {
         const ListCheck check = *std::exchange(m_listCheck, std::nullopt);
-        // Entries past the list read are devices the repeater no longer has:
-        // left in place they would be offered for deletion again.
-        ZoneTable after = m_state.Zones;
-        for (int k = read; k < ZoneTable::Entries; ++k) {
-            after.ZoneID[size_t(k)].clear();
-            if (whole) {
-                m_state.Zones.ZoneID[size_t(k)].clear();
-                m_state.Zones.ZoneLabel[size_t(k)].clear();
-                m_state.Zones.ZoneCode[size_t(k)].clear();
-            }
-        }
-        // Panels of zones the reading emptied show nothing any more.
-        if (whole)
+        const ListCheckOutcome o =
+            CheckListReadAgain(check.before, m_state.Zones, reading, check.deleted, check.learned);
+        m_state.Zones = o.zones;
+        if (o.panelsCleared)
             m_dashboard->ClearZonePanels(m_state.Zones);
-        const ListDifference d = CompareLists(check.before, after);
-        const QString text = DifferenceText(d, check.deleted, check.learned);
-        showStatus(QString(text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
+        showStatus(QString(o.text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
         m_env.messenger->tell(this, QMessageBox::NoIcon,
-                              QStringLiteral("The repeater's list, read again:\n\n%1").arg(text));
+                              QStringLiteral("The repeater's list, read again:\n\n%1").arg(o.text));
     }
 }
 

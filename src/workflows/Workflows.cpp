@@ -255,6 +255,36 @@ QString DifferenceText(const ListDifference &d, const QStringList &deleted, cons
     return lines.join(QLatin1Char('\n'));
 }
 
+QString DeviceListReplyText(const ZoneTable &zones, ListReading reading)
+{
+    int entries = 0;
+    for (int k = 0; k < qMin(reading.entriesRead, ZoneTable::Entries); ++k)
+        entries += !zones.ZoneID[size_t(k)].trimmed().isEmpty();
+    return QStringLiteral("device list, %1 %2%3")
+        .arg(entries)
+        .arg(entries == 1 ? QStringLiteral("device") : QStringLiteral("devices"),
+             reading.whole ? QString() : QStringLiteral(", not closed by \"none\""));
+}
+
+ListCheckOutcome CheckListReadAgain(const ZoneTable &before, const ZoneTable &now, ListReading reading,
+                                    const QStringList &deleted, const QStringList &learned)
+{
+    ListCheckOutcome o;
+    o.zones = now;
+    ZoneTable after = now;
+    for (int k = qMax(0, reading.entriesRead); k < ZoneTable::Entries; ++k) {
+        after.ZoneID[size_t(k)].clear();
+        if (reading.whole) {
+            o.zones.ZoneID[size_t(k)].clear();
+            o.zones.ZoneLabel[size_t(k)].clear();
+            o.zones.ZoneCode[size_t(k)].clear();
+        }
+    }
+    o.panelsCleared = reading.whole;
+    o.text = DifferenceText(CompareLists(before, after), deleted, learned);
+    return o;
+}
+
 Workflows::Workflows(ModSniffer &state, QString folder)
     : m_state(state)
     , m_folder(std::move(folder))
@@ -279,6 +309,7 @@ void Workflows::sendConnected(WorkflowOutcome &o, const WorkflowInputs &in, cons
 void Workflows::snifferOn(WorkflowOutcome &o)
 {
     m_state.SnifferActive = True;
+    o.setsModes = true;
     o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdSnifferOn << m_state.Frames.CmdSurveyOff;
     if (IsOn(m_state.SurveyActive))
         survey(o);
@@ -290,6 +321,7 @@ void Workflows::switchOff(WorkflowOutcome &o, qint16 &flag, const QByteArray &of
                           const QString &text)
 {
     flag = False;
+    o.setsModes = true;
     o.frames << m_state.Frames.CmdEmpty << offFrame;
     caption(o, button, text);
 }
@@ -307,6 +339,7 @@ void Workflows::survey(WorkflowOutcome &o)
 {
     if (!IsOn(m_state.SurveyActive)) {
         m_state.SurveyActive = True;
+        o.setsModes = true;
         o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdSnifferOff;
         if (IsOn(m_state.SnifferActive))
             sniffer(o);
@@ -321,6 +354,7 @@ void Workflows::learn(WorkflowOutcome &o)
 {
     if (!IsOn(m_state.LearnActive)) {
         m_state.LearnActive = True;
+        o.setsModes = true;
         o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdLearnOn;
         if (IsOn(m_state.DeleteActive))
             deleteMode(o);
@@ -334,6 +368,7 @@ void Workflows::deleteMode(WorkflowOutcome &o)
 {
     if (!IsOn(m_state.DeleteActive)) {
         m_state.DeleteActive = True;
+        o.setsModes = true;
         show(o, Frame::Delete, true);
         o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdLearnOff << m_state.Frames.CmdEmpty
                  << m_state.Frames.CmdSnifferOff << m_state.Frames.CmdSurveyOff;
@@ -556,6 +591,7 @@ WorkflowOutcome Workflows::Check1_Click(const WorkflowInputs &in)
 WorkflowOutcome Workflows::Command13_Click(const WorkflowInputs &in)
 {
     WorkflowOutcome o;
+    o.setsModes = true;
     o.frames << m_state.Frames.CmdEmpty << m_state.Frames.CmdSnifferOff << m_state.Frames.CmdSurveyOff;
     if (IsOn(m_state.SurveyActive))
         survey(o);

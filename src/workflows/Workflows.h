@@ -65,6 +65,29 @@ ListDifference CompareLists(const ZoneTable &before, const ZoneTable &after);
 // that did not).
 QString DifferenceText(const ListDifference &d, const QStringList &deleted, const QStringList &learned);
 
+// What a reading of the repeater's list wrote when its window closed: the
+// entries of the lines read, and whether "none" closed the list.
+struct ListReading
+{
+    int entriesRead = 0;
+    bool whole = false;
+};
+// "device list, 25 devices" for the status line's last reply.
+QString DeviceListReplyText(const ZoneTable &zones, ListReading reading);
+
+// The list read again after a delete or a learn-in. Entries past the lines
+// read are devices the repeater no longer has: cleared when the list came
+// whole (left in place they would be offered for deletion again), and
+// compared as gone either way.
+struct ListCheckOutcome
+{
+    ZoneTable zones;            // the zone table to keep
+    bool panelsCleared = false; // entries were cleared: the panels show the table anew
+    QString text;               // for the technician, a change a line
+};
+ListCheckOutcome CheckListReadAgain(const ZoneTable &before, const ZoneTable &now, ListReading reading,
+                                    const QStringList &deleted, const QStringList &learned);
+
 // The repeater's service modes as this tool last set them, for the status
 // line: "Sniffer on, survey off, learn off, delete off". stale: the port was
 // closed since, so the repeater may be in another state ("as last set by this
@@ -145,6 +168,9 @@ struct WorkflowOutcome
     Panels panels = Panels::Keep;
     ZoneTable panelZones; // the zone IDs the cleared panels are captioned with
     bool startDeviceListTimer = false;
+    // The frames switch the repeater's modes: once they went out, the mode
+    // line shows this tool's record again, not one left from before a drop.
+    bool setsModes = false;
     std::optional<Message> message; // shown last
 };
 

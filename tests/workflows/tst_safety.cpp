@@ -282,6 +282,11 @@ void TestSafety::modesAfterDisconnect()
              QStringLiteral("Sniffer off, survey on, learn off, delete off (as last set by this tool)"));
     QVERIFY(w.connectTo(w.pty));
     QVERIFY(w.window->modeLineText().endsWith(QStringLiteral("(as last set by this tool)")));
+    // A frame that sets no mode leaves the record as it was.
+    w.ui<QPushButton>("btnExtendedMode")->click();
+    w.ui<QPushButton>("Command24")->click(); // request the repeater's ID
+    QVERIFY(!w.takeFrames().isEmpty());
+    QVERIFY(w.window->modeLineText().endsWith(QStringLiteral("(as last set by this tool)")));
     w.ui<QPushButton>("Command9")->click(); // survey off, sent now
     QCOMPARE(w.window->modeLineText(), QStringLiteral("Sniffer off, survey off, learn off, delete off"));
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w.ui<QLabel>("modeLine"));
