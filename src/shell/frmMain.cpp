@@ -15,6 +15,7 @@
 #include "Settings.h"
 #include "SnifferParser.h"
 #include "StatusDecoder.h"
+#include "StatusLine.h"
 #include "SysInfo.h"
 #include "ToolSettings.h"
 #include "Version.h"
@@ -97,78 +98,13 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     ui->setupUi(this);
     // Fixed dialog frame: no minimise, maximise or close button; left through Quit or Exit.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    // A status line below the drawn layout, for what the technician must see at once.
-    // The newest message, cut with "..." when it does not fit; a click shows them all.
-    m_statusText = new ElidedLabel(this);
-    m_statusText->setObjectName(QStringLiteral("statusText"));
-    statusBar()->setSizeGripEnabled(false);
-    // The form's small font, so the message and the permanent pieces share the fixed width.
+    // A status line below the drawn layout, for what the technician must see
+    // at once, in the form's small font so its pieces share the fixed width.
+    m_statusLine = new StatusLine(QList<QPair<QString, double>>(ReplaySpeeds.cbegin(), ReplaySpeeds.cend()), this);
     QFont statusFont = font();
     statusFont.setPointSizeF(8);
-    statusBar()->setFont(statusFont);
-    statusBar()->addWidget(m_statusText, 1);
-    // The message comes first: the pieces beside it leave it room for a sentence.
-    m_statusMinWidth =
-        QFontMetrics(statusFont)
-            .horizontalAdvance(QStringLiteral("Reconnected after 600 s; lines sent while disconnected are lost")) +
-        8;
-    // The repeater's last answer and the modes as this tool set them.
-    m_lastReply = new QLabel(this);
-    m_lastReply->setObjectName(QStringLiteral("lastReply"));
-    m_lastReply->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_lastReply->setMaximumWidth(180);
-    // Narrowed before the message when the line is full; its tooltip holds it whole.
-    m_lastReply->setMinimumWidth(60);
-    statusBar()->addPermanentWidget(m_lastReply);
-    m_lastReply->hide();
-    m_readAgain = new QPushButton(QStringLiteral("Read the list again"), this);
-    m_readAgain->setObjectName(QStringLiteral("readListAgain"));
-    m_readAgain->setToolTip(QStringLiteral("Reads the repeater's list of learned devices (as \"Load Rep.dev.\") and "
-                                           "shows what the last delete or learn-in changed"));
-    statusBar()->addPermanentWidget(m_readAgain);
-    m_readAgain->hide();
-    m_modeLine = new QLabel(this);
-    m_modeLine->setObjectName(QStringLiteral("modeLine"));
-    m_modeLine->setMinimumWidth(120);
-    statusBar()->addPermanentWidget(m_modeLine);
-    // The open port, or the settling pause counted down.
-    m_portLine = new QLabel(this);
-    m_portLine->setObjectName(QStringLiteral("portLine"));
-    m_portLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_portLine->setMaximumWidth(200);
-    m_portLine->setMinimumWidth(60);
-    statusBar()->addPermanentWidget(m_portLine);
-    m_portLine->hide();
-    // The inspector's counts, beside it while devices are known.
-    m_healthCounts = new QLabel(this);
-    m_healthCounts->setObjectName(QStringLiteral("healthCounts"));
-    m_healthCounts->setToolTip(QStringLiteral("View > Device Inspector (Ctrl+I) shows the devices"));
-    statusBar()->addPermanentWidget(m_healthCounts);
-    m_healthCounts->hide();
-    // The replay bar, shown while a recorded log is replayed.
-    m_replayBar.progress = new QProgressBar(this);
-    m_replayBar.progress->setObjectName(QStringLiteral("replayProgress"));
-    m_replayBar.progress->setAccessibleName(QStringLiteral("Replay progress"));
-    m_replayBar.progress->setRange(0, 1000);
-    m_replayBar.progress->setTextVisible(false);
-    m_replayBar.progress->setFixedWidth(160);
-    m_replayBar.info = new QLabel(this);
-    m_replayBar.info->setObjectName(QStringLiteral("replayInfo"));
-    m_replayBar.pause = new QPushButton(QStringLiteral("Pause"), this);
-    m_replayBar.pause->setObjectName(QStringLiteral("replayPause"));
-    m_replayBar.speed = new QComboBox(this);
-    m_replayBar.speed->setObjectName(QStringLiteral("replaySpeed"));
-    m_replayBar.speed->setAccessibleName(QStringLiteral("Replay speed"));
-    for (const auto &[text, factor] : ReplaySpeeds)
-        m_replayBar.speed->addItem(text, factor);
-    m_replayBar.stop = new QPushButton(QStringLiteral("Stop"), this);
-    m_replayBar.stop->setObjectName(QStringLiteral("replayStop"));
-    for (QWidget *w : {static_cast<QWidget *>(m_replayBar.info), static_cast<QWidget *>(m_replayBar.progress),
-                       static_cast<QWidget *>(m_replayBar.pause), static_cast<QWidget *>(m_replayBar.speed),
-                       static_cast<QWidget *>(m_replayBar.stop)}) {
-        statusBar()->addPermanentWidget(w);
-        w->hide();
-    }
+    m_statusLine->setFont(statusFont);
+    setStatusBar(m_statusLine);
     resize(width(), height() + statusBar()->sizeHint().height());
     setFixedSize(size());
 
@@ -288,15 +224,16 @@ void frmMain::wireHandlers()
     connect(ui->DeviceInspector, &QAction::triggered, this, &frmMain::DeviceInspector_Click);
     connect(ui->ViewDashboard, &QAction::toggled, this, &frmMain::ViewDashboard_Toggled);
     connect(ui->Messages, &QAction::triggered, this, &frmMain::Messages_Click);
-    connect(m_statusText, &ElidedLabel::clicked, this, &frmMain::Messages_Click);
+    connect(m_statusLine, &StatusLine::messagesRequested, this, &frmMain::Messages_Click);
+    connect(m_statusLine, &StatusLine::readAgainRequested, this, &frmMain::ReadAgain_Click);
     connect(&m_settleTick, &QTimer::timeout, this, &frmMain::SettleTick_Timer);
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
     connect(m_replay.get(), &Replay::progress, this, &frmMain::replay_progress);
     connect(m_replay.get(), &Replay::finished, this, &frmMain::replay_finished);
-    connect(m_replayBar.pause, &QPushButton::clicked, this, [this] { m_replay->setPaused(!m_replay->isPaused()); });
-    connect(m_replayBar.stop, &QPushButton::clicked, m_replay.get(), &Replay::stop);
-    connect(m_replayBar.speed, &QComboBox::activated, this,
-            [this](int index) { m_replay->setSpeed(m_replayBar.speed->itemData(index).toDouble()); });
+    ReplayBar *bar = m_statusLine->replayBar();
+    connect(bar, &ReplayBar::pauseClicked, this, [this] { m_replay->setPaused(!m_replay->isPaused()); });
+    connect(bar, &ReplayBar::stopClicked, m_replay.get(), &Replay::stop);
+    connect(bar, &ReplayBar::speedChosen, m_replay.get(), &Replay::setSpeed);
     connect(&m_session, &RepeaterSession::trafficLines, this, &frmMain::session_trafficLines);
     connect(&m_session, &RepeaterSession::eventLines, this, &frmMain::session_eventLines);
     connect(&m_session, &RepeaterSession::lampsChanged, this, &frmMain::session_lampsChanged);
@@ -354,7 +291,6 @@ void frmMain::wireHandlers()
     connect(ui->Command15, &QAbstractButton::clicked, this, &frmMain::Command15_Click);
     connect(ui->Command18, &QAbstractButton::clicked, this, &frmMain::Command18_Click);
     connect(ui->Command22, &QAbstractButton::clicked, this, &frmMain::Command22_Click);
-    connect(m_readAgain, &QPushButton::clicked, this, &frmMain::ReadAgain_Click);
     connect(&m_session, &RepeaterSession::replyReceived, this, &frmMain::session_reply);
     // Every change of the switch sends, however it came: a click, the keyboard,
     // an accessibility action or code.
@@ -578,14 +514,13 @@ void frmMain::SettleTick_Timer()
 
 QString frmMain::portLineText() const
 {
-    return m_portLine->text();
+    return m_statusLine->port();
 }
 
 void frmMain::showPortLine()
 {
     if (!MSComm1.PortOpen()) {
-        m_portLine->hide();
-        m_portLine->clear();
+        m_statusLine->setPort(QString(), QString());
         return;
     }
     PortEntry entry;
@@ -599,13 +534,10 @@ void frmMain::showPortLine()
         m_connectPause.isActive()
             ? QStringLiteral("Settling, %1 s").arg((qMax(0, m_connectPause.remainingTime()) + 999) / 1000)
             : port;
-    m_portLine->setText(text);
-    m_portLine->setAccessibleName(text);
-    m_portLine->setToolTip(
-        m_connectPause.isActive()
-            ? QStringLiteral("%1\nThe repeater settles after Connect: nothing is sent until then").arg(port)
-            : port);
-    m_portLine->show();
+    m_statusLine->setPort(
+        text, m_connectPause.isActive()
+                  ? QStringLiteral("%1\nThe repeater settles after Connect: nothing is sent until then").arg(port)
+                  : port);
 }
 
 void frmMain::endConnectPause()
@@ -660,7 +592,7 @@ void frmMain::disconnectPort(bool keepTraffic)
     ui->List6->clear();
     ui->List2->clear();
     m_modesStale = true;
-    m_readAgain->hide();
+    m_statusLine->offerReadAgain(false);
     m_listCheck.reset();
     showModes();
 }
@@ -769,14 +701,17 @@ void frmMain::ReconnectAutomatically_Toggled(bool on)
 
 QString frmMain::statusText() const
 {
-    return m_statusText->fullText();
+    return m_statusLine->message();
 }
 
 void frmMain::showStatus(const QString &text)
 {
-    m_statusText->setFullText(text);
-    m_messages.add(m_env.now(), text);
-    keepRoomForStatus();
+    m_statusLine->setMessage(m_env.now(), text);
+}
+
+const MessageHistory &frmMain::messages() const
+{
+    return m_statusLine->history();
 }
 
 MessagesWindow *frmMain::messagesWindow() const
@@ -787,7 +722,7 @@ MessagesWindow *frmMain::messagesWindow() const
 void frmMain::Messages_Click()
 {
     if (!m_messagesWindow) {
-        m_messagesWindow = new MessagesWindow(m_messages, this);
+        m_messagesWindow = new MessagesWindow(m_statusLine->history(), this);
         m_messagesWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_messagesWindow->show();
@@ -870,13 +805,8 @@ bool frmMain::startReplay(const QString &path, double speed)
         return refuse();
     m_inspectorModel->setTimesEstimated(m_replay->timesEstimated());
     // The factor in use, also one the list does not offer (--speed 3).
-    int shown = m_replayBar.speed->findData(m_replay->speed());
-    if (shown < 0) {
-        m_replayBar.speed->addItem(QStringLiteral("%1x").arg(m_env.locale.toString(m_replay->speed())),
-                                   m_replay->speed());
-        shown = m_replayBar.speed->count() - 1;
-    }
-    m_replayBar.speed->setCurrentIndex(shown);
+    m_statusLine->replayBar()->showSpeed(m_replay->speed(),
+                                         QStringLiteral("%1x").arg(m_env.locale.toString(m_replay->speed())));
     setReplaying(true);
     showStatus(QStringLiteral("Replay of %1").arg(QDir::toNativeSeparators(path)));
     replay_progress();
@@ -892,31 +822,12 @@ void frmMain::setReplaying(bool replaying)
                             static_cast<QWidget *>(ui->Command21), static_cast<QWidget *>(ui->Command22),
                             static_cast<QWidget *>(ui->Command24), static_cast<QWidget *>(ui->Check1)})
         sender->setEnabled(!replaying);
-    for (QWidget *w : {static_cast<QWidget *>(m_replayBar.info), static_cast<QWidget *>(m_replayBar.progress),
-                       static_cast<QWidget *>(m_replayBar.pause), static_cast<QWidget *>(m_replayBar.speed),
-                       static_cast<QWidget *>(m_replayBar.stop)})
-        w->setVisible(replaying);
-    // No repeater answers during a replay: its room in the status line goes to
-    // the replay bar (the inspector shows the counts meanwhile).
-    m_modeLine->setVisible(!replaying);
-    m_lastReply->setVisible(!replaying && !m_lastReply->text().isEmpty());
-    m_healthCounts->setVisible(!replaying && m_inspectorModel->counts().devices > 0);
-    // The replay bar needs the width the message keeps otherwise.
-    keepRoomForStatus();
-}
-
-void frmMain::keepRoomForStatus()
-{
-    // A message keeps room for a sentence; without one, or during a replay,
-    // the pieces beside it take the width.
-    const bool replayBarShown = !m_replayBar.stop->isHidden();
-    m_statusText->setMinimumWidth(replayBarShown || m_statusText->fullText().isEmpty() ? 0 : m_statusMinWidth);
+    m_statusLine->setReplaying(replaying);
 }
 
 void frmMain::replay_progress()
 {
     const Replay &r = *m_replay;
-    m_replayBar.progress->setValue(int(r.fraction() * 1000));
     const int percent = int(r.fraction() * 100);
     QStringList parts;
     if (r.isPaused())
@@ -931,13 +842,8 @@ void frmMain::replay_progress()
     if (r.skippedMs() > 0)
         parts << QStringLiteral("%1 of silence skipped").arg(DurationText(r.skippedMs()));
     if (const std::optional<qint64> left = r.remainingMs(); left && !r.isPaused())
-        parts << QStringLiteral("%1 left at %2").arg(DurationText(*left), m_replayBar.speed->currentText());
-    const QString text = parts.join(QStringLiteral(", "));
-    m_replayBar.info->setText(text);
-    m_replayBar.info->setToolTip(text);
-    m_replayBar.info->setAccessibleName(text);
-    m_replayBar.progress->setAccessibleDescription(QStringLiteral("%1 %").arg(percent));
-    m_replayBar.pause->setText(r.isPaused() ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+        parts << QStringLiteral("%1 left at %2").arg(DurationText(*left), m_statusLine->replayBar()->speedText());
+    m_statusLine->replayBar()->showProgress(r.fraction(), parts.join(QStringLiteral(", ")), r.isPaused());
 }
 
 void frmMain::replay_finished(bool completed)
@@ -1132,13 +1038,13 @@ void frmMain::Command22_Click()
 
 void frmMain::offerReadAgain()
 {
-    m_readAgain->show();
+    m_statusLine->offerReadAgain(true);
     showStatus(QStringLiteral("Sent. \"Read the list again\" shows what the repeater's list holds now."));
 }
 
 void frmMain::ReadAgain_Click()
 {
-    m_readAgain->hide();
+    m_statusLine->offerReadAgain(false);
     if (!m_listCheck || !ui->Command13->isEnabled())
         return;
     m_listCheck->reading = true;
@@ -1150,10 +1056,7 @@ void frmMain::session_reply(const QString &text, qint64 timeMs)
 {
     const QString shown = QStringLiteral("Last reply %1: %2")
                               .arg(QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("HH:mm:ss")), text);
-    m_lastReply->setText(shown);
-    m_lastReply->setToolTip(shown);
-    m_lastReply->setAccessibleName(shown);
-    m_lastReply->setVisible(!m_replay->isRunning());
+    m_statusLine->setLastReply(shown);
     for (QLabel *label : std::as_const(m_frameReplies)) {
         label->setText(shown);
         label->setToolTip(shown);
@@ -1163,12 +1066,12 @@ void frmMain::session_reply(const QString &text, qint64 timeMs)
 
 QString frmMain::lastReplyText() const
 {
-    return m_lastReply->text();
+    return m_statusLine->lastReply();
 }
 
 QString frmMain::modeLineText() const
 {
-    return m_modeLine->text();
+    return m_statusLine->modes();
 }
 
 void frmMain::showModes()
@@ -1178,11 +1081,7 @@ void frmMain::showModes()
                          m_session.lastRecordMs() > 0 &&
                          QDateTime::currentMSecsSinceEpoch() - m_session.lastRecordMs() < RecordsArrivingMs;
     const QString text = ModeLineText(m_state, m_modesStale, unasked);
-    if (m_modeLine->text() != text) {
-        m_modeLine->setText(text);
-        m_modeLine->setAccessibleName(text);
-        m_modeLine->setToolTip(QStringLiteral("%1\nThe repeater's service modes as this tool last set them").arg(text));
-    }
+    m_statusLine->setModes(text);
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
@@ -1277,11 +1176,7 @@ void frmMain::Timer4_Timer()
     updateListening();
     m_inspectorModel->refresh(m_session.clockMs());
     const QString counts = healthCountsText();
-    m_healthCounts->setVisible(!m_replay->isRunning() && m_inspectorModel->counts().devices > 0);
-    if (m_healthCounts->text() != counts) {
-        m_healthCounts->setText(counts);
-        m_healthCounts->setAccessibleName(counts);
-    }
+    m_statusLine->setHealthCounts(counts, m_inspectorModel->counts().devices > 0);
 }
 
 QString frmMain::healthCountsText() const

@@ -32,7 +32,7 @@ class frmMain;
 
 namespace tavik {
 
-class ElidedLabel;
+class StatusLine;
 class InspectorModel;
 class InspectorWindow;
 class MessagesWindow;
@@ -126,7 +126,7 @@ public:
     // kept with its time for View > Messages.
     QString statusText() const;
     void showStatus(const QString &text);
-    const MessageHistory &messages() const { return m_messages; }
+    const MessageHistory &messages() const;
     MessagesWindow *messagesWindow() const;
 
 Q_SIGNALS:
@@ -206,7 +206,6 @@ private:
     void tellConnectFailure(const QString &why);
     void ReplayLog_Click();
     void setReplaying(bool replaying);
-    void keepRoomForStatus();
     void replay_progress();
     void replay_finished(bool completed);
     void wireHandlers();
@@ -229,20 +228,13 @@ private:
     bool m_trafficKept = false; // the drop being reconnected kept the traffic list
     bool m_closing = false;
     bool m_tableFullShown = false;
-    ElidedLabel *m_statusText = nullptr;
-    MessageHistory m_messages;
+    StatusLine *m_statusLine = nullptr;
     QPointer<MessagesWindow> m_messagesWindow;
-    QLabel *m_portLine = nullptr;
     QTimer m_settleTick;
     std::optional<int> m_openNumber; // the port number connected by, if any
     // Whether this tool has switched sniffer mode since it started.
     bool m_snifferSetByTool = false;
     bool m_awayShown = false; // the status line says the adapter went away
-    int m_statusMinWidth = 0;
-    QLabel *m_healthCounts = nullptr;
-    QLabel *m_modeLine = nullptr;
-    QLabel *m_lastReply = nullptr;
-    QPushButton *m_readAgain = nullptr;
     QList<QLabel *> m_frameReplies;
     // After a Disconnect the captions are reset, the mode flags are not.
     bool m_modesStale = false;
@@ -268,14 +260,6 @@ private:
     PortIdentity m_openIdentity;
     std::unique_ptr<ReconnectWatch> m_reconnect;
     QString m_reconnectFailure; // why the adapter, back, did not open
-    struct ReplayBar
-    {
-        QProgressBar *progress = nullptr;
-        QLabel *info = nullptr;
-        QPushButton *pause = nullptr;
-        QComboBox *speed = nullptr;
-        QPushButton *stop = nullptr;
-    } m_replayBar;
 };
 
 } // namespace tavik

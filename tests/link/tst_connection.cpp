@@ -639,8 +639,11 @@ void TestConnection::reconnectRememberedAndGivesUp()
     const QString device = pty->slavePath();
     pty.reset();
     QTRY_COMPARE(f.messenger.told.size(), 1);
+    // The freed pseudo-terminal number may meanwhile be another program's
+    // terminal (tests run side by side): then it is said so, and not opened.
     QVERIFY2(f.messenger.told[0].startsWith(
-                 QStringLiteral("The serial device %1 went away and did not come back within").arg(device)),
+                 QStringLiteral("The serial device %1 went away and did not come back within").arg(device)) ||
+                 f.messenger.told[0].contains(QStringLiteral("is the terminal of another program")),
              qPrintable(f.messenger.told[0]));
 
     // Back, but it cannot be opened (here: not a serial device): said so at the end.
