@@ -78,7 +78,17 @@ inline const QString DeviceTableFullText =
                    "\"Clear List\" (under Discover ID) or \"Unload Sensorlist\" makes room.");
 
 // The controls keep the names of the form (Command1, List4, Timer4 ...):
-// tests and automation find them by object name.
+// tests and automation find them by object name. What the numbered ones are:
+//   List1  the event list (a line when a device is first heard or changes its message)
+//   List2  "Discovered": devices found by discovery
+//   List3  the device summary, rebuilt at every refresh tick
+//   List4  the traffic list, one entry a received line
+//   List5  "Devices learned into Repeater" (delete frame)
+//   List6  "Devices to be deleted"
+//   List7  "Learn-in"
+//   Shape1 "Connected", Shape2 "Message", Shape3 "Jamming", Shape4 "-6 db" (lamps)
+//   Timer3 the "Message" lamp (500 ms), Timer4 the refresh (1500 ms),
+//   Timer5 the device-list window (2000 ms, once per "Load Rep.dev.")
 class frmMain : public QMainWindow
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourRule.h"
 #include "DeviceTable.h"
 
 #include <QByteArray>
@@ -10,15 +11,6 @@
 #include <QStringList>
 
 namespace tavik {
-
-// The dashboard's colour rule for a level: Ideal above -71 dBm, Good down to
-// -80, Bad below; with its colour (&HBBGGRR) and its name.
-enum class ColourClass { Ideal, Good, Bad };
-ColourClass colourClassOf(int average);
-quint32 classColour(ColourClass c);
-// The class colour for painting, with its opacity.
-QColor classQColor(ColourClass c, int alpha = 255);
-QString className(ColourClass c);
 
 // Mean signal level of a row, from its lowest and latest levels per path.
 qint16 AverageLevel(const DeviceTable &table, int row);
