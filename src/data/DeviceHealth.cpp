@@ -1,7 +1,7 @@
 #include "DeviceHealth.h"
 
 #include "Basic.h"
-#include "SensorTypes.h"
+#include "StatusFlags.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,30 +10,19 @@ namespace tavik {
 
 unsigned WarningsOf(QByteArrayView statusCode, QByteArrayView deviceType)
 {
+    const StatusFlags f = DecodeStatusFlags(statusCode, deviceType);
     unsigned warnings = NoWarning;
-    if (statusCode.size() > 3) {
-        // Temperature form: the second character 2 or 3 is the sensor off its base.
-        if (statusCode[1] == '2' || statusCode[1] == '3')
-            warnings |= Tamper;
-        return warnings;
-    }
-    const int c2 = statusCode.size() >= 2 ? HexDigitValue(char16_t(static_cast<unsigned char>(statusCode[1]))) : -1;
-    if (c2 >= 0 && c2 <= 9) {
-        if (c2 & 8)
-            warnings |= LowBattery;
-        if (c2 & 4)
-            warnings |= Supervision;
-        if (c2 & 2)
-            warnings |= Tamper;
-    }
-    if (deviceType != QByteArrayView("01") && statusCode.size() >= 3) {
-        const int c3 = HexDigitValue(char16_t(static_cast<unsigned char>(statusCode[2])));
-        if (c3 >= 0 && (c3 & 0xC))
-            warnings |= Alarm;
-    } else if (deviceType == QByteArrayView("01") && statusCode.size() >= 3 &&
-               KeyFobButtonsText(statusCode.sliced(1, 2))) {
-        warnings |= Alarm; // a button pressed: an event like an alarm input
-    }
+    if (f.temperatureForm)
+        return f.temperatureState == 2 || f.temperatureState == 3 ? unsigned(Tamper) : warnings;
+    if (f.digit2 & StatusFlags::LowBatteryBit)
+        warnings |= LowBattery;
+    if (f.digit2 & StatusFlags::SupervisionBit)
+        warnings |= Supervision;
+    if (f.digit2 & StatusFlags::TamperBit)
+        warnings |= Tamper;
+    // Alarm inputs, or a key fob's buttons: events like an alarm.
+    if ((f.digit3 & StatusFlags::AlarmBits) || f.keyFobButtons)
+        warnings |= Alarm;
     return warnings;
 }
 

@@ -1,7 +1,7 @@
 #include "StatusDecoder.h"
 
 #include "Basic.h"
-#include "SensorTypes.h"
+#include "StatusFlags.h"
 
 #include <QStringList>
 
@@ -9,64 +9,39 @@ namespace tavik {
 
 namespace {
 
-// Appends the tokens of the set bits of v, highest first.
-void bits(double v, const char *const tokens[4], QString &part)
+// Appends the tokens of the set bits, highest first.
+void bits(unsigned v, const char *const tokens[4], QString &part)
 {
-    static constexpr int weights[4] = {8, 4, 2, 1};
+    static constexpr unsigned weights[4] = {8, 4, 2, 1};
     for (int i = 0; i < 4; ++i) {
-        if (v / weights[i] >= 1) {
-            v -= weights[i];
+        if (v & weights[i])
             part.append(QLatin1String(tokens[i]));
-        }
     }
 }
 
-QByteArray charAt(QByteArrayView text, int position)
-{
-    return Mid(text, position, 1);
-}
-
-QString flagForm(QByteArrayView code, QByteArrayView deviceType)
+QString flagForm(const StatusFlags &f)
 {
     static const char *const p1Tokens[4] = {" 8 ", " 4 ", " 2 ", " 1 "};
     static const char *const p2Tokens[4] = {"-B", "-S", "-T", " 1 "};
     static const char *const p3Tokens[4] = {"-A1", "-A2", "-E:DR", "-E:S/O"};
-
-    const QByteArray c1 = charAt(code, 1), c2 = charAt(code, 2), c3 = charAt(code, 3);
     QString p1, p2, p3;
-    bits(Val(c1), p1Tokens, p1);
-    bits(Val(c2), p2Tokens, p2);
-    if (deviceType != QByteArrayView("01")) {
-        bits(Val(QByteArray("&H") + c3), p3Tokens, p3);
-    } else if (const char *buttons = KeyFobButtonsText(c2 + c3)) {
-        p2 = QLatin1String(buttons);
-    }
+    bits(f.digit1, p1Tokens, p1);
+    bits(f.digit2, p2Tokens, p2);
+    bits(f.digit3, p3Tokens, p3);
+    if (f.keyFobButtons)
+        p2 = QLatin1String(f.keyFobButtons);
     if (p1.isEmpty() && p2.isEmpty() && p3.isEmpty())
         return QStringLiteral(" --OK-- ");
     return p1 + p2 + p3 + QLatin1Char('-');
 }
 
-QString temperatureForm(QByteArrayView code, const QLocale &locale)
+QString temperatureForm(const StatusFlags &f, const QLocale &locale)
 {
-    const QByteArray c2 = charAt(code, 2);
-    QString head;
-    if (c2 == "0")
-        head = QStringLiteral("-OK-");
-    else if (c2 == "1")
-        head = QStringLiteral("-SB-");
-    else if (c2 == "2")
-        head = QStringLiteral("-T-");
-    else if (c2 == "3")
-        head = QStringLiteral("-SB-T-");
-
-    // Characters 4 and 5 are one hexadecimal byte: degrees Fahrenheit plus 40.
-    const QByteArray raw = Mid(code, 4, 2);
-    const int hi = raw.size() == 2 ? HexDigitValue(char16_t(static_cast<unsigned char>(raw[0]))) : -1;
-    const int lo = raw.size() == 2 ? HexDigitValue(char16_t(static_cast<unsigned char>(raw[1]))) : -1;
-    if (hi < 0 || lo < 0)
+    static const char *const heads[4] = {"-OK-", "-SB-", "-T-", "-SB-T-"};
+    const QString head = f.temperatureState >= 0 ? QLatin1String(heads[f.temperatureState]) : QString();
+    if (!f.fahrenheit)
         return head + QStringLiteral(" T:?");
-    const int fahrenheit = hi * 16 + lo - 40;
-    const double celsius = RoundHalfEven((fahrenheit - 32) * 5.0 / 9.0, 2);
+    const double celsius = RoundHalfEven((*f.fahrenheit - 32) * 5.0 / 9.0, 2);
     return head + QStringLiteral(" T:") + NumberText(celsius, locale) + QStringLiteral(" C");
 }
 
@@ -105,9 +80,8 @@ QString StatusLegendLines()
 
 QString DecodeStatus(QByteArrayView statusCode, QByteArrayView deviceType, const QLocale &locale)
 {
-    if (statusCode.size() > 3)
-        return temperatureForm(statusCode, locale);
-    return flagForm(statusCode, deviceType);
+    const StatusFlags f = DecodeStatusFlags(statusCode, deviceType);
+    return f.temperatureForm ? temperatureForm(f, locale) : flagForm(f);
 }
 
 } // namespace tavik

@@ -2,10 +2,12 @@
 
 #include "../data/SnifferLine.h"
 #include "Basic.h"
+#include "DeviceHealth.h"
 #include "LevelBar.h"
 #include "ListBoxes.h"
 #include "ModSniffer.h"
 #include "RefreshCycle.h"
+#include "SensorTypes.h"
 #include "SnifferParser.h"
 #include "StatusDecoder.h"
 #include "ZoneDashboard.h"
@@ -44,6 +46,7 @@ class TestView : public QObject
 private Q_SLOTS:
     void decodeStatus_data();
     void decodeStatus();
+    void textAndWarningsAgree();
     void averageLevel_data();
     void averageLevel();
     void refreshShowsRowsWithIdAndStatus();
@@ -90,6 +93,31 @@ void TestView::decodeStatus()
     QFETCH(QByteArray, type);
     QFETCH(QString, text);
     QCOMPARE(DecodeStatus(code, type, QLocale(QLocale::English)), text);
+}
+
+// The status column's text and the inspector's warnings read one decoder:
+// for every flag-form code of a sensor and of a key fob, they say the same.
+void TestView::textAndWarningsAgree()
+{
+    const QByteArray digits = "0123456789ABCDEFx ";
+    for (const QByteArray &type : {QByteArray("12"), QByteArray("01")}) {
+        for (const char a : digits) {
+            for (const char b : digits) {
+                for (const char c : digits) {
+                    const QByteArray code = QByteArray(1, a) + b + c;
+                    const QString text = DecodeStatus(code, type);
+                    const unsigned w = WarningsOf(code, type);
+                    const bool buttons = type == "01" && KeyFobButtonsText(code.mid(1, 2));
+                    QVERIFY2(bool(w & LowBattery) == (!buttons && text.contains(QLatin1String("-B"))),
+                             code.constData());
+                    QVERIFY2(bool(w & Supervision) == (!buttons && text.contains(QLatin1String("-S"))),
+                             code.constData());
+                    QVERIFY2(bool(w & Tamper) == (!buttons && text.contains(QLatin1String("-T"))), code.constData());
+                    QVERIFY2(bool(w & Alarm) == (text.contains(QLatin1String("-A")) || buttons), code.constData());
+                }
+            }
+        }
+    }
 }
 
 void TestView::averageLevel_data()
