@@ -27,11 +27,14 @@ target_compile_definitions(tavik_options INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
     QT_NO_CONTEXTLESS_CONNECT
-    QT_NO_KEYWORDS)
+    QT_NO_KEYWORDS
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_DISABLE_DEPRECATED_UP_TO=0x060400
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
-# tavik_add_test(NAME name SOURCES ... LIBS ... [GUI])
+# tavik_add_test(NAME name SOURCES ... LIBS ...)
 function(tavik_add_test)
-    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test tavik_warnings ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
