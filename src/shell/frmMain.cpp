@@ -1077,10 +1077,7 @@ QString frmMain::modeLineText() const
 void frmMain::showModes()
 {
     // Records within the last few seconds, live, while this tool never set sniffer mode.
-    const bool unasked = !m_snifferSetByTool && !IsOn(m_state.SnifferActive) && portReady() &&
-                         m_session.lastRecordMs() > 0 &&
-                         QDateTime::currentMSecsSinceEpoch() - m_session.lastRecordMs() < RecordsArrivingMs;
-    const QString text = ModeLineText(m_state, m_modesStale, unasked);
+    const QString text = ModeLineText(m_state, m_modesStale, RecordsUnasked(m_state, linkState()));
     m_statusLine->setModes(text);
 }
 
@@ -1193,9 +1190,13 @@ void frmMain::updateListening()
     // Live only: a replay's listening comes from its records' times.
     if (m_replay->isRunning() || m_session.replaying())
         return;
-    const bool assured = portReady() && !m_modesStale && !IsOn(m_state.Reception.DeviceDisplayMode) &&
-                         (IsOn(m_state.SnifferActive) || IsOn(m_state.SurveyActive));
-    m_state.Health.setListeningAssured(assured, m_session.clockMs());
+    m_state.Health.setListeningAssured(ListeningAssured(m_state, linkState()), m_session.clockMs());
+}
+
+LinkState frmMain::linkState() const
+{
+    return LinkState{portReady(), m_modesStale, m_snifferSetByTool, m_session.lastRecordMs(),
+                     QDateTime::currentMSecsSinceEpoch()};
 }
 
 bool frmMain::hasSessionData() const

@@ -95,8 +95,6 @@ class frmMain : public QMainWindow
 
 public:
     static constexpr int MaxListEntries = 32700;
-    // Sniffer records this recent count as arriving, for the mode line.
-    static constexpr qint64 RecordsArrivingMs = 5000;
 
     frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent = nullptr);
     ~frmMain() override;
@@ -192,6 +190,7 @@ private:
     // The tool's own record of whether it hears the installation, for the
     // inspector's judgement of silence.
     void updateListening();
+    LinkState linkState() const;
     bool hasSessionData() const;
     void clearSessionData();
     void FillPortList();

@@ -180,6 +180,18 @@ QString ModeLineText(const ModSniffer &state, bool stale, bool recordsUnasked)
     return text;
 }
 
+bool RecordsUnasked(const ModSniffer &state, const LinkState &link)
+{
+    return link.ready && !link.snifferSetByTool && !IsOn(state.SnifferActive) && link.lastRecordMs > 0 &&
+           link.nowMs - link.lastRecordMs < RecordsArrivingMs;
+}
+
+bool ListeningAssured(const ModSniffer &state, const LinkState &link)
+{
+    return link.ready && !link.modesStale && !IsOn(state.Reception.DeviceDisplayMode) &&
+           (IsOn(state.SnifferActive) || IsOn(state.SurveyActive));
+}
+
 namespace {
 // The zone (1-based) of each ID of a table, the first entry that holds it.
 QHash<QString, int> zonesOf(const ZoneTable &zones)

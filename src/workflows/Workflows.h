@@ -96,6 +96,23 @@ ListCheckOutcome CheckListReadAgain(const ZoneTable &before, const ZoneTable &no
 // records arriving").
 QString ModeLineText(const ModSniffer &state, bool stale, bool recordsUnasked = false);
 
+// What the window knows of the link, for the rules below.
+struct LinkState
+{
+    bool ready = false;            // the port is open and the settling pause is over
+    bool modesStale = false;       // the port was closed since the modes were last sent
+    bool snifferSetByTool = false; // this tool has sent a sniffer frame since it started
+    qint64 lastRecordMs = 0;       // when the last sniffer record was stored, 0 before any
+    qint64 nowMs = 0;
+};
+// Sniffer records this recent count as arriving.
+constexpr qint64 RecordsArrivingMs = 5000;
+// Records arrive while this tool has not set sniffer mode: the mode line says so.
+bool RecordsUnasked(const ModSniffer &state, const LinkState &link);
+// The tool set sniffer or survey mode with the port open and is not reading
+// the device list: it listens however quiet the installation is.
+bool ListeningAssured(const ModSniffer &state, const LinkState &link);
+
 // Captions that more than one place sets.
 namespace Caption {
 inline const QString SnifferMode = QStringLiteral("Sniffer Mode");

@@ -2,6 +2,7 @@
 // delete or a learn-in (which zone entries stay, what the technician is told),
 // and which clicks set the repeater's modes anew.
 
+#include "Basic.h"
 #include "CommandFrames.h"
 #include "Workflows.h"
 
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void replyText();
     void modesSetAnew_data();
     void modesSetAnew();
+    void linkRules_data();
+    void linkRules();
 };
 
 void TestOutcomes::readAgain_data()
@@ -174,6 +177,56 @@ void TestOutcomes::modesSetAnew()
     // Off again: a mode switched off by frames sets the modes too (delete mode goes off without any).
     const WorkflowOutcome off = (workflows.*handlers.value(click))(in);
     QCOMPARE(off.setsModes, setsModes && !off.frames.isEmpty());
+}
+
+void TestOutcomes::linkRules_data()
+{
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("stale");
+    QTest::addColumn<bool>("setByTool");
+    QTest::addColumn<bool>("sniffer");
+    QTest::addColumn<bool>("survey");
+    QTest::addColumn<bool>("listReading");
+    QTest::addColumn<int>("recordAgoMs"); // -1: no record yet
+    QTest::addColumn<bool>("unasked");
+    QTest::addColumn<bool>("assured");
+    QTest::newRow("records from a repeater left in sniffer mode")
+        << true << false << false << false << false << false << 1000 << true << false;
+    QTest::newRow("records too long ago")
+        << true << false << false << false << false << false << 6000 << false << false;
+    QTest::newRow("no record yet") << true << false << false << false << false << false << -1 << false << false;
+    QTest::newRow("the tool set the sniffer")
+        << true << false << true << true << false << false << 1000 << false << true;
+    QTest::newRow("sniffer switched off by the tool")
+        << true << false << true << false << false << false << 1000 << false << false;
+    QTest::newRow("survey set") << true << false << true << false << true << false << 1000 << false << true;
+    QTest::newRow("settling or disconnected")
+        << false << false << true << true << false << false << 1000 << false << false;
+    QTest::newRow("modes from before a drop")
+        << true << true << true << true << false << false << 1000 << false << false;
+    QTest::newRow("reading the device list")
+        << true << false << true << true << false << true << 1000 << false << false;
+}
+
+void TestOutcomes::linkRules()
+{
+    QFETCH(bool, ready);
+    QFETCH(bool, stale);
+    QFETCH(bool, setByTool);
+    QFETCH(bool, sniffer);
+    QFETCH(bool, survey);
+    QFETCH(bool, listReading);
+    QFETCH(int, recordAgoMs);
+    QFETCH(bool, unasked);
+    QFETCH(bool, assured);
+    ModSniffer state;
+    state.SnifferActive = sniffer ? True : False;
+    state.SurveyActive = survey ? True : False;
+    state.Reception.DeviceDisplayMode = listReading ? True : False;
+    const qint64 now = 1000000;
+    const LinkState link{ready, stale, setByTool, recordAgoMs < 0 ? 0 : now - recordAgoMs, now};
+    QCOMPARE(RecordsUnasked(state, link), unasked);
+    QCOMPARE(ListeningAssured(state, link), assured);
 }
 
 QTEST_APPLESS_MAIN(TestOutcomes)
