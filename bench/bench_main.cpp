@@ -1,21 +1,21 @@
 // Benchmarks of the receive path, the parser, the decoder and the refresh tick.
 // Run: bash scripts/bench.sh
 
-#include "InspectorModel.h"
-#include "InspectorWindow.h"
-#include "LineAssembler.h"
-#include "ListBoxes.h"
-#include "ModSniffer.h"
-#include "PortList.h"
-#include "RefreshCycle.h"
-#include "RepeaterSession.h"
-#include "Replay.h"
-#include "SnifferFormat.h"
-#include "SnifferParser.h"
-#include "StatusDecoder.h"
-#include "TextListView.h"
-#include "TrafficLog.h"
-#include "ZoneDashboard.h"
+#include "controls/TextListView.h"
+#include "data/SnifferFormat.h"
+#include "data/SnifferParser.h"
+#include "files/TrafficLog.h"
+#include "link/LineAssembler.h"
+#include "presentation/InspectorModel.h"
+#include "presentation/RefreshCycle.h"
+#include "presentation/StatusDecoder.h"
+#include "serial/PortList.h"
+#include "session/RepeaterSession.h"
+#include "session/Replay.h"
+#include "state/ModSniffer.h"
+#include "view/InspectorWindow.h"
+#include "view/ListBoxes.h"
+#include "view/ZoneDashboard.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // once, in order, byte for byte (of an over-long line its newest bytes); the
 // rest waits in the buffer.
 
-#include "LineAssembler.h"
+#include "link/LineAssembler.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // DecodeStatus on arbitrary codes and types: a flag text ends in "-" or is
 // " --OK-- ", a temperature text holds " T:".
 
-#include "StatusDecoder.h"
+#include "presentation/StatusDecoder.h"
 
 #include <cstdlib>
 

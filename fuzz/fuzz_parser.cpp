@@ -2,9 +2,9 @@
 // device never holds two rows, every stored device is found at its row, the
 // zone table keeps its 49 entries.
 
-#include "DeviceListReader.h"
-#include "ModSniffer.h"
-#include "SnifferParser.h"
+#include "data/DeviceListReader.h"
+#include "data/SnifferParser.h"
+#include "state/ModSniffer.h"
 
 #include <QSet>
 

@@ -4,8 +4,8 @@
 // cut, every record is a line with CR LF, and no record is longer than a
 // received line.
 
-#include "LineAssembler.h"
-#include "RecordedLog.h"
+#include "link/LineAssembler.h"
+#include "session/RecordedLog.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,9 +2,9 @@
 // number rule: reading ends, values respect the length cap, blanks never
 // change a number, one or two characters always give a byte.
 
-#include "Basic.h"
-#include "CommandFrames.h"
-#include "ValueReader.h"
+#include "common/Basic.h"
+#include "common/ValueReader.h"
+#include "link/CommandFrames.h"
 
 #include <QBuffer>
 

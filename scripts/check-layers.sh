@@ -2,7 +2,9 @@
 # Checks the library graph of a configured build folder (default build/):
 # every library links only libraries of lower layers, only the port layer
 # links Qt SerialPort, and nothing below the widgets links Qt Widgets, not even
-# through another library. Prints the graph of the project's own libraries.
+# through another library; and each folder of src/ builds the library of its
+# name (src/serial builds tavik_serial) and no other. Prints the graph of the
+# project's own libraries.
 #   bash scripts/check-layers.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,7 +16,7 @@ cmake --graphviz="$out/graph.dot" "$build" > /dev/null
 grep -E '^ *"node[0-9]+" -> "node[0-9]+".*// ' "$out/graph.dot" | sed 's#.*// ##' | sort -u > "$out/edges"
 
 awk -v layers="tavik_common:0 tavik_link:1 tavik_data:1 tavik_files:1 tavik_controls:1 tavik_serial:2 tavik_state:2 \
-tavik_presentation:2 tavik_workflows:3 tavik_session:3 tavik_view:3 tavik_shell:4 tavik-diag:5" '
+tavik_presentation:2 tavik_workflows:3 tavik_session:3 tavik_view:3 tavik_shell:4 tavik_app:5 tavik-diag:6" '
 BEGIN {
     n = split(layers, pairs, " ")
     for (i = 1; i <= n; ++i) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
@@ -46,4 +48,15 @@ END {
     }
     exit bad
 }' "$out/edges"
-echo "layers: every library links only lower layers; Qt Widgets and Qt SerialPort stay behind their fences"
+# One folder, one library: every add_library in src/X/CMakeLists.txt is tavik_X.
+folder_bad=0
+for dir in "$root"/src/*/; do
+    name="$(basename "$dir")"
+    libs="$(grep -oE 'add_library\(tavik_[a-z_]+' "$dir/CMakeLists.txt" 2>/dev/null | sed 's/add_library(//' | sort -u)"
+    if [ "$libs" != "tavik_$name" ]; then
+        echo "folder fault: src/$name builds ${libs:-no library}, not tavik_$name"
+        folder_bad=1
+    fi
+done
+[ "$folder_bad" -eq 0 ] || exit 1
+echo "layers: every library links only lower layers; Qt Widgets and Qt SerialPort stay behind their fences; each folder builds the library of its name"

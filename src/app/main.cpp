@@ -1,11 +1,11 @@
 // tavik-diag: service tool for the radio repeater of a wireless alarm-sensor installation.
 
-#include "CommandLine.h"
-#include "DataFolder.h"
-#include "Messenger.h"
-#include "ModSniffer.h"
-#include "SysInfo.h"
-#include "frmMain.h"
+#include "app/CommandLine.h"
+#include "controls/Messenger.h"
+#include "files/DataFolder.h"
+#include "shell/SysInfo.h"
+#include "shell/frmMain.h"
+#include "state/ModSniffer.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "Basic.h"
+#include "common/Basic.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "ValueReader.h"
+#include "common/ValueReader.h"
 
 namespace tavik {
 

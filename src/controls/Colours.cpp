@@ -1,6 +1,6 @@
-#include "Colours.h"
+#include "controls/Colours.h"
 
-#include "Basic.h"
+#include "common/Basic.h"
 
 #include <QGuiApplication>
 #include <QPalette>

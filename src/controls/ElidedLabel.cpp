@@ -1,4 +1,4 @@
-#include "ElidedLabel.h"
+#include "controls/ElidedLabel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

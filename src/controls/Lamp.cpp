@@ -1,7 +1,7 @@
-#include "Lamp.h"
+#include "controls/Lamp.h"
 
-#include "Basic.h"
-#include "Colours.h"
+#include "common/Basic.h"
+#include "controls/Colours.h"
 
 #include <QPainter>
 

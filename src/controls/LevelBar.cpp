@@ -1,6 +1,6 @@
-#include "LevelBar.h"
+#include "controls/LevelBar.h"
 
-#include "Colours.h"
+#include "controls/Colours.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "Messenger.h"
+#include "controls/Messenger.h"
 
 namespace tavik {
 

@@ -1,4 +1,4 @@
-#include "TextListView.h"
+#include "controls/TextListView.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "DeviceHealth.h"
+#include "data/DeviceHealth.h"
 
-#include "Basic.h"
-#include "StatusFlags.h"
+#include "common/Basic.h"
+#include "data/StatusFlags.h"
 
 #include <algorithm>
 #include <limits>

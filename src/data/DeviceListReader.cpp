@@ -1,6 +1,6 @@
-#include "DeviceListReader.h"
+#include "data/DeviceListReader.h"
 
-#include "Basic.h"
+#include "common/Basic.h"
 
 namespace tavik {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZoneTable.h"
+#include "data/ZoneTable.h"
 
 #include <QByteArrayView>
 

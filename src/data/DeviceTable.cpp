@@ -1,4 +1,4 @@
-#include "DeviceTable.h"
+#include "data/DeviceTable.h"
 
 namespace tavik {
 

@@ -1,9 +1,9 @@
-#include "SensorListFile.h"
+#include "data/SensorListFile.h"
 
 #include <algorithm>
 
-#include "FileAccess.h"
-#include "ValueReader.h"
+#include "common/FileAccess.h"
+#include "common/ValueReader.h"
 
 #include <QBuffer>
 #include <QDir>

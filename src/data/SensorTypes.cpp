@@ -1,4 +1,4 @@
-#include "SensorTypes.h"
+#include "data/SensorTypes.h"
 
 namespace tavik {
 

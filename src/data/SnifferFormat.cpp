@@ -1,4 +1,4 @@
-#include "SnifferFormat.h"
+#include "data/SnifferFormat.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "SnifferParser.h"
+#include "data/SnifferParser.h"
 
-#include "Basic.h"
-#include "DeviceListReader.h"
-#include "SnifferFormat.h"
+#include "common/Basic.h"
+#include "data/DeviceListReader.h"
+#include "data/SnifferFormat.h"
 
 #include <cctype>
 

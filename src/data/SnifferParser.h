@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceListReader.h"
-#include "DeviceTable.h"
-#include "ZoneTable.h"
+#include "data/DeviceListReader.h"
+#include "data/DeviceTable.h"
+#include "data/ZoneTable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
-#include "StatusFlags.h"
+#include "data/StatusFlags.h"
 
-#include "Basic.h"
-#include "SensorTypes.h"
+#include "common/Basic.h"
+#include "data/SensorTypes.h"
 
 namespace tavik {
 

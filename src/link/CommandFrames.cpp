@@ -1,6 +1,6 @@
-#include "CommandFrames.h"
+#include "link/CommandFrames.h"
 
-#include "Basic.h"
+#include "common/Basic.h"
 
 namespace tavik {
 

@@ -1,6 +1,6 @@
-#include "SysInfo.h"
+#include "shell/SysInfo.h"
 
-#include "Basic.h"
+#include "common/Basic.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,15 +1,15 @@
-#include "frmAbout.h"
+#include "shell/frmAbout.h"
 
 #include "ui_frmAbout.h"
 
-#include "Basic.h"
-#include "Colours.h"
-#include "Messenger.h"
-#include "Pictures.h"
-#include "StatusDecoder.h"
-#include "SysInfo.h"
-#include "Version.h"
-#include "ZoneDashboard.h"
+#include "common/Basic.h"
+#include "common/Version.h"
+#include "controls/Colours.h"
+#include "controls/Messenger.h"
+#include "presentation/StatusDecoder.h"
+#include "shell/Pictures.h"
+#include "shell/SysInfo.h"
+#include "view/ZoneDashboard.h"
 
 #include <QDir>
 #include <QLabel>

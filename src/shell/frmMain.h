@@ -3,13 +3,13 @@
 // The main window: every control of the tool, its start-up, the serial
 // connection and the handlers that tie the subsystems together.
 
-#include "MessageHistory.h"
-#include "ModSniffer.h"
-#include "PortList.h"
-#include "ReconnectWatch.h"
-#include "RepeaterSession.h"
-#include "Replay.h"
-#include "Workflows.h"
+#include "presentation/MessageHistory.h"
+#include "serial/PortList.h"
+#include "serial/ReconnectWatch.h"
+#include "session/RepeaterSession.h"
+#include "session/Replay.h"
+#include "state/ModSniffer.h"
+#include "workflows/Workflows.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
-#include "RepeaterModel.h"
+#include "sim/RepeaterModel.h"
 
-#include "SensorTypes.h"
-#include "SnifferFormat.h"
+#include "data/SensorTypes.h"
+#include "data/SnifferFormat.h"
 
 #include <QIODevice>
 

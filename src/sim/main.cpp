@@ -1,7 +1,7 @@
 // tavik-repeater-sim: a simulated radio repeater on a pseudo-terminal or a serial port.
 
-#include "RepeaterModel.h"
-#include "Version.h"
+#include "common/Version.h"
+#include "sim/RepeaterModel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,12 +3,12 @@
 // The state shared by the window's handlers for the whole run. One instance is
 // made at start-up and handed to every part that reads or writes it.
 
-#include "CommandFrames.h"
-#include "DeviceHealth.h"
-#include "DeviceListReader.h"
-#include "DeviceTable.h"
-#include "SnifferParser.h"
-#include "ZoneTable.h"
+#include "data/DeviceHealth.h"
+#include "data/DeviceListReader.h"
+#include "data/DeviceTable.h"
+#include "data/SnifferParser.h"
+#include "data/ZoneTable.h"
+#include "link/CommandFrames.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "InspectorWindow.h"
+#include "view/InspectorWindow.h"
 
-#include "InspectorModel.h"
-#include "Messenger.h"
-#include "StatusDecoder.h"
+#include "controls/Messenger.h"
+#include "presentation/InspectorModel.h"
+#include "presentation/StatusDecoder.h"
 
 #include <QApplication>
 #include <QAreaSeries>

@@ -7,7 +7,7 @@
 // limit, and the exports. Non-modal; it shows the model the main window keeps
 // up to date.
 
-#include "InspectorExport.h"
+#include "presentation/InspectorExport.h"
 
 #include <QElapsedTimer>
 #include <QStyledItemDelegate>

@@ -1,4 +1,4 @@
-#include "ListBoxes.h"
+#include "view/ListBoxes.h"
 
 #include <QListWidget>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "MessagesWindow.h"
+#include "view/MessagesWindow.h"
 
-#include "MessageHistory.h"
+#include "presentation/MessageHistory.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "StatusLine.h"
+#include "view/StatusLine.h"
 
-#include "ElidedLabel.h"
+#include "controls/ElidedLabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

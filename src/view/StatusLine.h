@@ -7,7 +7,7 @@
 // replay bar while a recording plays. The window calls its setters; the line
 // decides what is shown and how the width is shared.
 
-#include "MessageHistory.h"
+#include "presentation/MessageHistory.h"
 
 #include <QList>
 #include <QPair>

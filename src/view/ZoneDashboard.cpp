@@ -1,8 +1,8 @@
-#include "ZoneDashboard.h"
+#include "view/ZoneDashboard.h"
 
-#include "Basic.h"
-#include "Colours.h"
-#include "LevelBar.h"
+#include "common/Basic.h"
+#include "controls/Colours.h"
+#include "controls/LevelBar.h"
 
 #include <QLabel>
 #include <QLineEdit>

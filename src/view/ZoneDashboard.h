@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DeviceTable.h"
-#include "RefreshCycle.h"
-#include "ZoneTable.h"
+#include "data/DeviceTable.h"
+#include "data/ZoneTable.h"
+#include "presentation/RefreshCycle.h"
 
 #include <QGroupBox>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "Workflows.h"
+#include "workflows/Workflows.h"
 
-#include "Basic.h"
-#include "CommandFrames.h"
-#include "DeviceListReader.h"
-#include "SensorListFile.h"
+#include "common/Basic.h"
+#include "data/DeviceListReader.h"
+#include "data/SensorListFile.h"
+#include "link/CommandFrames.h"
 
 #include <QDir>
 #include <QHash>

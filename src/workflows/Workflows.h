@@ -7,8 +7,8 @@
 // what the window must do: the frames for the repeater in the order it must
 // see them, captions, frames to show or hide, list contents and a message.
 
-#include "ModSniffer.h"
-#include "SensorTypes.h"
+#include "data/SensorTypes.h"
+#include "state/ModSniffer.h"
 
 #include <QByteArray>
 #include <QHash>

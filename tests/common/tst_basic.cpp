@@ -1,5 +1,5 @@
-#include "Basic.h"
-#include "ValueReader.h"
+#include "common/Basic.h"
+#include "common/ValueReader.h"
 
 #include <QBuffer>
 #include <QTest>

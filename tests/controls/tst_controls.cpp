@@ -1,9 +1,9 @@
 // Our own controls: the text list, the level bar and the lamp.
 
-#include "Lamp.h"
-#include "LevelBar.h"
-#include "Messenger.h"
-#include "TextListView.h"
+#include "controls/Lamp.h"
+#include "controls/LevelBar.h"
+#include "controls/Messenger.h"
+#include "controls/TextListView.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,12 +1,12 @@
 // The sniffer record parser, the device table, the device-list reader and the
 // sensor list file.
 
-#include "Basic.h"
-#include "DeviceListReader.h"
-#include "ModSniffer.h"
-#include "SensorListFile.h"
-#include "SnifferLine.h"
-#include "SnifferParser.h"
+#include "common/Basic.h"
+#include "data/DeviceListReader.h"
+#include "data/SensorListFile.h"
+#include "data/SnifferParser.h"
+#include "state/ModSniffer.h"
+#include "support/SnifferLine.h"
 
 #include <QDir>
 #include <QFile>

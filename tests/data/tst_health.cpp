@@ -1,7 +1,7 @@
 // What the inspector keeps of each device: bounded history, levels per path,
 // median interval, overdue rules and sticky warnings.
 
-#include "DeviceHealth.h"
+#include "data/DeviceHealth.h"
 
 #include <QDateTime>
 #include <QTest>

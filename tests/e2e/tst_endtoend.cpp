@@ -1,9 +1,9 @@
 // The real tool against the real simulated repeater, over a pseudo-terminal.
 
-#include "InspectorModel.h"
-#include "ModSniffer.h"
-#include "TestSupport.h"
-#include "ZoneDashboard.h"
+#include "presentation/InspectorModel.h"
+#include "state/ModSniffer.h"
+#include "support/TestSupport.h"
+#include "view/ZoneDashboard.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -196,7 +196,7 @@ void TestEndToEnd::everyLineLoggedOnceInOrder()
     QTemporaryDir simDir;
     Simulator sim(simDir.path(), {"--wait-for-command", "--full-rate", "--baud", "576000", "--count", "3000"});
     QVERIFY(sim.started);
-    WindowFixture f(settingsFor(sim, "Y"), true);
+    WindowFixture f({.settings = settingsFor(sim, "Y")});
     QCOMPARE(f.ui<QComboBox>("Combo2")->currentText(), sim.link);
     QVERIFY(connectWindow(f, sim));
     f.ui<QPushButton>("Command10")->click(); // the first frame starts the stream
@@ -288,7 +288,7 @@ void TestEndToEnd::liveLogReplaysToTheSameTable()
     QTemporaryDir simDir;
     Simulator sim(simDir.path(), {"--wait-for-command", "--full-rate", "--baud", "576000", "--count", "4000"});
     QVERIFY(sim.started);
-    WindowFixture live(settingsFor(sim, "Y"), true);
+    WindowFixture live({.settings = settingsFor(sim, "Y")});
     QVERIFY(connectWindow(live, sim));
     live.ui<QPushButton>("Command10")->click(); // the first frame starts the stream
     QTRY_VERIFY_WITH_TIMEOUT(live.ui<TextListView>("List4")->ListCount() >= 4000, 30000);

@@ -1,9 +1,9 @@
 // Command frames, the line assembler and the port numbering.
 
-#include "CommControl.h"
-#include "CommandFrames.h"
-#include "LineAssembler.h"
-#include "PortList.h"
+#include "link/CommandFrames.h"
+#include "link/LineAssembler.h"
+#include "serial/CommControl.h"
+#include "serial/PortList.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The about box and the way to the system information viewer.
 
-#include "DataFolder.h"
-#include "TestSupport.h"
-#include "frmAbout.h"
+#include "files/DataFolder.h"
+#include "shell/frmAbout.h"
+#include "support/TestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>

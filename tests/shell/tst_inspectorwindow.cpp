@@ -3,11 +3,11 @@
 // the mouse, warnings acknowledged, files exported, a replay shown, and every
 // control and cell readable through the accessibility interface.
 
-#include "../data/SnifferLine.h"
-#include "InspectorModel.h"
-#include "InspectorWindow.h"
-#include "TestSupport.h"
-#include "TrafficLog.h"
+#include "files/TrafficLog.h"
+#include "presentation/InspectorModel.h"
+#include "support/SnifferLine.h"
+#include "support/TestSupport.h"
+#include "view/InspectorWindow.h"
 
 #include <QAccessible>
 #include <QAreaSeries>

@@ -1,11 +1,11 @@
 // The main window as it stands after start-up.
 
-#include "LevelBar.h"
-#include "MessagesWindow.h"
-#include "TestSupport.h"
-#include "ZoneDashboard.h"
+#include "controls/LevelBar.h"
+#include "support/TestSupport.h"
+#include "view/MessagesWindow.h"
+#include "view/ZoneDashboard.h"
 
-#include "ToolSettings.h"
+#include "files/ToolSettings.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -26,7 +26,7 @@
 
 #include <sys/stat.h>
 
-#include "SnifferParser.h"
+#include "data/SnifferParser.h"
 
 using namespace tavik;
 using namespace tavik::test;
@@ -353,7 +353,10 @@ void TestMainWindow::startUpSettings()
     QList<PortEntry> list;
     for (int n : present)
         list.append(PortEntry{n, QStringLiteral("/dev/ttyS%1").arg(n), {}, {}, {}, 0, 0});
-    WindowFixture f(settings, fileExists, list);
+    WindowOptions options{.ports = list};
+    if (fileExists)
+        options.settings = settings;
+    WindowFixture f(options);
     QCOMPARE(f.ui<QComboBox>("Combo2")->currentText(), portBox);
     QCOMPARE(f.ui<QComboBox>("Combo2")->count(), present.size());
     QCOMPARE(!f.ui<QPushButton>("btnExtendedMode")->isHidden(), efShown);
@@ -451,7 +454,7 @@ void TestMainWindow::longLinesAreShownInPart()
 
 void TestMainWindow::screenshot()
 {
-    WindowFixture f(QByteArray("1,N,ON"), true, ports({1, 2}));
+    WindowFixture f({.settings = "1,N,ON", .ports = ports({1, 2})});
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.ui<TextListView>("List4")->addItems({QStringLiteral("18 -52 -55 1 3F2A1 ... sample traffic line")});

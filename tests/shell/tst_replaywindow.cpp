@@ -1,12 +1,12 @@
 // Replay in the main window: the menu item, the replay bar, the state of the
 // window during and after a replay, and the command line.
 
-#include "../data/SnifferLine.h"
-#include "CommandLine.h"
-#include "InspectorExport.h"
-#include "InspectorModel.h"
-#include "TestSupport.h"
-#include "TrafficLog.h"
+#include "app/CommandLine.h"
+#include "files/TrafficLog.h"
+#include "presentation/InspectorExport.h"
+#include "presentation/InspectorModel.h"
+#include "support/SnifferLine.h"
+#include "support/TestSupport.h"
 
 #include <QAccessible>
 #include <QProcess>
@@ -60,7 +60,7 @@ private Q_SLOTS:
 
 void TestReplayWindow::replayFromTheMenu()
 {
-    WindowFixture f(QByteArray("1,Y,ON"), true);
+    WindowFixture f({.settings = "1,Y,ON"});
     f.replayFile = writeLog(f.dir.path(), 2000, 1000);
     f.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));

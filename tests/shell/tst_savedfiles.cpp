@@ -2,13 +2,13 @@
 // in a file's place is said, and the old file stays as it was. Backups keep
 // their names, survive their rotation and are only ever the tool's own.
 
-#include "../data/SnifferLine.h"
-#include "FileAccess.h"
-#include "InspectorExport.h"
-#include "InspectorModel.h"
-#include "ModSniffer.h"
-#include "SensorListFile.h"
-#include "ToolSettings.h"
+#include "common/FileAccess.h"
+#include "data/SensorListFile.h"
+#include "files/ToolSettings.h"
+#include "presentation/InspectorExport.h"
+#include "presentation/InspectorModel.h"
+#include "state/ModSniffer.h"
+#include "support/SnifferLine.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The simulated repeater's model: what it sends and how it obeys frames.
 
-#include "CommandFrames.h"
-#include "DeviceListReader.h"
-#include "ModSniffer.h"
-#include "RepeaterModel.h"
-#include "SnifferParser.h"
+#include "data/DeviceListReader.h"
+#include "data/SnifferParser.h"
+#include "link/CommandFrames.h"
+#include "sim/RepeaterModel.h"
+#include "state/ModSniffer.h"
 
 #include <QBuffer>
 #include <QTest>

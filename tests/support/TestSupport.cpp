@@ -1,16 +1,9 @@
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace tavik::test {
 
@@ -63,85 +56,18 @@ bool FakeLauncher::start(const QString &path)
     return true;
 }
 
-PtyPair::PtyPair()
-{
-    char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
-        return;
-    }
-    termios t{};
-    tcgetattr(m_slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_slave, TCSANOW, &t);
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    // Programs the tests start do not inherit the line.
-    fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-    m_slavePath = QString::fromLocal8Bit(name);
-}
-
-PtyPair::~PtyPair()
-{
-    closeMaster();
-    if (m_slave >= 0)
-        ::close(m_slave);
-}
-
-void PtyPair::closeMaster()
-{
-    if (m_master >= 0)
-        ::close(m_master);
-    m_master = -1;
-}
-
-bool PtyPair::write(const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EAGAIN) {
-                QTest::qWait(5);
-                continue;
-            }
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-QByteArray PtyPair::read(qsizetype minBytes, int timeoutMs)
-{
-    QByteArray got;
-    QDeadlineTimer deadline(timeoutMs);
-    while (got.size() < minBytes && !deadline.hasExpired()) {
-        // The tool writes from the event loop: let it run.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        char buf[4096];
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, n);
-        else
-            QTest::qWait(5);
-    }
-    return got;
-}
-
 QString FakeLauncher::findProgram(const QString &name)
 {
     return onPath.value(name);
 }
 
-WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QList<PortEntry> portList,
-                             int connectPauseMs)
-    : ports(std::move(portList))
+WindowFixture::WindowFixture(WindowOptions options)
+    : ports(std::move(options.ports))
 {
-    if (writeSettings) {
+    if (options.settings) {
         QFile file(QDir(dir.path()).filePath(QStringLiteral("app.ini")));
         if (file.open(QIODevice::WriteOnly))
-            file.write(settings);
+            file.write(*options.settings);
     }
     env.folder = dir.path();
     env.messenger = &messenger;
@@ -152,7 +78,7 @@ WindowFixture::WindowFixture(const QByteArray &settings, bool writeSettings, QLi
     env.chooseReplayFile = [this](QWidget *) { return replayFile; };
     env.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return saveFile; };
     env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
-    env.connectPauseMs = connectPauseMs;
+    env.connectPauseMs = options.connectPauseMs;
     env.unloadWaitSeconds = 0;
     env.reconnectPollMs = 50;
     restart();
@@ -189,21 +115,6 @@ void fire(const QObject *window, const char *timerName)
     QTimer *timer = control<QTimer>(window, timerName);
     if (!QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection))
         qFatal("timer \"%s\" did not tick", timerName);
-}
-
-PortEntry portEntry(int number, const QString &device, const QString &serialNumber, quint16 vendorId, quint16 productId)
-{
-    return PortEntry{number, device, QString(), QString(), serialNumber, vendorId, productId};
-}
-
-QString hex(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
-QByteArray fromHex(const char *spaced)
-{
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
 }
 
 } // namespace tavik::test

@@ -1,14 +1,15 @@
 #pragma once
 
-// Shared pieces of the test suite: a message-box hook, a fake registry and
-// program starter, a pseudo-terminal pair and a window factory.
+// Test pieces for the windows: control lookup, a message-box hook, a fake
+// registry and program starter, and a window factory.
 
-#include "Lamp.h"
-#include "Messenger.h"
-#include "ModSniffer.h"
-#include "SysInfo.h"
-#include "TextListView.h"
-#include "frmMain.h"
+#include "controls/Lamp.h"
+#include "controls/Messenger.h"
+#include "controls/TextListView.h"
+#include "shell/SysInfo.h"
+#include "shell/frmMain.h"
+#include "state/ModSniffer.h"
+#include "support/CoreSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace tavik::test {
 
@@ -87,32 +89,19 @@ public:
     bool startSucceeds = true;
 };
 
-// A pseudo-terminal: the tool opens slavePath(), the test plays the repeater
-// on the master side.
-class PtyPair
+// How a test's window starts: WindowFixture f({.settings = "1,N,ON", .connectPauseMs = 300}).
+struct WindowOptions
 {
-public:
-    PtyPair();
-    ~PtyPair();
-    bool isValid() const { return m_master >= 0; }
-    QString slavePath() const { return m_slavePath; }
-    bool write(const QByteArray &bytes);
-    // Reads what the tool has sent so far, waiting up to timeoutMs for at least minBytes.
-    QByteArray read(qsizetype minBytes, int timeoutMs = 3000);
-    void closeMaster();
-
-private:
-    int m_master = -1;
-    int m_slave = -1; // held open so the line stays up between opens of the tool
-    QString m_slavePath;
+    std::optional<QByteArray> settings = std::nullopt; // app.ini, written when set
+    QList<PortEntry> ports = {};                       // what the port enumerator lists at the start
+    int connectPauseMs = 0;                            // the settling pause after Connect
 };
 
 // A main window on a temporary folder, with fake platform pieces and no
-// settling pause, ready for tests to drive.
+// settling pause unless asked, ready for tests to drive.
 struct WindowFixture
 {
-    explicit WindowFixture(const QByteArray &settings = QByteArray(), bool writeSettings = false,
-                           QList<PortEntry> ports = {}, int connectPauseMs = 0);
+    explicit WindowFixture(WindowOptions options = {});
     ~WindowFixture();
     // The tool started again on the same folder, with `env` as it is now.
     void restart();
@@ -138,13 +127,5 @@ struct WindowFixture
     std::unique_ptr<frmMain> window;
     QList<QByteArray> frames;
 };
-
-// A port as the system lists it.
-PortEntry portEntry(int number, const QString &device, const QString &serialNumber = QString(), quint16 vendorId = 0,
-                    quint16 productId = 0);
-
-// Hex text of bytes, "C0 11 2A 00 FF FF".
-QString hex(const QByteArray &bytes);
-QByteArray fromHex(const char *spaced);
 
 } // namespace tavik::test

@@ -5,11 +5,11 @@
 // about box.
 // Usage: tavik-screenshots <simulator> <output folder>
 
-#include "InspectorModel.h"
-#include "InspectorWindow.h"
-#include "TestSupport.h"
-#include "Workflows.h"
-#include "ZoneDashboard.h"
+#include "presentation/InspectorModel.h"
+#include "support/TestSupport.h"
+#include "view/InspectorWindow.h"
+#include "view/ZoneDashboard.h"
+#include "workflows/Workflows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    WindowFixture f(QByteArray("1,Y,ON"), true);
+    WindowFixture f({.settings = "1,Y,ON"});
     const QString link = QDir(f.dir.path()).filePath(QStringLiteral("tty"));
     QProcess sim;
     sim.start(QString::fromLocal8Bit(argv[1]), {"--link", link, "--seed", "3", "--speed", "6"});

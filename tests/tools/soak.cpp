@@ -10,15 +10,15 @@
 // SOAK_PAINTS=1 reports, at the end, which widgets were painted how often and how much,
 // and how much time the event loop spent on each kind of event.
 
-#include "DeviceHealth.h"
-#include "InspectorModel.h"
-#include "InspectorWindow.h"
-#include "Messenger.h"
-#include "ModSniffer.h"
-#include "SnifferFormat.h"
-#include "SysInfo.h"
-#include "TextListView.h"
-#include "frmMain.h"
+#include "controls/Messenger.h"
+#include "controls/TextListView.h"
+#include "data/DeviceHealth.h"
+#include "data/SnifferFormat.h"
+#include "presentation/InspectorModel.h"
+#include "shell/SysInfo.h"
+#include "shell/frmMain.h"
+#include "state/ModSniffer.h"
+#include "view/InspectorWindow.h"
 
 #include <QAction>
 #include <QPushButton>

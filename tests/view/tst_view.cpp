@@ -1,16 +1,16 @@
 // Status decoder, refresh cycle and the zone dashboard.
 
-#include "../data/SnifferLine.h"
-#include "Basic.h"
-#include "DeviceHealth.h"
-#include "LevelBar.h"
-#include "ListBoxes.h"
-#include "ModSniffer.h"
-#include "RefreshCycle.h"
-#include "SensorTypes.h"
-#include "SnifferParser.h"
-#include "StatusDecoder.h"
-#include "ZoneDashboard.h"
+#include "common/Basic.h"
+#include "controls/LevelBar.h"
+#include "data/DeviceHealth.h"
+#include "data/SensorTypes.h"
+#include "data/SnifferParser.h"
+#include "presentation/RefreshCycle.h"
+#include "presentation/StatusDecoder.h"
+#include "state/ModSniffer.h"
+#include "support/SnifferLine.h"
+#include "view/ListBoxes.h"
+#include "view/ZoneDashboard.h"
 
 #include <QAccessible>
 #include <QLineEdit>

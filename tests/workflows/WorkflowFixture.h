@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QTest>
 
@@ -8,7 +8,7 @@
 struct ConnectedWindow : tavik::test::WindowFixture
 {
     explicit ConnectedWindow(const QByteArray &settings = "1,N,ON")
-        : WindowFixture(settings, true)
+        : WindowFixture({.settings = settings})
     {
         connected = connectTo(pty);
         takeFrames();

@@ -1,9 +1,9 @@
 // Discovery and learn-in.
 
-#include "../data/SnifferLine.h"
-#include "SnifferParser.h"
 #include "WorkflowFixture.h"
-#include "Workflows.h"
+#include "data/SnifferParser.h"
+#include "support/SnifferLine.h"
+#include "workflows/Workflows.h"
 
 #include <QComboBox>
 #include <QListWidget>

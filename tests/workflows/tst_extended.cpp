@@ -1,7 +1,7 @@
 // Extended functions.
 
 #include "WorkflowFixture.h"
-#include "Workflows.h"
+#include "workflows/Workflows.h"
 
 #include <QAccessible>
 #include <QCheckBox>

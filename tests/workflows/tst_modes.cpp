@@ -1,8 +1,8 @@
 // Mode controller: the four toggles and the dashboard button.
 
-#include "../data/SnifferLine.h"
 #include "WorkflowFixture.h"
-#include "Workflows.h"
+#include "support/SnifferLine.h"
+#include "workflows/Workflows.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 // delete or a learn-in (which zone entries stay, what the technician is told),
 // and which clicks set the repeater's modes anew.
 
-#include "Basic.h"
-#include "CommandFrames.h"
-#include "Workflows.h"
+#include "common/Basic.h"
+#include "link/CommandFrames.h"
+#include "workflows/Workflows.h"
 
 #include <QTest>
 

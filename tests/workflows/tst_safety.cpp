@@ -2,10 +2,10 @@
 // up, each device sent once, entries taken out of the lists, the repeater's
 // replies shown, and the status line's record of the modes.
 
-#include "../data/SnifferLine.h"
-#include "SensorListFile.h"
 #include "WorkflowFixture.h"
-#include "ZoneDashboard.h"
+#include "data/SensorListFile.h"
+#include "support/SnifferLine.h"
+#include "view/ZoneDashboard.h"
 
 #include <QAccessible>
 #include <QDir>

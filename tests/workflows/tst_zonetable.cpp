@@ -1,10 +1,10 @@
 // Zone table commands: Load Rep.dev., Load / Unload Sensorlist, Save Sensorlist.
 
-#include "../data/SnifferLine.h"
-#include "SensorListFile.h"
-#include "SnifferParser.h"
 #include "WorkflowFixture.h"
-#include "ZoneDashboard.h"
+#include "data/SensorListFile.h"
+#include "data/SnifferParser.h"
+#include "support/SnifferLine.h"
+#include "view/ZoneDashboard.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,114 @@
+#include "files/ToolSettings.h"
+
+#include "common/FileAccess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace tavik {
+
+namespace {
+
+const QString ReconnectKey = QStringLiteral("Connection/ReconnectAutomatically");
+const QString PortGroup = QStringLiteral("LastPort");
+
+} // namespace
+
+ToolSettings::ToolSettings(const QString &path)
+    : m_path(path)
+{
+    // QSettings reads whatever is at the path: a pipe would block it, a device
+    // never end. Only a small regular file (or none yet) is handed to it.
+    const QFileInfo info(path);
+    // Written through, a link would replace whatever file it points to.
+    if (isSymbolicLink(path)) {
+        m_error = QStringLiteral("%1 is a symbolic link, not the tool's own file: its choices are not remembered, "
+                                 "and nothing is written through it.")
+                      .arg(QDir::toNativeSeparators(path));
+        return;
+    }
+    if (!isRegularOrMissing(path)) {
+        m_error = QStringLiteral("%1 is not a regular file (a pipe, a device or a folder is in its place): the "
+                                 "tool's choices are not remembered.")
+                      .arg(QDir::toNativeSeparators(path));
+        return;
+    }
+    if (info.exists() && info.size() > MaxBytes) {
+        m_error = QStringLiteral("%1 is larger than %2 KB and is not the tool's: its choices are not remembered.")
+                      .arg(QDir::toNativeSeparators(path))
+                      .arg(MaxBytes / 1024);
+        return;
+    }
+    m_usable = true;
+    QSettings file(path, QSettings::IniFormat);
+    m_reconnect = file.value(ReconnectKey, false).toBool();
+    file.beginGroup(PortGroup);
+    bool ok = false;
+    const int number = file.value(QStringLiteral("Number")).toInt(&ok);
+    const QString device = file.value(QStringLiteral("Device")).toString();
+    if (ok && number >= 1 && number <= 16 && !device.isEmpty()) {
+        StoredPort port{number, {device, file.value(QStringLiteral("SerialNumber")).toString(), 0, 0}};
+        const uint vendor = file.value(QStringLiteral("VendorId")).toUInt(&ok);
+        port.identity.vendorId = ok && vendor <= 0xFFFF ? quint16(vendor) : 0;
+        const uint product = file.value(QStringLiteral("ProductId")).toUInt(&ok);
+        port.identity.productId = ok && product <= 0xFFFF ? quint16(product) : 0;
+        m_lastPort = port;
+    }
+    file.endGroup();
+}
+
+ToolSettings::~ToolSettings() = default;
+
+bool ToolSettings::setReconnectAutomatically(bool on)
+{
+    m_reconnect = on;
+    return m_usable && save();
+}
+
+bool ToolSettings::setLastPort(const StoredPort &port)
+{
+    m_lastPort = port;
+    return m_usable && save();
+}
+
+namespace {
+// A value as the INI reader takes it back: quoted, with quotes and
+// backslashes escaped; control characters have no place in it.
+QString iniText(const QString &value)
+{
+    QString text;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        text += c.category() == QChar::Other_Control ? QLatin1Char('?') : c;
+    }
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+} // namespace
+
+bool ToolSettings::save()
+{
+    // Written whole, aside and renamed into place, with every step checked:
+    // a full disk or a refused write is said, and the old file stays.
+    QString text = QStringLiteral("[Connection]\nReconnectAutomatically=%1\n")
+                       .arg(m_reconnect ? QStringLiteral("true") : QStringLiteral("false"));
+    if (m_lastPort) {
+        const PortIdentity &id = m_lastPort->identity;
+        text += QStringLiteral("\n[LastPort]\nNumber=%1\nDevice=%2\nSerialNumber=%3\nVendorId=%4\nProductId=%5\n")
+                    .arg(m_lastPort->number)
+                    .arg(iniText(id.device), iniText(id.serialNumber))
+                    .arg(id.vendorId)
+                    .arg(id.productId);
+    }
+    QString why;
+    if (saveWhole(m_path, text.toUtf8(), &why)) {
+        m_error.clear();
+        return true;
+    }
+    m_error =
+        QStringLiteral("The tool's choices could not be saved in %1: %2").arg(QDir::toNativeSeparators(m_path), why);
+    return false;
+}
+
+} // namespace tavik

@@ -1,0 +1,54 @@
+#pragma once
+
+// The tool's own choices, in a small INI file beside app.ini, so app.ini keeps
+// the three values the existing installations' tools read.
+
+#include "serial/PortList.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tavik {
+
+inline const QString ToolSettingsFileName = QStringLiteral("tavik-diag.ini");
+
+// The port number last connected to, and the adapter it stood for then.
+struct StoredPort
+{
+    int number = 0;
+    PortIdentity identity;
+};
+
+class ToolSettings
+{
+public:
+    // Reads the file at path; a file that is not a regular one (a pipe, a
+    // device), a symbolic link, or one larger than MaxBytes is left alone:
+    // the defaults hold and nothing is written.
+    explicit ToolSettings(const QString &path);
+    ~ToolSettings();
+
+    static constexpr qint64 MaxBytes = 64 * 1024;
+
+    QString path() const { return m_path; }
+    // Why the file is not used, or why the last change was not saved; empty when all is well.
+    QString error() const { return m_error; }
+
+    bool reconnectAutomatically() const { return m_reconnect; }
+    bool setReconnectAutomatically(bool on);
+
+    std::optional<StoredPort> lastPort() const { return m_lastPort; }
+    bool setLastPort(const StoredPort &port);
+
+private:
+    bool save();
+
+    QString m_path;
+    QString m_error;
+    bool m_usable = false;
+    bool m_reconnect = false;
+    std::optional<StoredPort> m_lastPort;
+};
+
+} // namespace tavik

@@ -1,0 +1,184 @@
+#pragma once
+
+// The device inspector's table: one row per device of the device table, with
+// what its history tells (levels per path, packets, first and last heard,
+// median interval) and its health (overdue, sticky warnings, not learned,
+// weak). Updated once per refresh tick, with dataChanged for the rows that
+// changed; what depends on the clock alone ("12 s ago") is worked out when
+// read.
+
+#include "data/DeviceHealth.h"
+#include "data/DeviceTable.h"
+#include "data/ZoneTable.h"
+#include "presentation/RefreshCycle.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QLocale>
+#include <QSortFilterProxyModel>
+
+#include <optional>
+
+namespace tavik {
+
+// A device's problems, as bits. Alarms and key-fob buttons are events, not problems.
+enum Problem : unsigned {
+    NoProblem = 0,
+    Overdue = 1,
+    Warned = 2,     // tamper, low battery or supervision, not acknowledged yet
+    NotLearned = 4, // heard, and a zone table is loaded that does not hold it
+    Weak = 8,       // its average level is in the Bad class
+};
+
+struct HealthCounts
+{
+    int devices = 0;
+    int ok = 0;
+    int overdue = 0;
+    int warned = 0;
+    int notLearned = 0;
+    int weak = 0;
+    // Silence is judged only while the tool listens, on times it knows.
+    bool overdueJudged = true;
+};
+
+// "3 min 20 s", "2 h 5 min", "12 s".
+QString DurationText(qint64 ms);
+
+class InspectorModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // ID, zone and health first: the view keeps them in sight.
+    enum Column {
+        Id,
+        Zone,
+        Health,
+        Type,
+        Status,
+        Level,
+        History,
+        Path1Latest,
+        Path1Best,
+        Path1Worst,
+        Path2Latest,
+        Path2Best,
+        Path2Worst,
+        Packets,
+        FirstHeard,
+        LastHeard,
+        LastAlarm,
+        Interval,
+        ColumnCount
+    };
+    static constexpr int KeptInView = Health + 1; // the columns that stay in view
+    enum Role {
+        SortRole = Qt::UserRole, // a number for the numeric columns, the text for the others
+        ProblemsRole,            // the Problem bits of the row
+        LevelsRole,              // History: the levels of the kept packets, oldest first
+        ExportRole,              // the plain value: ISO 8601 times, numbers, no "ago"
+        IdRole,                  // the device ID
+    };
+
+    InspectorModel(const DeviceTable &devices, const ZoneTable &zones, DeviceHealth &health, QLocale locale = QLocale(),
+                   QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Once per refresh tick: rows for new devices, dataChanged for the rows
+    // whose device was heard, acknowledged, turned overdue or changed zone.
+    // A device stays when the device table is cleared; heard again, it goes on.
+    void refresh(qint64 nowMs);
+    // The times are worked out (a capture without times): nothing is judged overdue.
+    void setTimesEstimated(bool estimated);
+    bool timesEstimated() const { return m_timesEstimated; }
+    qint64 nowMs() const { return m_nowMs; }
+    HealthCounts counts() const { return m_counts; }
+
+    QByteArray idAt(int row) const;
+    int rowOf(const QByteArray &id) const;
+    const DeviceRecord *record(int row) const;
+    // The zone label of a device, "not learned" or empty when no zone table is loaded.
+    QString zoneText(int row) const;
+    QString statusText(int row) const;
+    int averageLevel(int row) const;
+    unsigned problems(int row) const;
+    // Warnings, "Overdue", "Not learned", "Weak", or "OK".
+    QString healthText(int row) const;
+
+    void acknowledge(int row);
+    void acknowledgeAll();
+    void setOverdueLimitMs(qint64 ms);
+    qint64 overdueLimitMs() const { return m_health.overdueLimitMs(); }
+
+    QString timeText(qint64 ms) const;
+    // The listening time since the device of a row was last heard.
+    qint64 silentMs(int row) const;
+
+Q_SIGNALS:
+    // After every refresh, when the rows are up to date.
+    void refreshed();
+
+private:
+    struct RowData
+    {
+        QByteArray id;
+        int tableRow = 0;
+        quint64 revision = ~quint64(0);
+        int zone = -1;
+        Silence silence = Silence::NotJudged;
+        QString status;
+        int average = 0;
+        unsigned problems = NoProblem;
+    };
+    bool syncRows();
+    void syncZones();
+    bool update(RowData &r);
+    QVariant display(const RowData &r, const DeviceRecord *d, int column) const;
+    QVariant sortKey(const RowData &r, const DeviceRecord *d, int column) const;
+    QVariant exported(const RowData &r, const DeviceRecord *d, int column) const;
+    QString healthText(const RowData &r, const DeviceRecord *d) const;
+    QString zoneText(const RowData &r) const;
+
+    const DeviceTable &m_devices;
+    const ZoneTable &m_zones;
+    DeviceHealth &m_health;
+    QLocale m_locale;
+    QList<RowData> m_rows;
+    QHash<QByteArray, int> m_rowById;
+    std::array<QByteArray, ZoneTable::Entries> m_zoneIds;
+    std::array<QString, ZoneTable::Entries> m_zoneLabels;
+    QHash<QByteArray, int> m_zoneById;
+    bool m_zonesChanged = true;
+    quint64 m_generation = 0;
+    bool m_timesEstimated = false;
+    qint64 m_nowMs = 0;
+    HealthCounts m_counts;
+};
+
+// The inspector's sorting and filtering: a text found in the ID, the zone or
+// the status, and "Problems only".
+class InspectorFilter : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit InspectorFilter(QObject *parent = nullptr);
+
+    void setText(const QString &text);
+    void setProblemsOnly(bool on);
+    bool problemsOnly() const { return m_problemsOnly; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_text;
+    bool m_problemsOnly = false;
+};
+
+} // namespace tavik

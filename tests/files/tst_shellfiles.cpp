@@ -1,0 +1,243 @@
+// The settings file and the traffic log file.
+
+#include "files/Settings.h"
+#include "files/TrafficLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace tavik;
+
+class TestShellFiles : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readSettings_data();
+    void readSettings();
+    void readSettingsMissingFile();
+    void readSettingsUnreadableFile();
+    void logRecordBytes_data();
+    void logRecordBytes();
+    void logCreatesFileAndAppends();
+    void logReportsReadOnlyFolder();
+    void logTimeText();
+    void specialFilesAreRefused_data();
+    void specialFilesAreRefused();
+    void logFullDiskLeavesNoTornRecord();
+
+private:
+    QString write(const QByteArray &content);
+    QTemporaryDir m_dir;
+};
+
+QString TestShellFiles::write(const QByteArray &content)
+{
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("app.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the settings file");
+    file.write(content);
+    return path;
+}
+
+void TestShellFiles::readSettings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("allRead");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("extended");
+    QTest::newRow("quoted values on one line") << QByteArray("\"3\",\"Y\",\"ON\"\r\n") << true << "3"
+                                               << "Y"
+                                               << "ON";
+    QTest::newRow("bare values on one line") << QByteArray("3,Y,ON\r\n") << true << "3"
+                                             << "Y"
+                                             << "ON";
+    QTest::newRow("one value a line") << QByteArray("3\r\nY\r\nON\r\n") << true << "3"
+                                      << "Y"
+                                      << "ON";
+    QTest::newRow("port only") << QByteArray("3") << false << "3"
+                               << ""
+                               << "";
+    QTest::newRow("lower case kept as written") << QByteArray("4,y,on") << true << "4"
+                                                << "y"
+                                                << "on";
+    QTest::newRow("quoted comma") << QByteArray("\"1,2\",N,OFF") << true << "1,2"
+                                  << "N"
+                                  << "OFF";
+    QTest::newRow("extra values ignored") << QByteArray("1,Y,ON,junk,more") << true << "1"
+                                          << "Y"
+                                          << "ON";
+    QTest::newRow("empty file") << QByteArray() << false << ""
+                                << ""
+                                << "";
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe,\x80", 6) << false
+                            << QString::fromLatin1("\x00\x01\xff\xfe", 4) << QString::fromLatin1("\x80") << "";
+    QTest::newRow("50 MB without line ends")
+        << QByteArray(50 * 1024 * 1024, '7') << false << QString(1024, QLatin1Char('7')) << ""
+        << "";
+}
+
+void TestShellFiles::readSettings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, allRead);
+    QFETCH(QString, port);
+    QFETCH(QString, log);
+    QFETCH(QString, extended);
+    AppSettings settings;
+    QCOMPARE(ReadSettings(write(file), settings), allRead);
+    QCOMPARE(settings.ComPort, port);
+    QCOMPARE(settings.LogSetting, log);
+    QCOMPARE(settings.ExtendedSetting, extended);
+}
+
+void TestShellFiles::readSettingsMissingFile()
+{
+    AppSettings settings;
+    settings.ComPort = QStringLiteral("kept");
+    QVERIFY(!ReadSettings(QDir(m_dir.path()).filePath(QStringLiteral("absent.ini")), settings));
+    QCOMPARE(settings.ComPort, QStringLiteral("kept"));
+}
+
+void TestShellFiles::readSettingsUnreadableFile()
+{
+    // A folder where the file should be cannot be read as a file.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("app.ini")));
+    AppSettings settings;
+    QVERIFY(!ReadSettings(QDir(dir.path()).filePath(QStringLiteral("app.ini")), settings));
+    QVERIFY(settings.ComPort.isEmpty());
+}
+
+void TestShellFiles::logRecordBytes_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("line keeps its CR LF inside the quotes")
+        << QByteArray("ABCDE\r\n") << QByteArray("\"03.03.2011 09:15:42:ABCDE\r\n\"\r\n");
+    QTest::newRow("t= line loses its last two characters")
+        << QByteArray("XYt=12\r\n") << QByteArray("\"03.03.2011 09:15:42:XYt=12\"\r\n");
+    QTest::newRow("quotes are not escaped")
+        << QByteArray("a\"b\r\n") << QByteArray("\"03.03.2011 09:15:42:a\"b\r\n\"\r\n");
+    QTest::newRow("short t= line") << QByteArray("t") << QByteArray("\"03.03.2011 09:15:42:t\"\r\n");
+}
+
+void TestShellFiles::logRecordBytes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, record);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("record.txt"));
+    QFile::remove(path);
+    TrafficLog log(path);
+    QVERIFY(log.AppendLogLine(LogText(QStringLiteral("03.03.2011 09:15:42"), line)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), record);
+}
+
+void TestShellFiles::logCreatesFileAndAppends()
+{
+    const QString path = QDir(m_dir.path()).filePath(TrafficLogFileName);
+    TrafficLog log(path);
+    QVERIFY(log.AppendLogLine("one"));
+    QVERIFY(QFile::remove(path)); // deleted between two lines: made again
+    QVERIFY(log.AppendLogLine("two"));
+    QVERIFY(log.AppendLogLine("three"));
+    // A burst in one write: the same records as one by one.
+    QVERIFY(log.AppendLogLines({"four", "", "six"}));
+    QVERIFY(log.AppendLogLines({}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\"two\"\r\n\"three\"\r\n\"four\"\r\n\"\"\r\n\"six\"\r\n"));
+}
+
+void TestShellFiles::logReportsReadOnlyFolder()
+{
+    if (geteuid() == 0) {
+        // root writes anywhere: use a path whose folder does not exist instead.
+        TrafficLog log(QDir(m_dir.path()).filePath(QStringLiteral("missing/RepeaterLog.txt")));
+        QVERIFY(!log.AppendLogLine("x"));
+        QVERIFY(!log.errorString().isEmpty());
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    TrafficLog log(QDir(dir.path()).filePath(TrafficLogFileName));
+    QVERIFY(!log.AppendLogLine("x"));
+    QVERIFY(!log.errorString().isEmpty());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestShellFiles::logTimeText()
+{
+    const QDateTime moment(QDate(2011, 3, 3), QTime(9, 15, 42));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("de_DE"))), QStringLiteral("03.03.2011 09:15:42"));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("en_US"))).left(16), QStringLiteral("3/3/2011 9:15:42"));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("en_GB"))), QStringLiteral("03/03/2011 09:15:42"));
+    QCOMPARE(LogTimeText(moment, QLocale(QStringLiteral("sv_SE"))), QStringLiteral("2011-03-03 09:15:42"));
+}
+
+void TestShellFiles::specialFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+// A pipe or a device in the place of a file must not freeze the tool: reading
+// and writing give up at once.
+void TestShellFiles::specialFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("app.ini"));
+    const QString log = QDir(dir.path()).filePath(TrafficLogFileName);
+    for (const QString &path : {ini, log}) {
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    AppSettings settings;
+    QVERIFY(!ReadSettings(ini, settings));
+    QVERIFY(settings.ComPort.isEmpty());
+    TrafficLog writer(log);
+    QVERIFY(!writer.AppendLogLine("x"));
+    QVERIFY2(writer.errorString().contains(QStringLiteral("not a regular file")), qPrintable(writer.errorString()));
+}
+
+void TestShellFiles::logFullDiskLeavesNoTornRecord()
+{
+    // A file size limit makes the disk "full" for this process: the write
+    // that crosses it is cut short.
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("full.txt"));
+    QFile::remove(path);
+    TrafficLog log(path);
+    QVERIFY(log.AppendLogLine("first"));
+    rlimit old = {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 20;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = log.AppendLogLines({"second, longer than what fits", "third"});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QVERIFY(!log.errorString().isEmpty());
+    QVERIFY(log.AppendLogLine("fourth"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("\"first\"\r\n\"fourth\"\r\n"));
+}
+
+QTEST_APPLESS_MAIN(TestShellFiles)
+#include "tst_shellfiles.moc"

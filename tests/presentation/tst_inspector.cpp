@@ -1,0 +1,434 @@
+// The device inspector's table without a window: columns, refresh signals,
+// health, sorting and filtering, and the exported files.
+
+#include "presentation/InspectorExport.h"
+#include "presentation/InspectorModel.h"
+#include "presentation/StatusDecoder.h"
+#include "state/ModSniffer.h"
+#include "support/SnifferLine.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tavik;
+
+namespace {
+
+// Central European time, without the time zone files the machine may lack.
+const QByteArray TimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+qint64 T0()
+{
+    return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0)).toMSecsSinceEpoch();
+}
+
+struct Site
+{
+    ModSniffer s;
+    InspectorModel model{s.Devices, s.Zones, s.Health, QLocale::c()};
+    // The tool set sniffer mode at the start: silence is judged throughout.
+    Site() { s.Health.setListeningAssured(true, T0()); }
+
+    void hear(const QByteArray &id, qint64 second, const QByteArray &level = "-60", const QByteArray &status = "000",
+              const QByteArray &path = "1", const QByteArray &type = "12")
+    {
+        ParseRepeaterLine(s, SnifferLine(id, "s", "0000", status, level, path, type).line(), T0() + second * 1000);
+    }
+    void zone(int k, const QByteArray &id, const QString &label)
+    {
+        s.Zones.ZoneID[size_t(k)] = id;
+        s.Zones.ZoneLabel[size_t(k)] = label;
+    }
+    QString cell(int row, int column) const { return model.data(model.index(row, column)).toString(); }
+
+    // A: three transmissions a minute apart on both paths, learned in zone 4.
+    // B: a key fob, once, weak, low battery, not learned.
+    void twoDevices()
+    {
+        hear("AAAAA", 0, "-60", "000", "1");
+        hear("AAAAA", 60, "-64", "000", "2");
+        hear("AAAAA", 120, "-58", "000", "1");
+        hear("BBBBB", 100, "-85", "080", "1", "01");
+        zone(3, "AAAAA", QStringLiteral("Front door"));
+        zone(4, "CCCCC", QString());
+    }
+};
+
+QStringList columnTexts(const QAbstractItemModel &m, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < m.rowCount(); ++row)
+        texts << m.data(m.index(row, column)).toString();
+    return texts;
+}
+
+} // namespace
+
+class TestInspector : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columns();
+    void refreshSignalsOnlyChanges();
+    void healthRules();
+    void sorting_data();
+    void sorting();
+    void filters_data();
+    void filters();
+    void csvExactly();
+    void surveyReport();
+    void refusedTargets();
+};
+
+void TestInspector::columns()
+{
+    Site site;
+    site.twoDevices();
+    site.model.refresh(T0() + 130 * 1000);
+    QCOMPARE(site.model.rowCount(), 2);
+    const QString firstHeard = site.model.timeText(T0());
+    const QStringList a = {
+        "AAAAA",
+        "Front door",
+        "OK",
+        "PIR +1",
+        DecodeStatus("000", "12"),
+        "-62 dBm (Ideal)",
+        "3 packets, -64 to -58 dBm, latest -58 dBm",
+        "-58",
+        "-58",
+        "-60",
+        "-64",
+        "-64",
+        "-64",
+        "3",
+        firstHeard,
+        site.model.timeText(T0() + 120 * 1000) + ", 10 s ago",
+        "",
+        "1 min",
+    };
+    const QStringList b = {
+        "BBBBB",
+        "not learned",
+        "Low battery, Not learned, Weak",
+        "Key fob",
+        DecodeStatus("080", "01"),
+        "-85 dBm (Bad)",
+        "1 packet, -85 to -85 dBm, latest -85 dBm",
+        "-85",
+        "-85",
+        "-85",
+        "",
+        "",
+        "",
+        "1",
+        site.model.timeText(T0() + 100 * 1000),
+        site.model.timeText(T0() + 100 * 1000) + ", 30 s ago",
+        "",
+        "",
+    };
+    // The session's day goes without its date.
+    QCOMPARE(firstHeard, QStringLiteral("08:00:00"));
+    const QString yesterday = site.model.timeText(T0() - 86400 * 1000);
+    QVERIFY2(yesterday.endsWith(QStringLiteral(" 08:00:00")) && yesterday.contains(QStringLiteral("12")),
+             qPrintable(yesterday));
+    // The type's kinds whole in the tooltip.
+    QCOMPARE(site.model.data(site.model.index(0, InspectorModel::Type), Qt::ToolTipRole).toString(),
+             QStringLiteral("PIR or DUAL (type code 12)"));
+    for (int column = 0; column < InspectorModel::ColumnCount; ++column) {
+        QCOMPARE(site.cell(0, column), a.at(column));
+        QCOMPARE(site.cell(1, column), b.at(column));
+        QVERIFY(!site.model.headerData(column, Qt::Horizontal).toString().isEmpty());
+    }
+    // The level cell carries its class colour; the history its levels for the sparkline.
+    QCOMPARE(site.model.data(site.model.index(1, InspectorModel::Level), Qt::BackgroundRole).value<QColor>(),
+             QColor(Qt::red));
+    QCOMPARE(
+        site.model.data(site.model.index(0, InspectorModel::History), InspectorModel::LevelsRole).value<QList<int>>(),
+        (QList<int>{-60, -64, -58}));
+    // The warning's first and last time, for the tooltip.
+    QVERIFY(site.model.data(site.model.index(1, InspectorModel::Health), Qt::ToolTipRole)
+                .toString()
+                .contains(QStringLiteral("Low battery: first ") + site.model.timeText(T0() + 100 * 1000)));
+    // Without a zone table nobody is a stranger.
+    Site plain;
+    plain.hear("AAAAA", 0);
+    plain.model.refresh(T0());
+    QCOMPARE(plain.cell(0, InspectorModel::Zone), QString());
+    QCOMPARE(plain.cell(0, InspectorModel::Health), QStringLiteral("OK"));
+}
+
+void TestInspector::refreshSignalsOnlyChanges()
+{
+    Site site;
+    site.twoDevices();
+    QSignalSpy inserted(&site.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&site.model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&site.model, &QAbstractItemModel::modelReset);
+    site.model.refresh(T0() + 130 * 1000);
+    QCOMPARE(inserted.count(), 1);
+    changed.clear();
+    // Nothing heard, nothing due: no signal at all.
+    site.model.refresh(T0() + 131 * 1000);
+    QCOMPARE(changed.count(), 0);
+    // B heard again: its row alone.
+    site.hear("BBBBB", 140, "-86", "080", "1", "01");
+    site.model.refresh(T0() + 141 * 1000);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().column(), InspectorModel::Id + 1); // the ID stays
+    QCOMPARE(changed.at(0).at(1).toModelIndex().column(), InspectorModel::ColumnCount - 1);
+    // A turns overdue three intervals after its last transmission.
+    changed.clear();
+    site.model.refresh(T0() + 300 * 1000);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(site.model.problems(0), unsigned(Overdue));
+    // A new device is a new row at the end.
+    site.hear("DDDDD", 301);
+    site.model.refresh(T0() + 302 * 1000);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(site.model.idAt(2), QByteArray("DDDDD"));
+    // "Clear List" clears the table: the devices keep their rows, histories
+    // and warnings, and one heard again goes on where it was.
+    site.s.Devices.ClearDeviceTable();
+    site.hear("DDDDD", 310);
+    site.model.refresh(T0() + 311 * 1000);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(site.model.rowCount(), 3);
+    QCOMPARE(site.model.rowOf("DDDDD"), 2);
+    QCOMPARE(site.model.record(2)->packets, 2);
+    QCOMPARE(site.model.healthText(1), QStringLiteral("Low battery, Not learned, Weak"));
+    QCOMPARE(site.model.counts().warned, 1);
+    QCOMPARE(site.cell(1, InspectorModel::Status), DecodeStatus("080", "01")); // as its row last said
+    // Only a history cleared for a replay starts the table again.
+    site.s.Health.clear();
+    site.s.Devices.ResetDeviceTable();
+    site.model.refresh(T0() + 312 * 1000);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(site.model.rowCount(), 0);
+}
+
+void TestInspector::healthRules()
+{
+    Site site;
+    site.twoDevices();
+    // A stranger: heard, a zone table loaded, and not in it.
+    site.hear("EEEEE", 0);
+    for (int i = 1; i <= 3; ++i)
+        site.hear("EEEEE", i * 600); // every ten minutes
+    site.model.refresh(T0() + 1800 * 1000 + 1000);
+    QCOMPARE(site.model.healthText(2), QStringLiteral("Not learned"));
+    // A: overdue by its own interval (a minute) long ago; E not yet.
+    QCOMPARE(site.model.problems(0), unsigned(Overdue));
+    site.model.refresh(T0() + 3600 * 1000);
+    QCOMPARE(site.model.problems(2), unsigned(Overdue | NotLearned));
+    // Not listening (the sniffer switched off, or disconnected): silence is not judged.
+    site.s.Health.setListeningAssured(false, T0() + 3600 * 1000);
+    site.model.refresh(T0() + 3700 * 1000);
+    QCOMPARE(site.model.problems(2), unsigned(NotLearned));
+    QCOMPARE(site.model.healthText(0), QStringLiteral("not judged"));
+    QVERIFY(!site.model.counts().overdueJudged);
+    site.s.Health.setListeningAssured(true, T0() + 3700 * 1000);
+    // B has one packet: overdue only by the fixed limit (65 minutes by default).
+    QVERIFY(!(site.model.problems(1) & Overdue));
+    // 65 minutes of listening: the 100 s without it do not count.
+    site.model.refresh(T0() + (100 + 65 * 60) * 1000);
+    QVERIFY(!(site.model.problems(1) & Overdue));
+    site.model.refresh(T0() + (100 + 65 * 60 + 100) * 1000);
+    QVERIFY(site.model.problems(1) & Overdue);
+    site.model.setOverdueLimitMs(24LL * 3600 * 1000);
+    QVERIFY(!(site.model.problems(1) & Overdue));
+    HealthCounts counts = site.model.counts();
+    QCOMPARE(counts.devices, 3);
+    QCOMPARE(counts.overdue, 2);
+    QCOMPARE(counts.warned, 1);
+    QCOMPARE(counts.notLearned, 2);
+    QCOMPARE(counts.weak, 1);
+    QCOMPARE(counts.ok, 0);
+    // Warnings stay until acknowledged, then come back with the next one.
+    site.hear("BBBBB", 200, "-60", "000", "1", "01");
+    site.model.refresh(T0() + 201 * 1000);
+    QVERIFY(site.model.problems(1) & Warned);
+    site.model.acknowledge(1);
+    QCOMPARE(site.model.healthText(1), QStringLiteral("Not learned, Weak"));
+    site.hear("BBBBB", 210, "-60", "020", "1", "01");
+    site.model.refresh(T0() + 211 * 1000);
+    QCOMPARE(site.model.healthText(1), QStringLiteral("Tamper, Not learned, Weak"));
+    site.model.acknowledgeAll();
+    QCOMPARE(site.model.counts().warned, 0);
+}
+
+void TestInspector::sorting_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QByteArrayList>("ids");
+    QTest::newRow("level, weakest first")
+        << int(InspectorModel::Level) << false << QByteArrayList{"CCCCC", "BBBBB", "AAAAA"};
+    QTest::newRow("level, strongest first")
+        << int(InspectorModel::Level) << true << QByteArrayList{"AAAAA", "BBBBB", "CCCCC"};
+    QTest::newRow("packets as numbers") << int(InspectorModel::Packets) << true
+                                        << QByteArrayList{"CCCCC", "AAAAA", "BBBBB"};
+    QTest::newRow("last heard") << int(InspectorModel::LastHeard) << false << QByteArrayList{"BBBBB", "AAAAA", "CCCCC"};
+    QTest::newRow("path 2, none lowest") << int(InspectorModel::Path2Latest) << false
+                                         << QByteArrayList{"BBBBB", "CCCCC", "AAAAA"};
+    QTest::newRow("health, worst first") << int(InspectorModel::Health) << true
+                                         << QByteArrayList{"BBBBB", "CCCCC", "AAAAA"};
+    QTest::newRow("ID") << int(InspectorModel::Id) << true << QByteArrayList{"CCCCC", "BBBBB", "AAAAA"};
+}
+
+void TestInspector::sorting()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QByteArrayList, ids);
+    Site site;
+    site.twoDevices();
+    // C: twelve packets, path 2 at -90 and -72 on path 1, heard last.
+    for (int i = 0; i < 12; ++i)
+        site.hear("CCCCC", 125 + i, i % 2 ? "-72" : "-90", "000", i % 2 ? "1" : "2");
+    site.zone(5, "BBBBB", QStringLiteral("Key"));
+    site.model.refresh(T0() + 140 * 1000);
+    InspectorFilter filter;
+    filter.setSourceModel(&site.model);
+    filter.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QByteArrayList sorted;
+    for (int row = 0; row < filter.rowCount(); ++row)
+        sorted << filter.data(filter.index(row, 0), InspectorModel::IdRole).toByteArray();
+    QCOMPARE(sorted, ids);
+}
+
+void TestInspector::filters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("problemsOnly");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("everything") << QString() << false << QStringList{"AAAAA", "BBBBB", "CCCCC"};
+    QTest::newRow("an ID, any case") << QStringLiteral("aaa") << false << QStringList{"AAAAA"};
+    QTest::newRow("a zone label") << QStringLiteral("front DOOR") << false << QStringList{"AAAAA"};
+    QTest::newRow("strangers by their zone text")
+        << QStringLiteral("not learned") << false << QStringList{"BBBBB", "CCCCC"};
+    QTest::newRow("problems only") << QString() << true << QStringList{"BBBBB", "CCCCC"};
+    QTest::newRow("both") << QStringLiteral("ccc") << true << QStringList{"CCCCC"};
+    QTest::newRow("nothing found") << QStringLiteral("zzz") << false << QStringList{};
+}
+
+void TestInspector::filters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, problemsOnly);
+    QFETCH(QStringList, ids);
+    Site site;
+    site.twoDevices();
+    site.hear("CCCCC", 125);
+    site.zone(4, QByteArray(), QString()); // C is a stranger
+    site.model.refresh(T0() + 130 * 1000);
+    InspectorFilter filter;
+    filter.setSourceModel(&site.model);
+    filter.setText(text);
+    filter.setProblemsOnly(problemsOnly);
+    QCOMPARE(columnTexts(filter, InspectorModel::Id), ids);
+    // A device turning healthy leaves the problems-only view at the next refresh.
+    if (problemsOnly && text.isEmpty()) {
+        site.zone(6, "CCCCC", QStringLiteral("Hall"));
+        site.model.refresh(T0() + 131 * 1000);
+        QCOMPARE(columnTexts(filter, InspectorModel::Id), QStringList{"BBBBB"});
+    }
+}
+
+void TestInspector::csvExactly()
+{
+    Site site;
+    site.twoDevices();
+    site.zone(3, "AAAAA", QStringLiteral("Door \"A\", left"));
+    site.model.refresh(T0() + 130 * 1000);
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "ID,Type,Zone,Status,Level (dBm),Path 1 (dBm),Path 1 best (dBm),Path 1 worst (dBm),Path 2 (dBm),"
+        "Path 2 best (dBm),Path 2 worst (dBm),Packets,First heard,Last heard,Last alarm,Interval (s),Health,Times\r\n"
+        "AAAAA,PIR/DUAL,\"Door \"\"A\"\", left\"," +
+        DecodeStatus("000", "12").toUtf8() +
+        ",-62,-58,-58,-60,-64,-64,-64,3,2026-12-13T08:00:00+01:00,2026-12-13T08:02:00+01:00,,60,OK,received\r\n"
+        "BBBBB,Key fob,not learned,'" + // a status starting with "-" is no formula
+        DecodeStatus("080", "01").toUtf8() +
+        ",-85,-85,-85,-85,,,,1,2026-12-13T08:01:40+01:00,2026-12-13T08:01:40+01:00,,,"
+        "\"Low battery, Not learned, Weak\",received\r\n";
+    QCOMPARE(InspectorCsv(site.model), expected);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("survey.csv"));
+    QVERIFY(WriteInspectorCsv(site.model, path).ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+}
+
+void TestInspector::surveyReport()
+{
+    Site site;
+    for (int i = 0; i < 150; ++i)
+        site.hear(QByteArray::number(0x10000 + i, 16).toUpper(), i, QByteArray::number(-50 - i % 45));
+    site.model.refresh(T0() + 200 * 1000);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("survey.pdf"));
+    int calls = 0;
+    const ExportResult result = WriteSurveyReport(
+        site.model, path, {QStringLiteral("tester 1.0"), QStringLiteral("a replay")}, [&](int done, int total) {
+            ++calls;
+            return done <= total;
+        });
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(calls, 150);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF-"));
+    const int pages = int(pdf.count("/Type /Page\n")) + int(pdf.count("/Type /Page\r")) +
+                      int(pdf.count("/Type /Page/")) + int(pdf.count("/Type /Page "));
+    QVERIFY2(pages >= 3, qPrintable(QString::number(pages))); // the summary, then 150 rows
+    // Cancelled: nothing is left behind, an older report stays whole.
+    const ExportResult cancelled = WriteSurveyReport(site.model, path, {}, [](int done, int) { return done < 10; });
+    QVERIFY(cancelled.cancelled && !cancelled.ok);
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), pdf);
+}
+
+void TestInspector::refusedTargets()
+{
+    Site site;
+    site.hear("AAAAA", 0);
+    site.model.refresh(T0());
+    QTemporaryDir dir;
+    const QString fifo = QDir(dir.path()).filePath(QStringLiteral("pipe.csv"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = QDir(dir.path()).filePath(QStringLiteral("zero.pdf"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    for (const QString &path : {fifo, zeroLink, dir.path()}) {
+        const ExportResult csv = WriteInspectorCsv(site.model, path);
+        QVERIFY(!csv.ok);
+        QVERIFY2(csv.error.contains(QStringLiteral("not a regular file")), qPrintable(csv.error));
+        const ExportResult pdf = WriteSurveyReport(site.model, path, {});
+        QVERIFY(!pdf.ok && !pdf.error.isEmpty());
+    }
+    QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", TimeZone);
+    QGuiApplication app(argc, argv);
+    TestInspector test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_inspector.moc"
