@@ -23,7 +23,6 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QListWidget>
-#include <QSerialPortInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -389,21 +388,14 @@ void BM_InspectorSort(benchmark::State &state)
 }
 BENCHMARK(BM_InspectorSort)->Unit(benchmark::kMillisecond);
 
-// What the port box costs each second while disconnected: the system's full
-// listing (0) against the port list's ask, which lists again only when the
-// device nodes changed (1).
+// What one listing of the machine's ports costs: taken at Connect, and by the
+// port watcher only when a device node came or went.
 void BM_PortListing(benchmark::State &state)
 {
-    const bool cached = state.range(0) == 1;
-    tavik::availablePorts();
-    for (auto _ : state) {
-        if (cached)
-            benchmark::DoNotOptimize(tavik::availablePorts());
-        else
-            benchmark::DoNotOptimize(QSerialPortInfo::availablePorts());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tavik::availablePorts());
 }
-BENCHMARK(BM_PortListing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PortListing)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
@@ -95,51 +94,11 @@ QList<PortEntry> listPortsNow()
 #endif
 }
 
-#ifndef Q_OS_WIN
-// What changes when a device node comes or goes, and when udev links an
-// adapter by its ID: the modification times of /dev and /dev/serial/by-id.
-QString deviceNodesSignature()
-{
-    QString signature;
-    for (const char *folder : {"/dev", "/dev/serial/by-id"}) {
-        const QFileInfo info(QString::fromLatin1(folder));
-        signature += info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) : QStringLiteral("-");
-        signature += QLatin1Char(',');
-    }
-    return signature;
-}
-#endif
-
 } // namespace
 
 QList<PortEntry> availablePorts()
 {
-#ifdef Q_OS_WIN
     return listPortsNow();
-#else
-    // Listing the ports takes about 15 ms (udev, sysfs); a look at two folders
-    // well under one. The port box asks every second: the list is taken again
-    // when the device nodes changed, and at a few more asks after, while udev
-    // fills in a new adapter's details.
-    static QMutex mutex;
-    static QString signature;
-    static QList<PortEntry> ports;
-    static int relistsLeft = 0;
-    static bool listed = false;
-    QMutexLocker lock(&mutex);
-    const QString now = deviceNodesSignature();
-    if (now != signature) {
-        signature = now;
-        relistsLeft = 3;
-    } else if (listed && relistsLeft == 0) {
-        return ports;
-    } else if (relistsLeft > 0) {
-        --relistsLeft;
-    }
-    ports = listPortsNow();
-    listed = true;
-    return ports;
-#endif
 }
 
 PortIdentity identityOf(const PortEntry &entry)

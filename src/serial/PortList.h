@@ -61,6 +61,8 @@ QString portToolTip(const PortEntry &entry);
 // Port numbers 1 to 16. On Windows port n is COMn. Elsewhere the serial
 // devices the system reports are numbered in this order: USB adapters
 // (ttyUSB*, then ttyACM*), then the rest, each group in natural number order.
+// Lists the system's ports each time (about 15 ms): the port watcher keeps
+// the list the window shows.
 QList<PortEntry> availablePorts();
 
 // Orders device names by the rule above; exposed for tests.

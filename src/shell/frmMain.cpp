@@ -127,16 +127,16 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     Timer4.setInterval(m_env.refreshIntervalMs);
     Timer5.setInterval(m_env.deviceListWindowMs);
     Timer5.setSingleShot(true);
-    m_connectPause.setSingleShot(true);
-    m_settleTick.setParent(this);
-    m_settleTick.setObjectName(QStringLiteral("settleTick"));
-    m_settleTick.setInterval(1000);
-    m_portPoll.setParent(this);
-    m_portPoll.setObjectName(QStringLiteral("portPoll"));
-    m_portPoll.setInterval(m_env.portPollMs);
-    m_reconnect = std::make_unique<ReconnectWatch>(m_env.listPorts, m_env.deviceExists);
-    m_reconnect->setPollInterval(m_env.reconnectPollMs);
-    m_reconnect->setGiveUpAfter(m_env.reconnectGiveUpMs);
+    // One list of the machine's ports for the port box and the reconnection.
+    m_portWatcher = new PortWatcher(m_env.listPorts, this);
+    m_portWatcher->setObjectName(QStringLiteral("portWatcher"));
+    m_portWatcher->setPollInterval(m_env.portPollMs);
+    m_portModel = new PortListModel(this);
+    ui->Combo2->setModel(m_portModel);
+    m_connection =
+        new ConnectionController(m_session, *m_portWatcher, m_env.deviceExists,
+                                 {m_env.connectPauseMs, m_env.reconnectPollMs, m_env.reconnectGiveUpMs}, this);
+    m_connection->setObjectName(QStringLiteral("connection"));
     m_toolSettings = std::make_unique<ToolSettings>(QDir(m_env.folder).filePath(ToolSettingsFileName));
 
     // Fixed-pitch lists, so the columns of sniffer lines line up.
@@ -226,7 +226,6 @@ void frmMain::wireHandlers()
     connect(ui->Messages, &QAction::triggered, this, &frmMain::Messages_Click);
     connect(m_statusLine, &StatusLine::messagesRequested, this, &frmMain::Messages_Click);
     connect(m_statusLine, &StatusLine::readAgainRequested, this, &frmMain::ReadAgain_Click);
-    connect(&m_settleTick, &QTimer::timeout, this, &frmMain::SettleTick_Timer);
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
     connect(m_replay.get(), &Replay::progress, this, &frmMain::replay_progress);
     connect(m_replay.get(), &Replay::finished, this, &frmMain::replay_finished);
@@ -240,22 +239,30 @@ void frmMain::wireHandlers()
     connect(&m_session, &RepeaterSession::linkActivity, this, [this] { ui->Shape2->setFillColor(Colour::Yellow); });
     connect(&m_session, &RepeaterSession::overrun, this, &frmMain::session_overrun);
     connect(&m_session, &RepeaterSession::logFailed, this, &frmMain::session_logFailed);
-    connect(&m_session, &RepeaterSession::deviceLost, this, &frmMain::session_deviceLost);
     connect(&m_session, &RepeaterSession::frameSent, this, &frmMain::frameSent);
     connect(&Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
     connect(&Timer4, &QTimer::timeout, this, &frmMain::Timer4_Timer);
     connect(&Timer5, &QTimer::timeout, this, &frmMain::Timer5_Timer);
-    connect(&m_connectPause, &QTimer::timeout, this, &frmMain::endConnectPause);
-    connect(&m_portPoll, &QTimer::timeout, this, &frmMain::PortPoll_Timer);
+    connect(m_portWatcher, &PortWatcher::portsChanged, this, &frmMain::fillPortBox);
+    connect(m_connection, &ConnectionController::opened, this, &frmMain::connection_opened);
+    connect(m_connection, &ConnectionController::settled, this, &frmMain::connection_settled);
+    connect(m_connection, &ConnectionController::closed, this, &frmMain::connection_closed);
+    connect(m_connection, &ConnectionController::notice, this, &frmMain::connection_notice);
+    connect(m_connection, &ConnectionController::portTextChanged, this, &frmMain::showPortLine);
+    connect(m_connection, &ConnectionController::connectFailed, this, [this](const QString &why) {
+        m_env.messenger->tell(this, QMessageBox::Warning, QStringLiteral("Connect failed. %1").arg(why));
+    });
+    connect(m_connection, &ConnectionController::portChosen, this, [this](const StoredPort &port) {
+        if (!m_toolSettings->setLastPort(port))
+            showStatus(m_toolSettings->error());
+    });
     connect(ui->ReconnectAutomatically, &QAction::toggled, this, &frmMain::ReconnectAutomatically_Toggled);
-    connect(m_reconnect.get(), &ReconnectWatch::returned, this, &frmMain::reconnect_returned);
-    connect(m_reconnect.get(), &ReconnectWatch::gaveUp, this, &frmMain::reconnect_gaveUp);
     // A port picked from the list means that adapter; a typed number means the number.
     connect(ui->Combo2, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < m_ports.size())
-            m_portMeant = identityOf(m_ports.at(index));
+        if (const std::optional<PortEntry> port = m_portModel->entry(index))
+            m_connection->setMeant(identityOf(*port));
     });
-    connect(ui->Combo2->lineEdit(), &QLineEdit::textEdited, this, [this] { m_portMeant.reset(); });
+    connect(ui->Combo2->lineEdit(), &QLineEdit::textEdited, this, [this] { m_connection->setMeant(std::nullopt); });
     connect(ui->Combo2, &QComboBox::currentIndexChanged, this,
             [this](int index) { ui->Combo2->setToolTip(ui->Combo2->itemData(index, Qt::ToolTipRole).toString()); });
 
@@ -315,26 +322,20 @@ void frmMain::startUp()
     m_state.ComPort = settings.ComPort;
     m_state.LogSetting = settings.LogSetting;
     m_state.ExtendedSetting = settings.ExtendedSetting;
-    m_ports = m_env.listPorts();
-    FillPortList();
+    m_portModel->setPorts(m_portWatcher->ports());
+    if (ui->Combo2->count() > 0)
+        ui->Combo2->setCurrentIndex(0);
     if (m_state.ExtendedSetting == QLatin1String("ON"))
         ui->btnExtendedMode->show();
     // A settings file may also name the device itself (a simulator's link, /dev/ttyUSB0).
     if (Val(QStringView(m_state.ComPort)) != 0 || looksLikeDevicePath(m_state.ComPort))
         ui->Combo2->setEditText(m_state.ComPort);
-    // The number stands for the adapter it was last connected to, else for
-    // the one it names now.
-    const QString shown = ui->Combo2->currentText().trimmed();
-    const int index = ui->Combo2->findText(shown, Qt::MatchExactly);
-    const auto stored = m_toolSettings->lastPort();
-    if (stored && shown == QString::number(stored->number))
-        m_portMeant = stored->identity;
-    else if (index >= 0)
-        m_portMeant = identityOf(m_ports.at(index));
+    m_connection->chooseMeant(ui->Combo2->currentText(), m_toolSettings->lastPort());
     {
         QSignalBlocker block(ui->ReconnectAutomatically);
         ui->ReconnectAutomatically->setChecked(m_toolSettings->reconnectAutomatically());
     }
+    m_connection->setAutoReconnect(m_toolSettings->reconnectAutomatically());
     if (!m_toolSettings->error().isEmpty())
         showStatus(m_toolSettings->error());
     ApplySerialSettings();
@@ -355,43 +356,6 @@ void frmMain::startUp()
 
     showDisconnected();
     showModes();
-}
-
-void frmMain::FillPortList()
-{
-    ui->Combo2->clear();
-    for (const PortEntry &port : std::as_const(m_ports)) {
-        ui->Combo2->addItem(QString::number(port.number), port.device);
-        ui->Combo2->setItemData(ui->Combo2->count() - 1, portToolTip(port), Qt::ToolTipRole);
-    }
-    if (ui->Combo2->count() > 0)
-        ui->Combo2->setCurrentIndex(0);
-    else
-        ui->Combo2->setEditText(QString());
-}
-
-void frmMain::PortPoll_Timer()
-{
-    // Only while the box is shown, and not while the technician has its list open.
-    if (MSComm1.PortOpen() || m_replay->isRunning() || ui->Combo2->view()->isVisible())
-        return;
-    QList<PortEntry> ports = m_env.listPorts();
-    if (ports == m_ports)
-        return;
-    m_ports = std::move(ports);
-    // The text stays as it is: a number that now names another adapter is
-    // caught at Connect.
-    const QString text = ui->Combo2->currentText();
-    const int cursor = ui->Combo2->lineEdit()->cursorPosition();
-    QSignalBlocker block(ui->Combo2);
-    FillPortList();
-    const int index = ui->Combo2->findText(text, Qt::MatchExactly);
-    if (index >= 0)
-        ui->Combo2->setCurrentIndex(index);
-    else
-        ui->Combo2->setEditText(text);
-    ui->Combo2->lineEdit()->setCursorPosition(cursor);
-    ui->Combo2->setToolTip(ui->Combo2->itemData(index, Qt::ToolTipRole).toString());
 }
 
 void frmMain::ApplySerialSettings()
@@ -421,95 +385,7 @@ void frmMain::Command1_Click()
     if (m_replay->isRunning())
         return;
     m_state.ComPort = ui->Combo2->currentText();
-    // Connect on an open port changes nothing.
-    if (MSComm1.PortOpen())
-        return;
-    // A Connect that fails leaves a reconnection watch running; one that
-    // opens the port ends it (openPort).
-    const QString text = m_state.ComPort.trimmed();
-    std::optional<int> number;
-    if (looksLikeDevicePath(text)) {
-        // A device named in the box (a path, or a system port name) is opened as it is.
-        if (!MSComm1.setDevice(text))
-            return;
-    } else {
-        bool isNumber = false;
-        const double value = text.toDouble(&isNumber);
-        number = isNumber ? CInt(value) : std::nullopt;
-        if (!number || *number < 1 || !MSComm1.setCommPort(*number)) {
-            tellConnectFailure(QStringLiteral("\"%1\" is not a port number. Pick a port from the list, or type a "
-                                              "device such as /dev/ttyUSB0.")
-                                   .arg(text));
-            return;
-        }
-        // The list as it is now: the number opens the device it names now,
-        // and only when that is the adapter the number stood for.
-        m_ports = m_env.listPorts();
-        const PortChoice choice = choosePort(*number, m_ports, m_portMeant);
-        if (choice.noSuchPort) {
-            OpenFailure failure;
-            failure.kind = OpenFailure::NoSuchPort;
-            failure.port = *number;
-            tellConnectFailure(DescribeOpenFailure(failure));
-            return;
-        }
-        if (!choice.problem.isEmpty()) {
-            tellConnectFailure(choice.problem);
-            return;
-        }
-        MSComm1.setDevice(choice.device);
-    }
-    if (!openPort(true))
-        return;
-    m_openNumber = number;
-    showPortLine();
-    if (number) {
-        m_portMeant = m_openIdentity;
-        if (!m_toolSettings->setLastPort({*number, m_openIdentity}))
-            showStatus(m_toolSettings->error());
-    }
-}
-
-bool frmMain::openPort(bool tellFailure)
-{
-    if (!m_session.open()) {
-        if (tellFailure)
-            tellConnectFailure(DescribeOpenFailure(MSComm1.openFailure()));
-        return false;
-    }
-    m_openIdentity = identityOfDevice(MSComm1.openedDevice(), m_env.listPorts());
-    m_reconnect->stop();
-    m_openNumber.reset();
-    // The box is hidden while connected: nothing to follow.
-    m_portPoll.stop();
-    ui->Command1->setEnabled(false);
-    ui->Command2->setEnabled(true);
-    ui->Shape1->setFillColor(Colour::Green);
-    // During the settling pause received characters wait in the port layer,
-    // and nothing is sent.
-    m_session.hold();
-    m_connectPause.start(qMax(0, m_env.connectPauseMs));
-    if (m_env.connectPauseMs > 0)
-        m_settleTick.start();
-    // Live times from now on.
-    m_inspectorModel->setTimesEstimated(false);
-    // The drop the tool told of is over.
-    if (std::exchange(m_awayShown, false))
-        showStatus(QString());
-    showPortLine();
-    return true;
-}
-
-bool frmMain::portReady() const
-{
-    return MSComm1.PortOpen() && !m_connectPause.isActive();
-}
-
-void frmMain::SettleTick_Timer()
-{
-    if (!m_connectPause.isActive())
-        m_settleTick.stop();
-    showPortLine();
+    m_connection->connectTo(m_state.ComPort);
 }
 
 QString frmMain::portLineText() const
@@ -519,38 +395,7 @@ QString frmMain::portLineText() const
 
 void frmMain::showPortLine()
 {
-    if (!MSComm1.PortOpen()) {
-        m_statusLine->setPort(QString(), QString());
-        return;
-    }
-    PortEntry entry;
-    entry.device = MSComm1.openedDevice();
-    for (const PortEntry &p : std::as_const(m_ports)) {
-        if (p.device == entry.device)
-            entry = p;
-    }
-    const QString port = ConnectedPortText(m_openNumber, entry);
-    const QString text =
-        m_connectPause.isActive()
-            ? QStringLiteral("Settling, %1 s").arg((qMax(0, m_connectPause.remainingTime()) + 999) / 1000)
-            : port;
-    m_statusLine->setPort(
-        text, m_connectPause.isActive()
-                  ? QStringLiteral("%1\nThe repeater settles after Connect: nothing is sent until then").arg(port)
-                  : port);
-}
-
-void frmMain::endConnectPause()
-{
-    m_settleTick.stop();
-    if (!MSComm1.PortOpen())
-        return;
-    setFunctionButtonsEnabled(true);
-    ui->Combo2->hide();
-    ui->Label19->hide();
-    m_session.release();
-    showPortLine();
-    updateListening();
+    m_statusLine->setPort(m_connection->portText(), m_connection->portToolTip());
 }
 
 void frmMain::showDisconnected()
@@ -562,23 +407,65 @@ void frmMain::showDisconnected()
     setFunctionButtonsEnabled(false);
     ui->Combo2->show();
     ui->Label19->show();
-    m_portPoll.start();
+    fillPortBox();
+}
+
+void frmMain::fillPortBox()
+{
+    const QList<PortEntry> &ports = m_portWatcher->ports();
+    if (ports == m_portModel->ports())
+        return;
+    // Not under an open port (the box is hidden), nor while the technician has the list open.
+    if (m_session.isOpen())
+        return;
+    if (ui->Combo2->view()->isVisible()) {
+        QTimer::singleShot(m_env.portPollMs, this, &frmMain::fillPortBox);
+        return;
+    }
+    // The text stays as it is: a number that now names another adapter is caught at Connect.
+    const QString text = ui->Combo2->currentText();
+    const int cursor = ui->Combo2->lineEdit()->cursorPosition();
+    {
+        const QSignalBlocker block(ui->Combo2);
+        m_portModel->setPorts(ports);
+        const int index = ui->Combo2->findText(text, Qt::MatchExactly);
+        if (index >= 0)
+            ui->Combo2->setCurrentIndex(index);
+        else
+            ui->Combo2->setEditText(text);
+        ui->Combo2->lineEdit()->setCursorPosition(cursor);
+    }
+    ui->Combo2->setToolTip(ui->Combo2->currentData(Qt::ToolTipRole).toString());
 }
 
 void frmMain::Command2_Click()
 {
-    disconnectPort(false);
+    ui->Command2->setEnabled(false);
+    m_connection->disconnect();
 }
 
-void frmMain::disconnectPort(bool keepTraffic)
+void frmMain::connection_opened()
 {
-    m_connectPause.stop();
-    m_settleTick.stop();
+    ui->Command1->setEnabled(false);
+    ui->Command2->setEnabled(true);
+    ui->Shape1->setFillColor(Colour::Green);
+    // Live times from now on.
+    m_inspectorModel->setTimesEstimated(false);
+}
+
+void frmMain::connection_settled()
+{
+    setFunctionButtonsEnabled(true);
+    ui->Combo2->hide();
+    ui->Label19->hide();
+    updateListening();
+}
+
+void frmMain::connection_closed(bool keepTraffic)
+{
     ui->Command2->setEnabled(false);
-    m_session.close();
     m_state.Health.stopListening(m_session.clockMs());
     showDisconnected();
-    showPortLine();
     ui->Command10->setText(Caption::SnifferMode);
     ui->Command9->setText(Caption::SurveyMode);
     ui->Command5->setText(Caption::ShowDashboard);
@@ -597,6 +484,16 @@ void frmMain::disconnectPort(bool keepTraffic)
     showModes();
 }
 
+void frmMain::connection_notice(const ConnectionNotice &notice)
+{
+    if (!notice.marker.isEmpty())
+        addTrafficMarker(notice.marker);
+    if (notice.status)
+        showStatus(*notice.status);
+    if (!notice.warning.isEmpty())
+        m_env.messenger->tell(this, QMessageBox::Warning, notice.warning);
+}
+
 void frmMain::addTrafficMarker(const QString &text)
 {
     // Listed only: the marker is no received data, so it is neither parsed nor logged.
@@ -606,95 +503,16 @@ void frmMain::addTrafficMarker(const QString &text)
 
 void frmMain::Command3_Click()
 {
-    m_connectPause.stop();
+    m_connection->closeForQuit();
     ui->Command1->setEnabled(true);
     ui->Command2->setEnabled(false);
-    m_session.close();
     ui->Shape1->setFillColor(Colour::Red);
     m_env.quit();
 }
 
-void frmMain::tellConnectFailure(const QString &why)
-{
-    m_env.messenger->tell(this, QMessageBox::Warning, QStringLiteral("Connect failed. %1").arg(why));
-}
-
-void frmMain::session_deviceLost(const QString &device, const QString &reason)
-{
-    // The port is gone (adapter unplugged, far end closed): same state as
-    // Disconnect. Waiting to connect again, the traffic list keeps what led up to it.
-    const bool waiting = ui->ReconnectAutomatically->isChecked() && !m_closing;
-    disconnectPort(waiting);
-    if (waiting) {
-        // No box to click away: the tool connects again by itself when the adapter is back.
-        m_reconnectFailure.clear();
-        m_reconnect->start(m_openIdentity);
-        addTrafficMarker(QStringLiteral("Connection lost: %1 went away").arg(QDir::toNativeSeparators(device)));
-        showStatus(QStringLiteral("The serial device %1 went away (unplugged or switched off). Waiting up to %2 for "
-                                  "it to come back, then the tool connects again.")
-                       .arg(QDir::toNativeSeparators(device))
-                       .arg(reconnectPeriod()));
-        m_awayShown = true;
-        return;
-    }
-    m_env.messenger->tell(this, QMessageBox::Warning,
-                          QStringLiteral("The serial device %1 went away: it was unplugged or switched off.\n"
-                                         "Check the cable and the repeater's power, then connect again.\n\n"
-                                         "System detail: %2")
-                              .arg(QDir::toNativeSeparators(device), reason));
-}
-
-QString frmMain::reconnectPeriod() const
-{
-    const int minutes = (m_env.reconnectGiveUpMs + 59999) / 60000;
-    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
-}
-
-void frmMain::reconnect_returned(const QString &device)
-{
-    if (MSComm1.PortOpen() || m_replay->isRunning()) {
-        m_reconnect->stop();
-        return;
-    }
-    MSComm1.setDevice(device);
-    // A device that is back but not ready yet (its permissions still being
-    // set, another program holding it) is tried again at the next look.
-    const qint64 awayMs = m_reconnect->awayMs();
-    if (!openPort(false)) {
-        m_reconnectFailure = DescribeOpenFailure(MSComm1.openFailure());
-        return;
-    }
-    m_reconnectFailure.clear();
-    addTrafficMarker(QStringLiteral("Reconnected to %1 after %2 s")
-                         .arg(QDir::toNativeSeparators(device))
-                         .arg(qRound64(double(awayMs) / 1000)));
-    showStatus(QStringLiteral("Reconnected after %1 s; lines sent while disconnected are lost")
-                   .arg(qRound64(double(awayMs) / 1000)));
-}
-
-void frmMain::reconnect_gaveUp()
-{
-    const QString device = QDir::toNativeSeparators(m_reconnect->watched().device);
-    const QString why = std::exchange(m_reconnectFailure, QString());
-    m_awayShown = false;
-    showStatus(QStringLiteral("%1 did not come back within %2.").arg(device).arg(reconnectPeriod()));
-    // It may have come back and not opened: then that is what the technician must know.
-    m_env.messenger->tell(this, QMessageBox::Warning,
-                          why.isEmpty()
-                              ? QStringLiteral("The serial device %1 went away and did not come back within %2.\n"
-                                               "Check the cable and the repeater's power, then connect again.")
-                                    .arg(device)
-                                    .arg(reconnectPeriod())
-                              : QStringLiteral("The serial device %1 came back but could not be opened within %2. %3")
-                                    .arg(device)
-                                    .arg(reconnectPeriod())
-                                    .arg(why));
-}
-
 void frmMain::ReconnectAutomatically_Toggled(bool on)
 {
-    if (!on)
-        m_reconnect->stop();
+    m_connection->setAutoReconnect(on);
     if (!m_toolSettings->setReconnectAutomatically(on))
         showStatus(m_toolSettings->error());
 }
@@ -742,6 +560,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
+    m_connection->setClosing(true);
     // The deadline is set again by Retry; receive events, timers and clicks
     // are handled while it runs.
     while (!m_session.waitForOutput(m_env.unloadWaitSeconds * 1000)) {
@@ -749,14 +568,16 @@ void frmMain::closeEvent(QCloseEvent *event)
                                                  QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
         if (answer == QMessageBox::Abort) {
             m_closing = false;
+            m_connection->setClosing(false);
             event->ignore();
             return;
         }
         if (answer == QMessageBox::Ignore)
             break;
     }
-    m_session.close();
+    m_connection->closeForQuit();
     m_closing = false;
+    m_connection->setClosing(false);
     event->accept();
 }
 
@@ -800,7 +621,7 @@ bool frmMain::startReplay(const QString &path, double speed)
         return false;
     m_replay->stop();
     clearSessionData();
-    m_reconnect->stop();
+    m_connection->stopWaiting();
     if (!m_replay->start(path, speed, &error))
         return refuse();
     m_inspectorModel->setTimesEstimated(m_replay->timesEstimated());
@@ -892,8 +713,7 @@ WorkflowInputs frmMain::inputs() const
 {
     WorkflowInputs in;
     in.connected = portReady();
-    in.settlingSeconds =
-        MSComm1.PortOpen() && m_connectPause.isActive() ? qMax(1, (m_connectPause.remainingTime() + 999) / 1000) : 0;
+    in.settlingSeconds = m_connection->settlingSecondsLeft();
     in.dashboardShown = !ui->frameZoneOverview->isHidden();
     in.discoveredSelected = textsOf(ui->List2, true);
     in.learnIn = textsOf(ui->List7, false);

@@ -5,7 +5,9 @@
 
 #include "presentation/MessageHistory.h"
 #include "serial/PortList.h"
+#include "serial/PortWatcher.h"
 #include "serial/ReconnectWatch.h"
+#include "session/ConnectionController.h"
 #include "session/RepeaterSession.h"
 #include "session/Replay.h"
 #include "state/ModSniffer.h"
@@ -62,7 +64,7 @@ struct ShellEnvironment
     int refreshIntervalMs = 1500;
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
-    int portPollMs = 1000;                                   // the port box follows adapters coming and going
+    int portPollMs = PortWatcher::DefaultPollMs;             // the port box follows adapters coming and going
     int reconnectPollMs = ReconnectWatch::DefaultPollMs;     // looking for a lost adapter
     int reconnectGiveUpMs = ReconnectWatch::DefaultGiveUpMs; // and for how long
     QLocale locale;
@@ -105,9 +107,12 @@ public:
 
     // True while the port is open and the function buttons wait for the
     // settling pause to end: nothing is sent meanwhile.
-    bool connectPending() const { return m_connectPause.isActive(); }
+    bool connectPending() const { return m_connection->state() == ConnectionController::State::Settling; }
     // The port is open and the settling pause is over: frames may go out.
-    bool portReady() const;
+    bool portReady() const { return m_connection->ready(); }
+    ConnectionController &connection() { return *m_connection; }
+    // The machine's ports, as the port box shows them.
+    PortWatcher &portWatcher() { return *m_portWatcher; }
     // The status line's piece that names the open port, or counts the pause down.
     QString portLineText() const;
 
@@ -182,10 +187,12 @@ private:
     void showModes();
 
     void startUp();
-    void SettleTick_Timer();
     void showPortLine();
+    void connection_opened();
+    void connection_settled();
     // Disconnect's steps; a drop that is being reconnected keeps the traffic list.
-    void disconnectPort(bool keepTraffic);
+    void connection_closed(bool keepTraffic);
+    void connection_notice(const ConnectionNotice &notice);
     void addTrafficMarker(const QString &text);
     // The tool's own record of whether it hears the installation, for the
     // inspector's judgement of silence.
@@ -193,26 +200,17 @@ private:
     LinkState linkState() const;
     bool hasSessionData() const;
     void clearSessionData();
-    void FillPortList();
-    void PortPoll_Timer();
-    // Opens the port set in MSComm1 and starts the settling pause; false, and
-    // the technician told why, when it does not open.
-    bool openPort(bool tellFailure);
+    // The port box follows the port list while no port is open.
+    void fillPortBox();
     void ReconnectAutomatically_Toggled(bool on);
-    void reconnect_returned(const QString &device);
-    void reconnect_gaveUp();
-    QString reconnectPeriod() const; // "10 minutes"
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
-    void endConnectPause();
     void showDisconnected();
     void session_trafficLines(const QStringList &entries);
     void session_eventLines(const QStringList &events);
     void session_lampsChanged(quint32 jamming, quint32 attenuation);
     void session_overrun();
     void session_logFailed(const QString &path, const QString &error);
-    void session_deviceLost(const QString &device, const QString &reason);
-    void tellConnectFailure(const QString &why);
     void ReplayLog_Click();
     void setReplaying(bool replaying);
     void replay_progress();
@@ -232,18 +230,14 @@ private:
     QTimer Timer5;
     std::unique_ptr<ZoneDashboard> m_dashboard;
     std::unique_ptr<Workflows> m_workflows;
-    QTimer m_connectPause;
     QPointer<QWidget> m_overrunBox;
     bool m_trafficKept = false; // the drop being reconnected kept the traffic list
     bool m_closing = false;
     bool m_tableFullShown = false;
     StatusLine *m_statusLine = nullptr;
     QPointer<MessagesWindow> m_messagesWindow;
-    QTimer m_settleTick;
-    std::optional<int> m_openNumber; // the port number connected by, if any
     // Whether this tool has switched sniffer mode since it started.
     bool m_snifferSetByTool = false;
-    bool m_awayShown = false; // the status line says the adapter went away
     QList<QLabel *> m_frameReplies;
     // After a Disconnect the captions are reset, the mode flags are not.
     bool m_modesStale = false;
@@ -260,15 +254,9 @@ private:
     QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;
     std::unique_ptr<ToolSettings> m_toolSettings;
-    // The ports as last listed in the port box, and the adapter its number
-    // stands for (picked from the list, or the one last connected to).
-    QList<PortEntry> m_ports;
-    std::optional<PortIdentity> m_portMeant;
-    QTimer m_portPoll;
-    // The adapter of the open port, watched for when it goes away.
-    PortIdentity m_openIdentity;
-    std::unique_ptr<ReconnectWatch> m_reconnect;
-    QString m_reconnectFailure; // why the adapter, back, did not open
+    PortWatcher *m_portWatcher = nullptr;
+    PortListModel *m_portModel = nullptr;
+    ConnectionController *m_connection = nullptr;
 };
 
 } // namespace tavik

@@ -491,7 +491,7 @@ void TestConnection::portBoxFollowsTheAdapters()
     // A second adapter is plugged in and takes number 1: the box follows
     // while disconnected, and its text stays the number picked.
     f.ports = {portEntry(1, b.slavePath(), "B2", 0x0403, 0x6001), portEntry(2, a.slavePath(), "A1", 0x0403, 0x6001)};
-    fire(f.window.get(), "portPoll");
+    f.window->portWatcher().refresh();
     QCOMPARE(box->count(), 2);
     QCOMPARE(box->currentText(), QStringLiteral("1"));
     QVERIFY(box->toolTip().contains(b.slavePath()));
@@ -516,13 +516,12 @@ void TestConnection::portBoxFollowsTheAdapters()
     QTRY_VERIFY(listLines(f.ui<TextListView>("List4")).contains(QStringLiteral("C0")));
 
     // Nothing is refreshed under an open port; the look starts again at Disconnect.
-    QVERIFY(!f.ui<QTimer>("portPoll")->isActive());
+    QVERIFY(!f.window->portWatcher().isWatching());
     f.ports.clear();
-    fire(f.window.get(), "portPoll");
+    f.window->portWatcher().refresh();
     QCOMPARE(box->count(), 2);
     f.ui<QPushButton>("Command2")->click();
-    QVERIFY(f.ui<QTimer>("portPoll")->isActive());
-    fire(f.window.get(), "portPoll");
+    QVERIFY(f.window->portWatcher().isWatching());
     QCOMPARE(box->count(), 0);
 }
 
