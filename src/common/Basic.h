@@ -67,4 +67,7 @@ constexpr quint32 Black = 0x000000;
 constexpr quint32 WindowBackground = 0x80000005;
 } // namespace Colour
 
+// "3 min 20 s", "2 h 5 min", "12 s".
+QString DurationText(qint64 ms);
+
 } // namespace tavik

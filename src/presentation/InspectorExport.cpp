@@ -1,5 +1,7 @@
 #include "presentation/InspectorExport.h"
 
+#include <QDir>
+
 #include "common/FileAccess.h"
 #include "presentation/InspectorModel.h"
 
@@ -379,6 +381,18 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
     }
     result.ok = true;
     return result;
+}
+
+QString SourceText(const TrafficSource &source)
+{
+    const QString replayed = QDir::toNativeSeparators(source.replayPath);
+    if (source.timesEstimated)
+        return QStringLiteral("replay of %1, times estimated (a capture holds none)").arg(replayed);
+    if (!source.openDevice.isEmpty())
+        return QStringLiteral("received on %1").arg(QDir::toNativeSeparators(source.openDevice));
+    if (source.replayed)
+        return QStringLiteral("replay of %1").arg(replayed);
+    return QString();
 }
 
 } // namespace tavik

@@ -37,6 +37,17 @@ struct ReportHeading
     QString producer; // the tool and its version
     QString source;   // where the traffic came from: the port, a replayed file
 };
+// Where the traffic came from, for the report's heading: "replay of <file>"
+// (", times estimated ..." for a capture), "received on <device>", or nothing.
+struct TrafficSource
+{
+    bool replayed = false; // a replay runs, or its tables are shown
+    QString replayPath;
+    bool timesEstimated = false;
+    QString openDevice; // the open port's device; empty when none is open
+};
+QString SourceText(const TrafficSource &source);
+
 ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path, const ReportHeading &heading,
                                const ExportProgress &progress = {});
 

@@ -50,20 +50,12 @@ QString isoTime(qint64 ms)
 
 } // namespace
 
-QString DurationText(qint64 ms)
+QString HealthCountsText(const HealthCounts &c)
 {
-    const qint64 s = qMax<qint64>(0, ms) / 1000;
-    if (s < 60)
-        return QStringLiteral("%1 s").arg(s);
-    if (s < 3600)
-        return s % 60 ? QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60) : QStringLiteral("%1 min").arg(s / 60);
-    if (s < 86400) {
-        const qint64 minutes = (s % 3600) / 60;
-        return minutes ? QStringLiteral("%1 h %2 min").arg(s / 3600).arg(minutes)
-                       : QStringLiteral("%1 h").arg(s / 3600);
-    }
-    const qint64 hours = (s % 86400) / 3600;
-    return hours ? QStringLiteral("%1 d %2 h").arg(s / 86400).arg(hours) : QStringLiteral("%1 d").arg(s / 86400);
+    return QStringLiteral("Overdue: %1  Warnings: %2  Not learned: %3")
+        .arg(c.overdueJudged ? QString::number(c.overdue) : QStringLiteral("not judged"))
+        .arg(c.warned)
+        .arg(c.notLearned);
 }
 
 InspectorModel::InspectorModel(const DeviceTable &devices, const ZoneTable &zones, DeviceHealth &health, QLocale locale,

@@ -7,6 +7,7 @@
 // changed; what depends on the clock alone ("12 s ago") is worked out when
 // read.
 
+#include "common/Basic.h"
 #include "data/DeviceHealth.h"
 #include "data/DeviceTable.h"
 #include "data/ZoneTable.h"
@@ -41,9 +42,8 @@ struct HealthCounts
     // Silence is judged only while the tool listens, on times it knows.
     bool overdueJudged = true;
 };
-
-// "3 min 20 s", "2 h 5 min", "12 s".
-QString DurationText(qint64 ms);
+// The status line's counts: "Overdue: 2  Warnings: 1  Not learned: 0".
+QString HealthCountsText(const HealthCounts &counts);
 
 class InspectorModel : public QAbstractTableModel
 {

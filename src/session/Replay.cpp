@@ -1,5 +1,6 @@
 #include "session/Replay.h"
 
+#include "common/Basic.h"
 #include "common/FileAccess.h"
 #include "data/SnifferParser.h"
 #include "session/RepeaterSession.h"
@@ -350,6 +351,46 @@ void Replay::tick()
     }
     if (done)
         finish(true);
+}
+
+QString ReplayProgressText(const Replay &r, const QLocale &locale, const QString &speedText)
+{
+    QStringList parts;
+    if (r.isPaused())
+        parts << QStringLiteral("Paused");
+    parts << QStringLiteral("%1 %").arg(int(r.fraction() * 100));
+    parts << QStringLiteral("%1 records").arg(locale.toString(r.recordsDone()));
+    if (r.timesEstimated())
+        parts << QStringLiteral("times estimated");
+    else if (r.reached().isValid())
+        parts << QStringLiteral("recorded time %1").arg(LogTimeText(r.reached(), locale));
+    // Dead air skipped, as a media player skips it.
+    if (r.skippedMs() > 0)
+        parts << QStringLiteral("%1 of silence skipped").arg(DurationText(r.skippedMs()));
+    if (const std::optional<qint64> left = r.remainingMs(); left && !r.isPaused())
+        parts << QStringLiteral("%1 left at %2").arg(DurationText(*left), speedText);
+    return parts.join(QStringLiteral(", "));
+}
+
+ReplayEndReport ReplayEndText(const Replay &r, bool completed, const QLocale &locale)
+{
+    ReplayEndReport report;
+    report.text =
+        QStringLiteral("Replay of %1 %2: %3 records")
+            .arg(QDir::toNativeSeparators(r.path()), completed ? QStringLiteral("finished") : QStringLiteral("stopped"),
+                 locale.toString(r.recordsDone()));
+    if (r.timesEstimated())
+        report.text += QStringLiteral(", times estimated (a capture holds none)");
+    // Replies and text between the records are listed, not read into the tables.
+    if (const qint64 n = r.notRecords(); n > 0)
+        report.text += QStringLiteral(", %1 %2 no sniffer record (listed only)")
+                           .arg(locale.toString(n), n == 1 ? QStringLiteral("line was") : QStringLiteral("lines were"));
+    const QString problems = r.problems();
+    if (!problems.isEmpty()) {
+        report.text += QStringLiteral(" (%1)").arg(problems);
+        report.warn = true;
+    }
+    return report;
 }
 
 } // namespace tavik

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QObject>
 #include <QTimer>
 
@@ -134,5 +135,17 @@ private:
     QDateTime m_lastTime;
     qint64 m_lastTimeMs = 0;
 };
+
+// The replay bar's text: "Paused, 42 %, 12,345 records, recorded time ...,
+// 3 min of silence skipped, 2 min left at 10x"; speedText: the factor shown.
+QString ReplayProgressText(const Replay &replay, const QLocale &locale, const QString &speedText);
+
+// What the status line says when a replay ends; warn: said in a box as well.
+struct ReplayEndReport
+{
+    QString text;
+    bool warn = false;
+};
+ReplayEndReport ReplayEndText(const Replay &replay, bool completed, const QLocale &locale);
 
 } // namespace tavik

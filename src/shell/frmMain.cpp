@@ -13,6 +13,7 @@
 #include "presentation/InspectorModel.h"
 #include "presentation/RefreshCycle.h"
 #include "presentation/StatusDecoder.h"
+#include "shell/LearnedListFlow.h"
 #include "shell/Pictures.h"
 #include "shell/SysInfo.h"
 #include "shell/frmAbout.h"
@@ -21,6 +22,7 @@
 #include "view/ListBoxes.h"
 #include "view/MessagesWindow.h"
 #include "view/StatusLine.h"
+#include "view/WindowPlacement.h"
 #include "view/ZoneDashboard.h"
 #include "workflows/Workflows.h"
 
@@ -43,26 +45,6 @@
 #include <QStatusBar>
 
 namespace tavik {
-
-namespace {
-// The lists hold at most MaxListEntries lines: the line that would pass the
-// limit empties the list first.
-void appendBounded(TextListView *list, const QStringList &lines)
-{
-    QStringList batch;
-    int count = list->ListCount();
-    for (const QString &line : lines) {
-        if (count >= frmMain::MaxListEntries) {
-            list->Clear();
-            batch.clear();
-            count = 0;
-        }
-        batch.append(line);
-        ++count;
-    }
-    list->addItems(batch);
-}
-} // namespace
 
 void ConfigureApplication()
 {
@@ -196,6 +178,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     }
 
     m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
+    m_listFlow = new LearnedListFlow(m_state, *m_env.messenger, this, m_env.folder, m_env.now);
     m_replay = std::make_unique<Replay>(m_session);
     m_inspectorModel = std::make_unique<InspectorModel>(m_state.Devices, m_state.Zones, m_state.Health, m_env.locale);
 
@@ -226,6 +209,9 @@ void frmMain::wireHandlers()
     connect(ui->Messages, &QAction::triggered, this, &frmMain::Messages_Click);
     connect(m_statusLine, &StatusLine::messagesRequested, this, &frmMain::Messages_Click);
     connect(m_statusLine, &StatusLine::readAgainRequested, this, &frmMain::ReadAgain_Click);
+    connect(m_listFlow, &LearnedListFlow::readAgainOffered, m_statusLine, &StatusLine::offerReadAgain);
+    connect(m_listFlow, &LearnedListFlow::status, this, &frmMain::showStatus);
+    connect(m_listFlow, &LearnedListFlow::panelsCleared, this, [this] { m_dashboard->ClearZonePanels(m_state.Zones); });
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
     connect(m_replay.get(), &Replay::progress, this, &frmMain::replay_progress);
     connect(m_replay.get(), &Replay::finished, this, &frmMain::replay_finished);
@@ -479,8 +465,7 @@ void frmMain::connection_closed(bool keepTraffic)
     ui->List6->clear();
     ui->List2->clear();
     m_modesStale = true;
-    m_statusLine->offerReadAgain(false);
-    m_listCheck.reset();
+    m_listFlow->reset();
     showModes();
 }
 
@@ -497,7 +482,7 @@ void frmMain::connection_notice(const ConnectionNotice &notice)
 void frmMain::addTrafficMarker(const QString &text)
 {
     // Listed only: the marker is no received data, so it is neither parsed nor logged.
-    appendBounded(ui->List4,
+    AppendBounded(ui->List4, MaxListEntries,
                   {QStringLiteral("---- %1 %2 ----").arg(m_env.now().toString(QStringLiteral("HH:mm:ss")), text)});
 }
 
@@ -648,44 +633,18 @@ void frmMain::setReplaying(bool replaying)
 
 void frmMain::replay_progress()
 {
-    const Replay &r = *m_replay;
-    const int percent = int(r.fraction() * 100);
-    QStringList parts;
-    if (r.isPaused())
-        parts << QStringLiteral("Paused");
-    parts << QStringLiteral("%1 %").arg(percent);
-    parts << QStringLiteral("%1 records").arg(m_env.locale.toString(r.recordsDone()));
-    if (r.timesEstimated())
-        parts << QStringLiteral("times estimated");
-    else if (r.reached().isValid())
-        parts << QStringLiteral("recorded time %1").arg(LogTimeText(r.reached(), m_env.locale));
-    // Dead air skipped, as a media player skips it.
-    if (r.skippedMs() > 0)
-        parts << QStringLiteral("%1 of silence skipped").arg(DurationText(r.skippedMs()));
-    if (const std::optional<qint64> left = r.remainingMs(); left && !r.isPaused())
-        parts << QStringLiteral("%1 left at %2").arg(DurationText(*left), m_statusLine->replayBar()->speedText());
-    m_statusLine->replayBar()->showProgress(r.fraction(), parts.join(QStringLiteral(", ")), r.isPaused());
+    ReplayBar *bar = m_statusLine->replayBar();
+    bar->showProgress(m_replay->fraction(), ReplayProgressText(*m_replay, m_env.locale, bar->speedText()),
+                      m_replay->isPaused());
 }
 
 void frmMain::replay_finished(bool completed)
 {
     setReplaying(false);
-    QString text = QStringLiteral("Replay of %1 %2: %3 records")
-                       .arg(QDir::toNativeSeparators(m_replay->path()),
-                            completed ? QStringLiteral("finished") : QStringLiteral("stopped"),
-                            m_env.locale.toString(m_replay->recordsDone()));
-    if (m_replay->timesEstimated())
-        text += QStringLiteral(", times estimated (a capture holds none)");
-    // Replies and text between the records are listed, not read into the tables.
-    if (const qint64 n = m_replay->notRecords(); n > 0)
-        text += QStringLiteral(", %1 %2 no sniffer record (listed only)")
-                    .arg(m_env.locale.toString(n), n == 1 ? QStringLiteral("line was") : QStringLiteral("lines were"));
-    const QString problems = m_replay->problems();
-    if (!problems.isEmpty())
-        text += QStringLiteral(" (%1)").arg(problems);
-    showStatus(text);
-    if (!problems.isEmpty())
-        m_env.messenger->tell(this, QMessageBox::Warning, text + QLatin1Char('.'));
+    const ReplayEndReport report = ReplayEndText(*m_replay, completed, m_env.locale);
+    showStatus(report.text);
+    if (report.warn)
+        m_env.messenger->tell(this, QMessageBox::Warning, report.text + QLatin1Char('.'));
 }
 
 // ---- Workflows ----
@@ -780,25 +739,6 @@ void frmMain::apply(const WorkflowOutcome &o)
 
 // ---- Changing the repeater's memory ----
 
-bool frmMain::backUpZoneTable(const QDateTime &when)
-{
-    const BackupResult backup = BackupSensorList(m_env.folder, m_state.Zones, when);
-    if (backup.ok)
-        return true;
-    const auto answer = m_env.messenger->ask(
-        this, QMessageBox::Warning,
-        QStringLiteral("The zone table could not be backed up to \"%1\". %2\n\nGo on without a backup?")
-            .arg(QDir::toNativeSeparators(backup.path), backup.reason),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return answer == QMessageBox::Yes;
-}
-
-bool frmMain::confirmed(const QString &question)
-{
-    return m_env.messenger->ask(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No) == QMessageBox::Yes;
-}
-
 void frmMain::Command13_Click()
 {
     // Lines the port holds already came before the question: they are
@@ -821,55 +761,29 @@ void frmMain::Command18_Click()
                       false);
 }
 
-void frmMain::changeLearnedList(const QList<PlannedDevice> &devices,
-                                QString (*question)(const QList<PlannedDevice> &, const QString &),
+void frmMain::changeLearnedList(const QList<PlannedDevice> &devices, LearnedListFlow::Question question,
                                 WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &), bool deleting)
 {
-    // Nothing chosen, or no port: the workflow does what it always did.
     const bool changing = !devices.isEmpty() && portReady();
-    if (changing) {
-        // The backup is written after Yes and before the first frame, so that a
-        // No leaves no file behind.
-        const QDateTime when = m_env.now();
-        const QString note = QStringLiteral("Before anything is sent, the zone table will be saved to \"%1\".")
-                                 .arg(QDir::toNativeSeparators(BackupPath(m_env.folder, when)));
-        if (!confirmed(question(devices, note)) || !backUpZoneTable(when))
-            return;
-    }
+    if (!m_listFlow->confirmChange(devices, question, portReady()))
+        return;
     const ZoneTable before = m_state.Zones;
     apply((m_workflows.get()->*handler)(inputs()));
-    if (!changing)
-        return;
-    QStringList ids;
-    for (const PlannedDevice &d : devices)
-        ids << d.id;
-    m_listCheck = deleting ? ListCheck{before, ids, {}, false} : ListCheck{before, {}, ids, false};
-    offerReadAgain();
+    if (changing)
+        m_listFlow->changeSent(before, devices, deleting);
 }
 
 void frmMain::Command22_Click()
 {
-    const std::optional<quint8> id = RepeaterIdByte(ui->Combo3->currentText());
-    // A wrong ID or no port: the workflow says so, nothing to ask.
-    if (id && portReady() && !confirmed(RepeaterIdQuestion(*id)))
-        return;
-    apply(m_workflows->Command22_Click(inputs()));
-}
-
-void frmMain::offerReadAgain()
-{
-    m_statusLine->offerReadAgain(true);
-    showStatus(QStringLiteral("Sent. \"Read the list again\" shows what the repeater's list holds now."));
+    if (m_listFlow->confirmRepeaterId(ui->Combo3->currentText(), portReady()))
+        apply(m_workflows->Command22_Click(inputs()));
 }
 
 void frmMain::ReadAgain_Click()
 {
-    m_statusLine->offerReadAgain(false);
-    if (!m_listCheck || !ui->Command13->isEnabled())
-        return;
-    m_listCheck->reading = true;
     // As a click on "Load Rep.dev." would.
-    ui->Command13->click();
+    if (m_listFlow->startReading(ui->Command13->isEnabled()))
+        ui->Command13->click();
 }
 
 void frmMain::session_reply(const QString &text, qint64 timeMs)
@@ -928,12 +842,12 @@ bool frmMain::SendFrame(const QByteArray &frame)
 
 void frmMain::session_trafficLines(const QStringList &entries)
 {
-    appendBounded(ui->List4, entries);
+    AppendBounded(ui->List4, MaxListEntries, entries);
 }
 
 void frmMain::session_eventLines(const QStringList &events)
 {
-    appendBounded(ui->List1, events);
+    AppendBounded(ui->List1, MaxListEntries, events);
 }
 
 void frmMain::session_lampsChanged(quint32 jamming, quint32 attenuation)
@@ -998,11 +912,7 @@ void frmMain::Timer4_Timer()
 
 QString frmMain::healthCountsText() const
 {
-    const HealthCounts c = m_inspectorModel->counts();
-    return QStringLiteral("Overdue: %1  Warnings: %2  Not learned: %3")
-        .arg(c.overdueJudged ? QString::number(c.overdue) : QStringLiteral("not judged"))
-        .arg(c.warned)
-        .arg(c.notLearned);
+    return HealthCountsText(m_inspectorModel->counts());
 }
 
 void frmMain::updateListening()
@@ -1064,17 +974,7 @@ void frmMain::Timer5_Timer()
     // The list's lines are no reply one by one; that it came is.
     if (reading.entriesRead > 0 || reading.whole)
         session_reply(DeviceListReplyText(m_state.Zones, reading), QDateTime::currentMSecsSinceEpoch());
-    if (m_listCheck && m_listCheck->reading) {
-        const ListCheck check = *std::exchange(m_listCheck, std::nullopt);
-        const ListCheckOutcome o =
-            CheckListReadAgain(check.before, m_state.Zones, reading, check.deleted, check.learned);
-        m_state.Zones = o.zones;
-        if (o.panelsCleared)
-            m_dashboard->ClearZonePanels(m_state.Zones);
-        showStatus(QString(o.text).replace(QLatin1Char('\n'), QStringLiteral("; ")));
-        m_env.messenger->tell(this, QMessageBox::NoIcon,
-                              QStringLiteral("The repeater's list, read again:\n\n%1").arg(o.text));
-    }
+    m_listFlow->listEnded(reading);
 }
 
 // ---- Lists and menus ----
@@ -1096,16 +996,13 @@ void frmMain::DeviceInspector_Click()
         env.messenger = m_env.messenger;
         env.chooseSaveFile = m_env.chooseSaveFile;
         env.heading = [this] {
-            ReportHeading h;
-            h.producer = QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text));
-            if (m_replay->isRunning() || m_session.replaying())
-                h.source = QStringLiteral("replay of %1").arg(QDir::toNativeSeparators(m_replay->path()));
-            if (m_inspectorModel->timesEstimated())
-                h.source = QStringLiteral("replay of %1, times estimated (a capture holds none)")
-                               .arg(QDir::toNativeSeparators(m_replay->path()));
-            else if (MSComm1.PortOpen())
-                h.source = QStringLiteral("received on %1").arg(QDir::toNativeSeparators(MSComm1.openedDevice()));
-            return h;
+            TrafficSource source;
+            source.replayed = m_replay->isRunning() || m_session.replaying();
+            source.replayPath = m_replay->path();
+            source.timesEstimated = m_inspectorModel->timesEstimated();
+            source.openDevice = MSComm1.PortOpen() ? MSComm1.openedDevice() : QString();
+            return ReportHeading{QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text)),
+                                 SourceText(source)};
         };
         m_inspector = new InspectorWindow(*m_inspectorModel, std::move(env), this);
         m_inspector->setAttribute(Qt::WA_DeleteOnClose);
@@ -1113,32 +1010,10 @@ void frmMain::DeviceInspector_Click()
         m_inspectorModel->refresh(m_session.clockMs());
     }
     if (!m_inspector->isVisible())
-        placeBeside(m_inspector);
+        PlaceBeside(m_inspector, this);
     m_inspector->show();
     m_inspector->raise();
     m_inspector->activateWindow();
-}
-
-void frmMain::placeBeside(QWidget *window)
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect main = frameGeometry();
-    // A window not shown yet has no frame: the main window's tells its size.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize size(qMin(window->width(), area.width() - frame.width()),
-                     qMin(window->height(), area.height() - frame.height()));
-    window->resize(size);
-    const int outerWidth = size.width() + frame.width();
-    const int outerHeight = size.height() + frame.height();
-    // Right of the main window, else left of it, else over it; always inside the screen.
-    int x = main.right() + 1;
-    if (x + outerWidth > area.right() + 1)
-        x = main.left() - outerWidth >= area.left() ? main.left() - outerWidth : area.right() + 1 - outerWidth;
-    const int y = qBound(area.top(), main.top(), qMax(area.top(), area.bottom() + 1 - outerHeight));
-    window->move(qMax(area.left(), x), y);
 }
 
 void frmMain::Info_Click()

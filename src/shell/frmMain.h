@@ -10,6 +10,7 @@
 #include "session/ConnectionController.h"
 #include "session/RepeaterSession.h"
 #include "session/Replay.h"
+#include "shell/LearnedListFlow.h"
 #include "state/ModSniffer.h"
 #include "workflows/Workflows.h"
 
@@ -160,8 +161,6 @@ private:
     void ViewDashboard_Toggled(bool shown);
     void Messages_Click();
     void syncDashboardAction();
-    // Opens a window beside this one, inside the screen.
-    void placeBeside(QWidget *window);
     void Timer3_Timer();
     void Timer4_Timer();
     void Timer5_Timer();
@@ -174,14 +173,8 @@ private:
     void Command22_Click(); // Set Repeater ID
     // Asks (listing the devices, after the backup), then runs the handler and
     // offers to read the list again.
-    void changeLearnedList(const QList<PlannedDevice> &devices,
-                           QString (*question)(const QList<PlannedDevice> &, const QString &),
+    void changeLearnedList(const QList<PlannedDevice> &devices, LearnedListFlow::Question question,
                            WorkflowOutcome (Workflows::*handler)(const WorkflowInputs &), bool deleting);
-    // Backs the zone table up; false when the backup failed and the
-    // technician chose not to go on without one.
-    bool backUpZoneTable(const QDateTime &when);
-    bool confirmed(const QString &question);
-    void offerReadAgain();
     void ReadAgain_Click();
     void session_reply(const QString &text, qint64 timeMs);
     void showModes();
@@ -241,15 +234,7 @@ private:
     QList<QLabel *> m_frameReplies;
     // After a Disconnect the captions are reset, the mode flags are not.
     bool m_modesStale = false;
-    // What a second reading of the repeater's list is compared with.
-    struct ListCheck
-    {
-        ZoneTable before;
-        QStringList deleted;
-        QStringList learned;
-        bool reading = false;
-    };
-    std::optional<ListCheck> m_listCheck;
+    LearnedListFlow *m_listFlow = nullptr;
     std::unique_ptr<InspectorModel> m_inspectorModel;
     QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;

@@ -1,5 +1,7 @@
 #include "view/ListBoxes.h"
 
+#include "controls/TextListView.h"
+
 #include <QListWidget>
 #include <QSet>
 
@@ -33,6 +35,22 @@ void AddDiscovered(QListWidget *list, const QList<QByteArray> &ids)
         listed.insert(text);
         list->addItem(text);
     }
+}
+
+void AppendBounded(TextListView *list, int maxEntries, const QStringList &lines)
+{
+    QStringList batch;
+    int count = list->ListCount();
+    for (const QString &line : lines) {
+        if (count >= maxEntries) {
+            list->Clear();
+            batch.clear();
+            count = 0;
+        }
+        batch.append(line);
+        ++count;
+    }
+    list->addItems(batch);
 }
 
 } // namespace tavik

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 class QListWidget;
 
@@ -14,5 +15,10 @@ void RemoveListBoxDuplicates(QListWidget *list);
 // adding it and removing duplicates, without comparing every pair. The
 // selection is kept.
 void AddDiscovered(QListWidget *list, const QList<QByteArray> &ids);
+
+class TextListView;
+// Appends lines to a list that holds at most maxEntries: the line that would
+// pass the limit empties the list first.
+void AppendBounded(TextListView *list, int maxEntries, const QStringList &lines);
 
 } // namespace tavik
