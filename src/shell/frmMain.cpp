@@ -15,12 +15,14 @@
 #include "presentation/StatusDecoder.h"
 #include "shell/LearnedListFlow.h"
 #include "shell/Pictures.h"
+#include "shell/PortBox.h"
 #include "shell/SysInfo.h"
 #include "shell/frmAbout.h"
 #include "ui_frmMain.h"
 #include "view/InspectorWindow.h"
 #include "view/ListBoxes.h"
 #include "view/MessagesWindow.h"
+#include "view/ReplyLabels.h"
 #include "view/StatusLine.h"
 #include "view/WindowPlacement.h"
 #include "view/ZoneDashboard.h"
@@ -46,35 +48,14 @@
 
 namespace tavik {
 
-void ConfigureApplication()
-{
-    QApplication::setApplicationName(QStringLiteral("tavik-diag"));
-    QApplication::setApplicationVersion(QLatin1String(AppVersion::Text));
-    QApplication::setWindowIcon(QIcon(DrawLogo(QSize(64, 64))));
-}
-
 frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::frmMain>())
     , m_state(state)
-    , m_env(std::move(env))
+    , m_env(WithDefaults(std::move(env)))
     , m_session(state, QDir(m_env.folder).filePath(TrafficLogFileName), m_env.locale)
     , MSComm1(m_session.MSComm1)
 {
-    if (!m_env.listPorts)
-        m_env.listPorts = availablePorts;
-    if (!m_env.deviceExists)
-        m_env.deviceExists = deviceExists;
-    if (!m_env.quit)
-        m_env.quit = [] { QCoreApplication::exit(0); };
-    if (!m_env.now)
-        m_env.now = [] { return QDateTime::currentDateTime(); };
-    if (!m_env.chooseReplayFile) {
-        m_env.chooseReplayFile = [](QWidget *owner) {
-            return QFileDialog::getOpenFileName(owner, QStringLiteral("Replay Log"), QString(),
-                                                QStringLiteral("Traffic logs (*.txt *.log);;All files (*)"));
-        };
-    }
     Q_ASSERT(m_env.messenger && m_env.registry && m_env.launcher);
 
     ui->setupUi(this);
@@ -113,12 +94,11 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_portWatcher = new PortWatcher(m_env.listPorts, this);
     m_portWatcher->setObjectName(QStringLiteral("portWatcher"));
     m_portWatcher->setPollInterval(m_env.portPollMs);
-    m_portModel = new PortListModel(this);
-    ui->Combo2->setModel(m_portModel);
     m_connection =
         new ConnectionController(m_session, *m_portWatcher, m_env.deviceExists,
                                  {m_env.connectPauseMs, m_env.reconnectPollMs, m_env.reconnectGiveUpMs}, this);
     m_connection->setObjectName(QStringLiteral("connection"));
+    m_portBox = new PortBox(ui->Combo2, *m_portWatcher, *m_connection, m_env.portPollMs, this);
     m_toolSettings = std::make_unique<ToolSettings>(QDir(m_env.folder).filePath(ToolSettingsFileName));
 
     // Fixed-pitch lists, so the columns of sniffer lines line up.
@@ -152,30 +132,13 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
     m_dashboard = std::make_unique<ZoneDashboard>(ui->frameZoneOverview);
     // The repeater's last answer inside each workflow frame, where the technician looks.
-    const struct
-    {
-        QGroupBox *frame;
-        const char *name;
-        QRect where;
-    } replies[] = {{ui->frameDiscover, "replyDiscover", QRect(104, 172, 106, 66)},
-                   {ui->frameDelete, "replyDelete", QRect(182, 252, 78, 140)},
-                   {ui->FrameExtendedMode, "replyExtended", QRect(24, 202, 290, 20)}};
-    for (const auto &r : replies) {
-        auto *label = new QLabel(r.frame);
-        label->setObjectName(QLatin1String(r.name));
-        label->setGeometry(r.where);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setAccessibleName(QStringLiteral("Last reply: none yet"));
-        m_frameReplies << label;
-    }
+    m_frameReplies = new ReplyLabels({{ui->frameDiscover, "replyDiscover", QRect(104, 172, 106, 66)},
+                                      {ui->frameDelete, "replyDelete", QRect(182, 252, 78, 140)},
+                                      {ui->FrameExtendedMode, "replyExtended", QRect(24, 202, 290, 20)}},
+                                     this);
     // Entries are taken out of the lists that go to the repeater with Delete or a double click.
-    for (QListWidget *list : {ui->List6, ui->List7}) {
-        list->installEventFilter(this);
-        list->setToolTip(QStringLiteral("Delete or a double click takes the selected entry out"));
-        connect(list, &QListWidget::itemDoubleClicked, this, [list](QListWidgetItem *item) { delete item; });
-    }
+    MakeEntriesRemovable(ui->List6);
+    MakeEntriesRemovable(ui->List7);
 
     m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
     m_listFlow = new LearnedListFlow(m_state, *m_env.messenger, this, m_env.folder, m_env.now);
@@ -229,7 +192,6 @@ void frmMain::wireHandlers()
     connect(&Timer3, &QTimer::timeout, this, &frmMain::Timer3_Timer);
     connect(&Timer4, &QTimer::timeout, this, &frmMain::Timer4_Timer);
     connect(&Timer5, &QTimer::timeout, this, &frmMain::Timer5_Timer);
-    connect(m_portWatcher, &PortWatcher::portsChanged, this, &frmMain::fillPortBox);
     connect(m_connection, &ConnectionController::opened, this, &frmMain::connection_opened);
     connect(m_connection, &ConnectionController::settled, this, &frmMain::connection_settled);
     connect(m_connection, &ConnectionController::closed, this, &frmMain::connection_closed);
@@ -243,14 +205,6 @@ void frmMain::wireHandlers()
             showStatus(m_toolSettings->error());
     });
     connect(ui->ReconnectAutomatically, &QAction::toggled, this, &frmMain::ReconnectAutomatically_Toggled);
-    // A port picked from the list means that adapter; a typed number means the number.
-    connect(ui->Combo2, &QComboBox::activated, this, [this](int index) {
-        if (const std::optional<PortEntry> port = m_portModel->entry(index))
-            m_connection->setMeant(identityOf(*port));
-    });
-    connect(ui->Combo2->lineEdit(), &QLineEdit::textEdited, this, [this] { m_connection->setMeant(std::nullopt); });
-    connect(ui->Combo2, &QComboBox::currentIndexChanged, this,
-            [this](int index) { ui->Combo2->setToolTip(ui->Combo2->itemData(index, Qt::ToolTipRole).toString()); });
 
     const struct
     {
@@ -308,15 +262,9 @@ void frmMain::startUp()
     m_state.ComPort = settings.ComPort;
     m_state.LogSetting = settings.LogSetting;
     m_state.ExtendedSetting = settings.ExtendedSetting;
-    m_portModel->setPorts(m_portWatcher->ports());
-    if (ui->Combo2->count() > 0)
-        ui->Combo2->setCurrentIndex(0);
+    m_portBox->start(m_state.ComPort, m_toolSettings->lastPort());
     if (m_state.ExtendedSetting == QLatin1String("ON"))
         ui->btnExtendedMode->show();
-    // A settings file may also name the device itself (a simulator's link, /dev/ttyUSB0).
-    if (Val(QStringView(m_state.ComPort)) != 0 || looksLikeDevicePath(m_state.ComPort))
-        ui->Combo2->setEditText(m_state.ComPort);
-    m_connection->chooseMeant(ui->Combo2->currentText(), m_toolSettings->lastPort());
     {
         QSignalBlocker block(ui->ReconnectAutomatically);
         ui->ReconnectAutomatically->setChecked(m_toolSettings->reconnectAutomatically());
@@ -393,35 +341,7 @@ void frmMain::showDisconnected()
     setFunctionButtonsEnabled(false);
     ui->Combo2->show();
     ui->Label19->show();
-    fillPortBox();
-}
-
-void frmMain::fillPortBox()
-{
-    const QList<PortEntry> &ports = m_portWatcher->ports();
-    if (ports == m_portModel->ports())
-        return;
-    // Not under an open port (the box is hidden), nor while the technician has the list open.
-    if (m_session.isOpen())
-        return;
-    if (ui->Combo2->view()->isVisible()) {
-        QTimer::singleShot(m_env.portPollMs, this, &frmMain::fillPortBox);
-        return;
-    }
-    // The text stays as it is: a number that now names another adapter is caught at Connect.
-    const QString text = ui->Combo2->currentText();
-    const int cursor = ui->Combo2->lineEdit()->cursorPosition();
-    {
-        const QSignalBlocker block(ui->Combo2);
-        m_portModel->setPorts(ports);
-        const int index = ui->Combo2->findText(text, Qt::MatchExactly);
-        if (index >= 0)
-            ui->Combo2->setCurrentIndex(index);
-        else
-            ui->Combo2->setEditText(text);
-        ui->Combo2->lineEdit()->setCursorPosition(cursor);
-    }
-    ui->Combo2->setToolTip(ui->Combo2->currentData(Qt::ToolTipRole).toString());
+    m_portBox->fill();
 }
 
 void frmMain::Command2_Click()
@@ -791,11 +711,7 @@ void frmMain::session_reply(const QString &text, qint64 timeMs)
     const QString shown = QStringLiteral("Last reply %1: %2")
                               .arg(QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("HH:mm:ss")), text);
     m_statusLine->setLastReply(shown);
-    for (QLabel *label : std::as_const(m_frameReplies)) {
-        label->setText(shown);
-        label->setToolTip(shown);
-        label->setAccessibleName(shown);
-    }
+    m_frameReplies->show(shown);
 }
 
 QString frmMain::lastReplyText() const
@@ -813,22 +729,6 @@ void frmMain::showModes()
     // Records within the last few seconds, live, while this tool never set sniffer mode.
     const QString text = ModeLineText(m_state, m_modesStale, RecordsUnasked(m_state, linkState()));
     m_statusLine->setModes(text);
-}
-
-bool frmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress && (watched == ui->List6 || watched == ui->List7)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-            auto *list = static_cast<QListWidget *>(watched);
-            QList<QListWidgetItem *> items = list->selectedItems();
-            if (items.isEmpty() && list->currentItem())
-                items << list->currentItem();
-            qDeleteAll(items);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- Sending ----

@@ -11,6 +11,7 @@
 #include "session/RepeaterSession.h"
 #include "session/Replay.h"
 #include "shell/LearnedListFlow.h"
+#include "shell/ShellEnvironment.h"
 #include "state/ModSniffer.h"
 #include "workflows/Workflows.h"
 
@@ -35,6 +36,8 @@ class frmMain;
 
 namespace tavik {
 
+class PortBox;
+class ReplyLabels;
 class StatusLine;
 class InspectorModel;
 class InspectorWindow;
@@ -44,37 +47,6 @@ class ProgramLauncher;
 class RegistryReader;
 class ToolSettings;
 class ZoneDashboard;
-
-// What the window needs from outside; tests hand in their own.
-struct ShellEnvironment
-{
-    QString folder; // app.ini, the log and the sensor list live here
-    Messenger *messenger = nullptr;
-    RegistryReader *registry = nullptr;
-    ProgramLauncher *launcher = nullptr;
-    std::function<QList<PortEntry>()> listPorts;        // default: the ports of this machine
-    std::function<bool(const QString &)> deviceExists;  // a device the system does not list; default: the file is there
-    std::function<void()> quit;                         // ends the tool; default: leave the event loop
-    std::function<QString(QWidget *)> chooseReplayFile; // the log to replay; default: a file dialog
-    // An export's file (caption, suggested name, filter); default: a file dialog.
-    std::function<QString(QWidget *, const QString &, const QString &, const QString &)> chooseSaveFile;
-    int connectPauseMs = 5000;  // the repeater's settling time after the port opens
-    int unloadWaitSeconds = 10; // how long a close waits for unsent output
-    int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read
-    int listUpdateMs = 250;     // the traffic and event lists show new lines at most this often
-    int refreshIntervalMs = 1500;
-    int lampIntervalMs = 500;
-    int deviceListWindowMs = 2000;
-    int portPollMs = PortWatcher::DefaultPollMs;             // the port box follows adapters coming and going
-    int reconnectPollMs = ReconnectWatch::DefaultPollMs;     // looking for a lost adapter
-    int reconnectGiveUpMs = ReconnectWatch::DefaultGiveUpMs; // and for how long
-    QLocale locale;
-    std::function<QDateTime()> now; // the clock of backups and replies; default: the system's
-};
-
-// Names, version and icon of the application. No display name is set: the
-// platform would append it to every window title.
-void ConfigureApplication();
 
 inline const QString DeviceTableFullText =
     QStringLiteral("Device table full: 1000 devices are stored and further devices are not. "
@@ -149,7 +121,6 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Command1_Click(); // Connect
@@ -193,8 +164,6 @@ private:
     LinkState linkState() const;
     bool hasSessionData() const;
     void clearSessionData();
-    // The port box follows the port list while no port is open.
-    void fillPortBox();
     void ReconnectAutomatically_Toggled(bool on);
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
@@ -231,7 +200,7 @@ private:
     QPointer<MessagesWindow> m_messagesWindow;
     // Whether this tool has switched sniffer mode since it started.
     bool m_snifferSetByTool = false;
-    QList<QLabel *> m_frameReplies;
+    ReplyLabels *m_frameReplies = nullptr;
     // After a Disconnect the captions are reset, the mode flags are not.
     bool m_modesStale = false;
     LearnedListFlow *m_listFlow = nullptr;
@@ -240,7 +209,7 @@ private:
     std::unique_ptr<Replay> m_replay;
     std::unique_ptr<ToolSettings> m_toolSettings;
     PortWatcher *m_portWatcher = nullptr;
-    PortListModel *m_portModel = nullptr;
+    PortBox *m_portBox = nullptr;
     ConnectionController *m_connection = nullptr;
 };
 

@@ -2,10 +2,42 @@
 
 #include "controls/TextListView.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QSet>
 
 namespace tavik {
+
+namespace {
+class EntryRemover : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Delete && key != Qt::Key_Backspace)
+            return false;
+        auto *list = static_cast<QListWidget *>(watched);
+        QList<QListWidgetItem *> items = list->selectedItems();
+        if (items.isEmpty() && list->currentItem())
+            items << list->currentItem();
+        qDeleteAll(items);
+        return true;
+    }
+};
+} // namespace
+
+void MakeEntriesRemovable(QListWidget *list)
+{
+    list->installEventFilter(new EntryRemover(list));
+    list->setToolTip(QStringLiteral("Delete or a double click takes the selected entry out"));
+    QObject::connect(list, &QListWidget::itemDoubleClicked, list, [](QListWidgetItem *item) { delete item; });
+}
 
 void RemoveListBoxDuplicates(QListWidget *list)
 {

@@ -16,6 +16,10 @@ void RemoveListBoxDuplicates(QListWidget *list);
 // selection is kept.
 void AddDiscovered(QListWidget *list, const QList<QByteArray> &ids);
 
+// Lets the technician take entries out of a list: Delete (or Backspace)
+// takes the selected ones, a double click the one clicked.
+void MakeEntriesRemovable(QListWidget *list);
+
 class TextListView;
 // Appends lines to a list that holds at most maxEntries: the line that would
 // pass the limit empties the list first.

@@ -1,0 +1,38 @@
+#include "shell/ShellEnvironment.h"
+
+#include "common/Version.h"
+#include "shell/Pictures.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QIcon>
+
+namespace tavik {
+
+ShellEnvironment WithDefaults(ShellEnvironment env)
+{
+    if (!env.listPorts)
+        env.listPorts = availablePorts;
+    if (!env.deviceExists)
+        env.deviceExists = deviceExists;
+    if (!env.quit)
+        env.quit = [] { QCoreApplication::exit(0); };
+    if (!env.now)
+        env.now = [] { return QDateTime::currentDateTime(); };
+    if (!env.chooseReplayFile) {
+        env.chooseReplayFile = [](QWidget *owner) {
+            return QFileDialog::getOpenFileName(owner, QStringLiteral("Replay Log"), QString(),
+                                                QStringLiteral("Traffic logs (*.txt *.log);;All files (*)"));
+        };
+    }
+    return env;
+}
+
+void ConfigureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("tavik-diag"));
+    QApplication::setApplicationVersion(QLatin1String(AppVersion::Text));
+    QApplication::setWindowIcon(QIcon(DrawLogo(QSize(64, 64))));
+}
+
+} // namespace tavik

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the main window needs from outside: its folder, the platform pieces,
+// the clocks and timings. Tests hand in their own.
+
+#include "serial/PortList.h"
+#include "serial/PortWatcher.h"
+#include "serial/ReconnectWatch.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tavik {
+
+class Messenger;
+class ProgramLauncher;
+class RegistryReader;
+
+// What the window needs from outside; tests hand in their own.
+struct ShellEnvironment
+{
+    QString folder; // app.ini, the log and the sensor list live here
+    Messenger *messenger = nullptr;
+    RegistryReader *registry = nullptr;
+    ProgramLauncher *launcher = nullptr;
+    std::function<QList<PortEntry>()> listPorts;        // default: the ports of this machine
+    std::function<bool(const QString &)> deviceExists;  // a device the system does not list; default: the file is there
+    std::function<void()> quit;                         // ends the tool; default: leave the event loop
+    std::function<QString(QWidget *)> chooseReplayFile; // the log to replay; default: a file dialog
+    // An export's file (caption, suggested name, filter); default: a file dialog.
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)> chooseSaveFile;
+    int connectPauseMs = 5000;  // the repeater's settling time after the port opens
+    int unloadWaitSeconds = 10; // how long a close waits for unsent output
+    int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read
+    int listUpdateMs = 250;     // the traffic and event lists show new lines at most this often
+    int refreshIntervalMs = 1500;
+    int lampIntervalMs = 500;
+    int deviceListWindowMs = 2000;
+    int portPollMs = PortWatcher::DefaultPollMs;             // the port box follows adapters coming and going
+    int reconnectPollMs = ReconnectWatch::DefaultPollMs;     // looking for a lost adapter
+    int reconnectGiveUpMs = ReconnectWatch::DefaultGiveUpMs; // and for how long
+    QLocale locale;
+    std::function<QDateTime()> now; // the clock of backups and replies; default: the system's
+};
+
+// The environment with every hook left empty set to the real one: the
+// machine's ports and devices, the event loop's exit, file dialogs, the clock.
+ShellEnvironment WithDefaults(ShellEnvironment env);
+
+// Names, version and icon of the application. No display name is set: the
+// platform would append it to every window title.
+void ConfigureApplication();
+
+} // namespace tavik
