@@ -16,6 +16,7 @@
 #include "shell/LearnedListFlow.h"
 #include "shell/Pictures.h"
 #include "shell/PortBox.h"
+#include "shell/ReplayControl.h"
 #include "shell/SysInfo.h"
 #include "shell/frmAbout.h"
 #include "ui_frmMain.h"
@@ -143,6 +144,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_workflows = std::make_unique<Workflows>(m_state, m_env.folder);
     m_listFlow = new LearnedListFlow(m_state, *m_env.messenger, this, m_env.folder, m_env.now);
     m_replay = std::make_unique<Replay>(m_session);
+    m_replayControl = new ReplayControl(*m_replay, m_statusLine->replayBar(), *m_env.messenger, this, m_env.locale);
     m_inspectorModel = std::make_unique<InspectorModel>(m_state.Devices, m_state.Zones, m_state.Health, m_env.locale);
 
     wireHandlers();
@@ -176,12 +178,12 @@ void frmMain::wireHandlers()
     connect(m_listFlow, &LearnedListFlow::status, this, &frmMain::showStatus);
     connect(m_listFlow, &LearnedListFlow::panelsCleared, this, [this] { m_dashboard->ClearZonePanels(m_state.Zones); });
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
-    connect(m_replay.get(), &Replay::progress, this, &frmMain::replay_progress);
-    connect(m_replay.get(), &Replay::finished, this, &frmMain::replay_finished);
-    ReplayBar *bar = m_statusLine->replayBar();
-    connect(bar, &ReplayBar::pauseClicked, this, [this] { m_replay->setPaused(!m_replay->isPaused()); });
-    connect(bar, &ReplayBar::stopClicked, m_replay.get(), &Replay::stop);
-    connect(bar, &ReplayBar::speedChosen, m_replay.get(), &Replay::setSpeed);
+    connect(m_replayControl, &ReplayControl::clearRequested, this, [this] {
+        clearSessionData();
+        m_connection->stopWaiting();
+    });
+    connect(m_replayControl, &ReplayControl::runningChanged, this, &frmMain::setReplaying);
+    connect(m_replayControl, &ReplayControl::status, this, &frmMain::showStatus);
     connect(&m_session, &RepeaterSession::trafficLines, this, &frmMain::session_trafficLines);
     connect(&m_session, &RepeaterSession::eventLines, this, &frmMain::session_eventLines);
     connect(&m_session, &RepeaterSession::lampsChanged, this, &frmMain::session_lampsChanged);
@@ -504,43 +506,19 @@ bool frmMain::startReplay(const QString &path, double speed)
 {
     if (m_session.isOpen())
         return false;
-    QString error;
-    auto refuse = [&] {
-        m_env.messenger->tell(
-            this, QMessageBox::Warning,
-            QStringLiteral("The file \"%1\" cannot be replayed. %2").arg(QDir::toNativeSeparators(path), error));
-        return false;
-    };
-    // A file that cannot be replayed changes nothing, a replay running included.
-    if (!Replay::probe(path, &error))
-        return refuse();
-    // A replay starts from empty tables: added to what they hold, it would
-    // count packets twice or mix two sites.
-    if (hasSessionData() &&
-        m_env.messenger->ask(this, QMessageBox::Question,
-                             QStringLiteral("The tables and lists hold the traffic heard so far (%1 devices). A replay "
-                                            "starts from empty tables and lists.\n\nClear them and replay \"%2\"?")
-                                 .arg(qMax<qsizetype>(m_state.Devices.deviceCount(), m_state.Health.devices().size()))
-                                 .arg(QDir::toNativeSeparators(path)),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return false;
-    m_replay->stop();
-    clearSessionData();
-    m_connection->stopWaiting();
-    if (!m_replay->start(path, speed, &error))
-        return refuse();
-    m_inspectorModel->setTimesEstimated(m_replay->timesEstimated());
-    // The factor in use, also one the list does not offer (--speed 3).
-    m_statusLine->replayBar()->showSpeed(m_replay->speed(),
-                                         QStringLiteral("%1x").arg(m_env.locale.toString(m_replay->speed())));
-    setReplaying(true);
-    showStatus(QStringLiteral("Replay of %1").arg(QDir::toNativeSeparators(path)));
-    replay_progress();
-    return true;
+    const bool held = m_state.Devices.deviceCount() > 0 || !m_state.Health.devices().isEmpty() ||
+                      ui->List4->ListCount() > 0 || ui->List1->ListCount() > 0;
+    return m_replayControl->start(
+        path, speed,
+        held ? std::optional<qsizetype>(qMax<qsizetype>(m_state.Devices.deviceCount(), m_state.Health.devices().size()))
+             : std::nullopt);
 }
 
 void frmMain::setReplaying(bool replaying)
 {
+    // Times as the replay knows them: recorded, or estimated for a capture.
+    if (replaying)
+        m_inspectorModel->setTimesEstimated(m_replay->timesEstimated());
     // Nothing goes to the repeater while a recording plays.
     ui->Command1->setEnabled(!replaying);
     ui->Connect->setEnabled(!replaying);
@@ -549,22 +527,6 @@ void frmMain::setReplaying(bool replaying)
                             static_cast<QWidget *>(ui->Command24), static_cast<QWidget *>(ui->Check1)})
         sender->setEnabled(!replaying);
     m_statusLine->setReplaying(replaying);
-}
-
-void frmMain::replay_progress()
-{
-    ReplayBar *bar = m_statusLine->replayBar();
-    bar->showProgress(m_replay->fraction(), ReplayProgressText(*m_replay, m_env.locale, bar->speedText()),
-                      m_replay->isPaused());
-}
-
-void frmMain::replay_finished(bool completed)
-{
-    setReplaying(false);
-    const ReplayEndReport report = ReplayEndText(*m_replay, completed, m_env.locale);
-    showStatus(report.text);
-    if (report.warn)
-        m_env.messenger->tell(this, QMessageBox::Warning, report.text + QLatin1Char('.'));
 }
 
 // ---- Workflows ----
@@ -827,12 +789,6 @@ LinkState frmMain::linkState() const
 {
     return LinkState{portReady(), m_modesStale, m_snifferSetByTool, m_session.lastRecordMs(),
                      QDateTime::currentMSecsSinceEpoch()};
-}
-
-bool frmMain::hasSessionData() const
-{
-    return m_state.Devices.deviceCount() > 0 || !m_state.Health.devices().isEmpty() || ui->List4->ListCount() > 0 ||
-           ui->List1->ListCount() > 0;
 }
 
 void frmMain::clearSessionData()

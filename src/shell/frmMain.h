@@ -37,6 +37,7 @@ class frmMain;
 namespace tavik {
 
 class PortBox;
+class ReplayControl;
 class ReplyLabels;
 class StatusLine;
 class InspectorModel;
@@ -162,7 +163,6 @@ private:
     // inspector's judgement of silence.
     void updateListening();
     LinkState linkState() const;
-    bool hasSessionData() const;
     void clearSessionData();
     void ReconnectAutomatically_Toggled(bool on);
     void ApplySerialSettings();
@@ -175,8 +175,6 @@ private:
     void session_logFailed(const QString &path, const QString &error);
     void ReplayLog_Click();
     void setReplaying(bool replaying);
-    void replay_progress();
-    void replay_finished(bool completed);
     void wireHandlers();
     WorkflowInputs inputs() const;
     void apply(const WorkflowOutcome &outcome);
@@ -210,6 +208,7 @@ private:
     std::unique_ptr<ToolSettings> m_toolSettings;
     PortWatcher *m_portWatcher = nullptr;
     PortBox *m_portBox = nullptr;
+    ReplayControl *m_replayControl = nullptr;
     ConnectionController *m_connection = nullptr;
 };
 

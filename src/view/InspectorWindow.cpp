@@ -1,5 +1,7 @@
 #include "view/InspectorWindow.h"
 
+#include "ui_InspectorWindow.h"
+
 #include "controls/Messenger.h"
 #include "presentation/InspectorModel.h"
 #include "presentation/StatusDecoder.h"
@@ -81,9 +83,8 @@ QSize SparklineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 
 // ---- Columns kept in view ----
 
-FrozenColumnsTable::FrozenColumnsTable(int frozenColumns, QWidget *parent)
+FrozenColumnsTable::FrozenColumnsTable(QWidget *parent)
     : QTableView(parent)
-    , m_frozenColumns(frozenColumns)
     , m_frozen(new QTableView(this))
 {
     m_frozen->setObjectName(QStringLiteral("inspectorTableKept"));
@@ -180,70 +181,37 @@ void FrozenColumnsTable::scrollTo(const QModelIndex &index, ScrollHint hint)
 
 InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env, QWidget *parent)
     : QWidget(parent, Qt::Window)
+    , ui(std::make_unique<Ui::InspectorWindow>())
     , m_model(model)
     , m_env(std::move(env))
 {
-    setObjectName(QStringLiteral("DeviceInspector"));
-    setWindowTitle(QStringLiteral("Device Inspector"));
-    setAccessibleName(QStringLiteral("Device Inspector"));
+    ui->setupUi(this);
     if (!m_env.chooseSaveFile) {
         m_env.chooseSaveFile = [](QWidget *owner, const QString &caption, const QString &suggested,
                                   const QString &filter) {
             return QFileDialog::getSaveFileName(owner, caption, suggested, filter);
         };
     }
+    m_filterText = ui->inspectorFilter;
+    m_problemsOnly = ui->problemsOnly;
+    m_overdueMinutes = ui->overdueMinutes;
+    m_acknowledge = ui->acknowledge;
+    m_acknowledgeAll = ui->acknowledgeAll;
+    m_exportCsv = ui->exportCsv;
+    m_exportReport = ui->exportReport;
+    m_table = ui->inspectorTable;
+    m_chartView = ui->levelChart;
+    m_deviceTitle = ui->deviceTitle;
+    m_statusChanges = ui->statusChanges;
+    m_warnings = ui->deviceWarnings;
+    m_counts = ui->inspectorCounts;
 
     m_filter = new InspectorFilter(this);
     m_filter->setSourceModel(&m_model);
-
-    // The controls above the table.
-    auto *filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
-    m_filterText = new QLineEdit(this);
-    m_filterText->setObjectName(QStringLiteral("inspectorFilter"));
-    m_filterText->setAccessibleName(QStringLiteral("Filter"));
-    m_filterText->setPlaceholderText(QStringLiteral("ID, zone or status"));
-    m_filterText->setClearButtonEnabled(true);
-    filterLabel->setBuddy(m_filterText);
-    m_problemsOnly = new QCheckBox(QStringLiteral("&Problems only"), this);
-    m_problemsOnly->setObjectName(QStringLiteral("problemsOnly"));
-    auto *overdueLabel = new QLabel(QStringLiteral("&Overdue after:"), this);
-    m_overdueMinutes = new QSpinBox(this);
-    m_overdueMinutes->setObjectName(QStringLiteral("overdueMinutes"));
-    m_overdueMinutes->setAccessibleName(QStringLiteral("Overdue after (minutes)"));
-    m_overdueMinutes->setRange(1, 7 * 24 * 60);
-    m_overdueMinutes->setSuffix(QStringLiteral(" min"));
     m_overdueMinutes->setValue(int(m_model.overdueLimitMs() / 60000));
-    m_overdueMinutes->setToolTip(
-        QStringLiteral("A device is overdue when it has been silent this long, or three times its own interval."));
-    overdueLabel->setBuddy(m_overdueMinutes);
-    m_acknowledge = new QPushButton(QStringLiteral("&Acknowledge"), this);
-    m_acknowledge->setObjectName(QStringLiteral("acknowledge"));
-    m_acknowledge->setToolTip(QStringLiteral("Clears the warnings of the selected device"));
-    m_acknowledgeAll = new QPushButton(QStringLiteral("Acknowledge A&ll"), this);
-    m_acknowledgeAll->setObjectName(QStringLiteral("acknowledgeAll"));
-    m_exportCsv = new QPushButton(QStringLiteral("Export &CSV..."), this);
-    m_exportCsv->setObjectName(QStringLiteral("exportCsv"));
-    m_exportReport = new QPushButton(QStringLiteral("Export &Report..."), this);
-    m_exportReport->setObjectName(QStringLiteral("exportReport"));
-    auto *controls = new QHBoxLayout;
-    controls->addWidget(filterLabel);
-    controls->addWidget(m_filterText, 1);
-    controls->addWidget(m_problemsOnly);
-    controls->addSpacing(12);
-    controls->addWidget(overdueLabel);
-    controls->addWidget(m_overdueMinutes);
-    // The buttons on a row of their own: the window fits a small laptop screen.
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_acknowledge);
-    buttons->addWidget(m_acknowledgeAll);
-    buttons->addStretch(1);
-    buttons->addWidget(m_exportCsv);
-    buttons->addWidget(m_exportReport);
 
     // The table.
-    m_table = new FrozenColumnsTable(InspectorModel::KeptInView, this);
-    m_table->setObjectName(QStringLiteral("inspectorTable"));
-    m_table->setAccessibleName(QStringLiteral("Devices"));
+    m_table->setFrozenColumns(InspectorModel::KeptInView);
     m_table->frozenView()->setAccessibleName(QStringLiteral("Devices: ID, zone and health, kept in view"));
     m_table->setModel(m_filter);
     m_table->setSortingEnabled(true);
@@ -329,60 +297,19 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
         m_paths[p]->attachAxis(m_timeAxis);
         m_paths[p]->attachAxis(m_levelAxis);
     }
-    m_chartView = new QChartView(m_chart, this);
-    m_chartView->setObjectName(QStringLiteral("levelChart"));
-    m_chartView->setAccessibleName(QStringLiteral("Level chart of the selected device"));
+    m_chartView->setChart(m_chart);
     m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumSize(280, 200);
 
-    // The selected device's status changes and warnings.
-    m_deviceTitle = new QLabel(QStringLiteral("No device selected."), this);
-    m_deviceTitle->setObjectName(QStringLiteral("deviceTitle"));
-    m_deviceTitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_statusChanges = new QTreeWidget(this);
-    m_statusChanges->setObjectName(QStringLiteral("statusChanges"));
-    m_statusChanges->setAccessibleName(QStringLiteral("Status changes"));
-    m_statusChanges->setHeaderLabels({QStringLiteral("Time"), QStringLiteral("Status")});
-    m_statusChanges->setRootIsDecorated(false);
+    // The selected device's status changes: the time column as wide as a time.
     m_statusChanges->setColumnWidth(
         0,
         m_statusChanges->fontMetrics().horizontalAdvance(m_model.timeText(QDateTime::currentMSecsSinceEpoch())) + 24);
-    auto *changesLabel = new QLabel(QStringLiteral("&Status changes (newest first):"), this);
-    changesLabel->setBuddy(m_statusChanges);
-    m_warnings = new QLabel(this);
-    m_warnings->setObjectName(QStringLiteral("deviceWarnings"));
-    m_warnings->setWordWrap(true);
-    m_warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *details = new QWidget(this);
-    auto *detailsLayout = new QVBoxLayout(details);
-    detailsLayout->setContentsMargins(0, 0, 0, 0);
-    detailsLayout->addWidget(m_deviceTitle);
-    detailsLayout->addWidget(m_warnings);
-    detailsLayout->addWidget(changesLabel);
-    detailsLayout->addWidget(m_statusChanges, 1);
-
-    auto *lower = new QSplitter(Qt::Horizontal, this);
-    lower->addWidget(m_chartView);
-    lower->addWidget(details);
-    lower->setStretchFactor(0, 3);
-    lower->setStretchFactor(1, 2);
-    lower->setSizes({720, 480});
-    auto *split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(m_table);
-    split->addWidget(lower);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setSizes({420, 300});
-
-    m_counts = new QLabel(this);
-    m_counts->setObjectName(QStringLiteral("inspectorCounts"));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(controls);
-    layout->addLayout(buttons);
-    layout->addWidget(split, 1);
-    layout->addWidget(m_counts);
-    resize(1200, 760);
+    ui->lower->setStretchFactor(0, 3);
+    ui->lower->setStretchFactor(1, 2);
+    ui->lower->setSizes({720, 480});
+    ui->split->setStretchFactor(0, 3);
+    ui->split->setStretchFactor(1, 2);
+    ui->split->setSizes({420, 300});
 
     connect(m_filterText, &QLineEdit::textChanged, m_filter, &InspectorFilter::setText);
     connect(m_filterText, &QLineEdit::textChanged, this, &InspectorWindow::updateCounts);

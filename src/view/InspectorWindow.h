@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QChartView;
@@ -29,6 +30,10 @@ class QSpinBox;
 
 class QTreeWidget;
 class QValueAxis;
+
+namespace Ui {
+class InspectorWindow;
+}
 
 namespace tavik {
 
@@ -67,7 +72,9 @@ class FrozenColumnsTable : public QTableView
     Q_OBJECT
 
 public:
-    FrozenColumnsTable(int frozenColumns, QWidget *parent = nullptr);
+    explicit FrozenColumnsTable(QWidget *parent = nullptr);
+    // How many of the first columns stay in view; set before the model.
+    void setFrozenColumns(int columns) { m_frozenColumns = columns; }
     void setModel(QAbstractItemModel *model) override;
     QTableView *frozenView() const { return m_frozen; }
     int frozenWidth() const;
@@ -80,7 +87,7 @@ protected:
 private:
     void updateFrozenGeometry();
 
-    int m_frozenColumns;
+    int m_frozenColumns = 0;
     QTableView *m_frozen;
 };
 
@@ -115,6 +122,7 @@ private:
     void updateCounts();
     void acknowledgeSelected();
 
+    std::unique_ptr<Ui::InspectorWindow> ui;
     InspectorModel &m_model;
     InspectorEnvironment m_env;
     InspectorFilter *m_filter;
