@@ -304,12 +304,10 @@ void frmMain::ApplySerialSettings()
 
 void frmMain::setFunctionButtonsEnabled(bool enabled)
 {
-    for (QWidget *b : {static_cast<QWidget *>(ui->Command5), static_cast<QWidget *>(ui->Command6),
-                       static_cast<QWidget *>(ui->Command7), static_cast<QWidget *>(ui->Command8),
-                       static_cast<QWidget *>(ui->Command9), static_cast<QWidget *>(ui->Command10),
-                       static_cast<QWidget *>(ui->Command11), static_cast<QWidget *>(ui->Command12),
-                       static_cast<QWidget *>(ui->Command13), static_cast<QWidget *>(ui->Command20),
-                       static_cast<QWidget *>(ui->btnExtendedMode)})
+    const QWidgetList buttons{ui->Command5,  ui->Command6,  ui->Command7,  ui->Command8,
+                              ui->Command9,  ui->Command10, ui->Command11, ui->Command12,
+                              ui->Command13, ui->Command20, ui->btnExtendedMode};
+    for (QWidget *b : buttons)
         b->setEnabled(enabled);
 }
 
@@ -322,11 +320,6 @@ void frmMain::Command1_Click()
         return;
     m_state.ComPort = ui->Combo2->currentText();
     m_connection->connectTo(m_state.ComPort);
-}
-
-QString frmMain::portLineText() const
-{
-    return m_statusLine->port();
 }
 
 void frmMain::showPortLine()
@@ -424,24 +417,9 @@ void frmMain::ReconnectAutomatically_Toggled(bool on)
         showStatus(m_toolSettings->error());
 }
 
-QString frmMain::statusText() const
-{
-    return m_statusLine->message();
-}
-
 void frmMain::showStatus(const QString &text)
 {
     m_statusLine->setMessage(m_env.now(), text);
-}
-
-const MessageHistory &frmMain::messages() const
-{
-    return m_statusLine->history();
-}
-
-MessagesWindow *frmMain::messagesWindow() const
-{
-    return m_messagesWindow;
 }
 
 void frmMain::Messages_Click()
@@ -676,16 +654,6 @@ void frmMain::session_reply(const QString &text, qint64 timeMs)
     m_frameReplies->show(shown);
 }
 
-QString frmMain::lastReplyText() const
-{
-    return m_statusLine->lastReply();
-}
-
-QString frmMain::modeLineText() const
-{
-    return m_statusLine->modes();
-}
-
 void frmMain::showModes()
 {
     // Records within the last few seconds, live, while this tool never set sniffer mode.
@@ -768,13 +736,7 @@ void frmMain::Timer4_Timer()
     showModes();
     updateListening();
     m_inspectorModel->refresh(m_session.clockMs());
-    const QString counts = healthCountsText();
-    m_statusLine->setHealthCounts(counts, m_inspectorModel->counts().devices > 0);
-}
-
-QString frmMain::healthCountsText() const
-{
-    return HealthCountsText(m_inspectorModel->counts());
+    m_statusLine->setHealthCounts(HealthCountsText(m_inspectorModel->counts()), m_inspectorModel->counts().devices > 0);
 }
 
 void frmMain::updateListening()
@@ -838,11 +800,6 @@ void frmMain::Timer5_Timer()
 void frmMain::Command4_Click()
 {
     ui->List1->Clear();
-}
-
-InspectorWindow *frmMain::inspector() const
-{
-    return m_inspector;
 }
 
 void frmMain::DeviceInspector_Click()

@@ -12,6 +12,9 @@
 #include "session/Replay.h"
 #include "shell/LearnedListFlow.h"
 #include "shell/ShellEnvironment.h"
+#include "view/InspectorWindow.h"
+#include "view/MessagesWindow.h"
+#include "view/StatusLine.h"
 #include "state/ModSniffer.h"
 #include "workflows/Workflows.h"
 
@@ -39,7 +42,6 @@ namespace tavik {
 class PortBox;
 class ReplayControl;
 class ReplyLabels;
-class StatusLine;
 class InspectorModel;
 class InspectorWindow;
 class MessagesWindow;
@@ -88,7 +90,7 @@ public:
     // The machine's ports, as the port box shows them.
     PortWatcher &portWatcher() { return *m_portWatcher; }
     // The status line's piece that names the open port, or counts the pause down.
-    QString portLineText() const;
+    QString portLineText() const { return m_statusLine->port(); }
 
     // Replays a recorded log (see Replay); false, and the user told why, when
     // the file cannot be replayed. speed: a factor, or Replay::MaxSpeed.
@@ -98,12 +100,12 @@ public:
     // The device inspector's table, kept up to date at every refresh tick,
     // and its window (null until opened from the "View" menu).
     InspectorModel &inspectorModel() { return *m_inspectorModel; }
-    InspectorWindow *inspector() const;
+    InspectorWindow *inspector() const { return m_inspector; }
     // The counts of the status line: overdue, warnings, not learned.
-    QString healthCountsText() const;
+    QString healthCountsText() const { return m_statusLine->healthCounts(); }
     // The status line's record of the repeater's modes, as this tool set them.
-    QString modeLineText() const;
-    QString lastReplyText() const;
+    QString modeLineText() const { return m_statusLine->modes(); }
+    QString lastReplyText() const { return m_statusLine->lastReply(); }
 
     // The tool's own settings file (beside app.ini).
     ToolSettings &toolSettings() { return *m_toolSettings; }
@@ -111,10 +113,10 @@ public:
     // The status line below the window's controls: the newest message,
     // whole (the line shows it cut when it does not fit); every message is
     // kept with its time for View > Messages.
-    QString statusText() const;
+    QString statusText() const { return m_statusLine->message(); }
     void showStatus(const QString &text);
-    const MessageHistory &messages() const;
-    MessagesWindow *messagesWindow() const;
+    const MessageHistory &messages() const { return m_statusLine->history(); }
+    MessagesWindow *messagesWindow() const { return m_messagesWindow; }
 
 Q_SIGNALS:
     // Every frame handed to the port, in order.

@@ -178,6 +178,11 @@ void StatusLine::setHealthCounts(const QString &text, bool shown)
     }
 }
 
+QString StatusLine::healthCounts() const
+{
+    return m_healthCounts->text();
+}
+
 void StatusLine::offerReadAgain(bool shown)
 {
     m_readAgain->setVisible(shown);

@@ -72,6 +72,7 @@ public:
     QString port() const;
     // The inspector's counts, shown while devices are known.
     void setHealthCounts(const QString &text, bool shown);
+    QString healthCounts() const;
     void offerReadAgain(bool shown);
     // During a replay the bar takes the room of the modes, the reply and the counts.
     void setReplaying(bool replaying);
