@@ -304,8 +304,8 @@ void frmMain::ApplySerialSettings()
 
 void frmMain::setFunctionButtonsEnabled(bool enabled)
 {
-    const QWidgetList buttons{ui->Command5,  ui->Command6,  ui->Command7,  ui->Command8,
-                              ui->Command9,  ui->Command10, ui->Command11, ui->Command12,
+    const QWidgetList buttons{ui->Command5,  ui->Command6,  ui->Command7,       ui->Command8,
+                              ui->Command9,  ui->Command10, ui->Command11,      ui->Command12,
                               ui->Command13, ui->Command20, ui->btnExtendedMode};
     for (QWidget *b : buttons)
         b->setEnabled(enabled);
@@ -367,21 +367,11 @@ void frmMain::connection_closed(bool keepTraffic)
     ui->Command2->setEnabled(false);
     m_state.Health.stopListening(m_session.clockMs());
     showDisconnected();
-    ui->Command10->setText(Caption::SnifferMode);
-    ui->Command9->setText(Caption::SurveyMode);
-    ui->Command5->setText(Caption::ShowDashboard);
-    ui->frameZoneOverview->hide();
-    ui->frameDelete->hide();
-    ui->frameDiscover->hide();
-    syncDashboardAction();
     if (!keepTraffic)
         ui->List4->Clear();
-    ui->List5->clear();
-    ui->List6->clear();
-    ui->List2->clear();
     m_modesStale = true;
     m_listFlow->reset();
-    showModes();
+    apply(PortClosed());
 }
 
 void frmMain::connection_notice(const ConnectionNotice &notice)
@@ -784,10 +774,7 @@ void frmMain::syncDashboardAction()
 
 void frmMain::Timer5_Timer()
 {
-    // The entries this reading wrote, and whether the list came whole ("none" closed it).
-    const ListReading reading{qMin<int>(ZoneTable::Entries, 4 * m_state.Reception.ZoneLineCount),
-                              !IsOn(m_state.Reception.DeviceDisplayMode)};
-    EndDeviceListReception(m_state.Reception);
+    const ListReading reading = EndListReading(m_state.Reception);
     Timer5.stop();
     // The list's lines are no reply one by one; that it came is.
     if (reading.entriesRead > 0 || reading.whole)

@@ -12,10 +12,10 @@
 #include "session/Replay.h"
 #include "shell/LearnedListFlow.h"
 #include "shell/ShellEnvironment.h"
+#include "state/ModSniffer.h"
 #include "view/InspectorWindow.h"
 #include "view/MessagesWindow.h"
 #include "view/StatusLine.h"
-#include "state/ModSniffer.h"
 #include "workflows/Workflows.h"
 
 #include <QDateTime>

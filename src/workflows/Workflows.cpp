@@ -671,4 +671,27 @@ QString Workflows::sensorListPath() const
     return QDir::toNativeSeparators(QDir(m_folder).filePath(SensorListFileName));
 }
 
+ListReading EndListReading(DeviceListReception &reception)
+{
+    const ListReading reading{qMin<int>(ZoneTable::Entries, 4 * reception.ZoneLineCount),
+                              !IsOn(reception.DeviceDisplayMode)};
+    EndDeviceListReception(reception);
+    return reading;
+}
+
+WorkflowOutcome PortClosed()
+{
+    using Button = WorkflowOutcome::Button;
+    using Frame = WorkflowOutcome::Frame;
+    WorkflowOutcome o;
+    o.captions = {{Button::Command10, Caption::SnifferMode},
+                  {Button::Command9, Caption::SurveyMode},
+                  {Button::Command5, Caption::ShowDashboard}};
+    o.shown = {{Frame::ZoneOverview, false}, {Frame::Delete, false}, {Frame::Discover, false}};
+    o.learned.clear = true;
+    o.toDelete.clear = true;
+    o.discovered.clear = true;
+    return o;
+}
+
 } // namespace tavik

@@ -72,6 +72,9 @@ struct ListReading
     int entriesRead = 0;
     bool whole = false;
 };
+// Ends a reception of the device list (its window closed): the entries it
+// wrote, four a line, and whether the list came whole ("none" closed it).
+ListReading EndListReading(DeviceListReception &reception);
 // "device list, 25 devices" for the status line's last reply.
 QString DeviceListReplyText(const ZoneTable &zones, ListReading reading);
 
@@ -190,6 +193,11 @@ struct WorkflowOutcome
     bool setsModes = false;
     std::optional<Message> message; // shown last
 };
+
+// What the window shows once the port has closed (Disconnect, or the adapter
+// went away): the mode buttons' first captions, the pop-up frames hidden, the
+// lists of the repeater's devices emptied. Nothing is sent.
+WorkflowOutcome PortClosed();
 
 class Workflows
 {

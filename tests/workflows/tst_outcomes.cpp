@@ -37,6 +37,9 @@ class TestOutcomes : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void portClosed();
+    void listReadingEnds_data();
+    void listReadingEnds();
     void readAgain_data();
     void readAgain();
     void replyText_data();
@@ -227,6 +230,53 @@ void TestOutcomes::linkRules()
     const LinkState link{ready, stale, setByTool, recordAgoMs < 0 ? 0 : now - recordAgoMs, now};
     QCOMPARE(RecordsUnasked(state, link), unasked);
     QCOMPARE(ListeningAssured(state, link), assured);
+}
+
+void TestOutcomes::listReadingEnds_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("closedByNone");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("nothing came") << 0 << false << 0;
+    QTest::newRow("\"none\" at once") << 0 << true << 0;
+    QTest::newRow("cut off after 3 lines") << 3 << false << 12;
+    QTest::newRow("whole, 7 lines") << 7 << true << 28;
+    QTest::newRow("more lines than the table holds") << 40 << true << ZoneTable::Entries;
+}
+
+void TestOutcomes::listReadingEnds()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, closedByNone);
+    QFETCH(int, entries);
+    DeviceListReception reception;
+    StartDeviceListReception(reception);
+    reception.ZoneLineCount = qint16(lines);
+    if (closedByNone)
+        reception.DeviceDisplayMode = False;
+    const ListReading reading = EndListReading(reception);
+    QCOMPARE(reading.entriesRead, entries);
+    QCOMPARE(reading.whole, closedByNone);
+    QVERIFY(!IsOn(reception.DeviceDisplayMode));
+}
+
+void TestOutcomes::portClosed()
+{
+    using Button = WorkflowOutcome::Button;
+    using Frame = WorkflowOutcome::Frame;
+    const WorkflowOutcome o = PortClosed();
+    QVERIFY(o.frames.isEmpty());
+    QVERIFY(!o.setsModes);
+    const QList<std::pair<Button, QString>> captions{{Button::Command10, Caption::SnifferMode},
+                                                     {Button::Command9, Caption::SurveyMode},
+                                                     {Button::Command5, Caption::ShowDashboard}};
+    QCOMPARE(o.captions, captions);
+    const QList<std::pair<Frame, bool>> hidden{
+        {Frame::ZoneOverview, false}, {Frame::Delete, false}, {Frame::Discover, false}};
+    QCOMPARE(o.shown, hidden);
+    // The repeater's device lists go; what the technician typed to learn in stays.
+    QVERIFY(o.learned.clear && o.toDelete.clear && o.discovered.clear);
+    QVERIFY(!o.learnIn.clear);
 }
 
 QTEST_APPLESS_MAIN(TestOutcomes)
