@@ -17,6 +17,7 @@ void ReconnectWatch::start(const PortIdentity &lost)
     m_lost = lost;
     m_lostLink = linkChangeStamp(lost.device);
     m_since.start();
+    m_looks = 0;
     m_poll.start();
 }
 
@@ -30,6 +31,7 @@ void ReconnectWatch::poll()
     auto back = [this](const QString &path) {
         return !(m_lostLink && linkChangeStamp(path) == m_lostLink) && m_exists(path);
     };
+    ++m_looks;
     if (const auto device = findAdapter(m_lost, m_listPorts(), back))
         Q_EMIT returned(*device); // the receiver stops the watch once the port is open
     if (isWatching() && m_since.elapsed() >= m_giveUpMs) {

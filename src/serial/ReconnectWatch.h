@@ -37,6 +37,8 @@ public:
     void stop();
     bool isWatching() const { return m_poll.isActive(); }
     PortIdentity watched() const { return m_lost; }
+    // How many times the watch has looked for the adapter since it started.
+    int looks() const { return m_looks; }
     // Milliseconds since the adapter went away.
     qint64 awayMs() const { return m_since.isValid() ? m_since.elapsed() : 0; }
 
@@ -60,6 +62,7 @@ private:
     // points to nothing, until the pseudo-terminal number is given to another
     // program: only a link made again counts as the device come back.
     std::optional<qint64> m_lostLink;
+    int m_looks = 0;
 };
 
 } // namespace tavik

@@ -79,6 +79,8 @@ public:
     void stopWaiting();
     // Whether a lost adapter is being looked for.
     bool waiting() const { return m_watch.isWatching(); }
+    // How many times it has been looked for since it went away.
+    int reconnectLooks() const { return m_watch.looks(); }
 
     void setAutoReconnect(bool on);
     bool autoReconnect() const { return m_autoReconnect; }

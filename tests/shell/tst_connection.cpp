@@ -580,13 +580,17 @@ void TestConnection::reconnectsWhenTheDeviceReturns()
     QVERIFY(f.messenger.told.isEmpty());
     QVERIFY2(f.window->statusText().contains(QStringLiteral("Waiting up to 10 minutes for it to come back")),
              qPrintable(f.window->statusText()));
-    QTest::qWait(300);
+    // Looked for several times, and not opened: the link points to nothing.
+    ConnectionController &connection = f.window->connection();
+    QTRY_VERIFY(connection.reconnectLooks() >= 5);
     QVERIFY(!f.window->session().MSComm1.PortOpen());
     // Another program's pseudo-terminal gets the freed number: the link left
     // behind points to it now, but it is not the device that went away.
     PtyPair other;
-    QTest::qWait(300);
+    const int looks = connection.reconnectLooks();
+    QTRY_VERIFY(connection.reconnectLooks() >= looks + 5);
     QVERIFY(!f.window->session().MSComm1.PortOpen());
+    QVERIFY(connection.waiting());
 
     // It comes back at the same path.
     pty = std::make_unique<PtyPair>();
