@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace tavik {
 
@@ -12,11 +15,34 @@ struct AppSettings
     QString ComPort;         // port number (or a device)
     QString LogSetting;      // "Y": log the traffic
     QString ExtendedSetting; // "ON": offer the extended functions
+
+    bool operator==(const AppSettings &) const = default;
 };
 
 // Reads port, log switch and extended switch, in this order. True when all
 // three were read; values read before a failure are set, the others keep
 // what they held.
 bool ReadSettings(const QString &path, AppSettings &settings);
+
+// What the settings file holds, and whether the tool may write it again: only
+// a file of the three values it knows ("Y"/"N", "ON"/"OFF") and nothing more,
+// or no file at all. Anything else may be another tool's, and is left alone.
+struct SettingsFileCheck
+{
+    bool exists = false;
+    bool rewritable = false;
+    QString problem; // why it is left alone, for the technician
+    AppSettings values;
+};
+SettingsFileCheck CheckSettingsFile(const QString &path);
+
+// The file as the existing installations' tools write and read it: three
+// quoted values separated by commas, CR LF, code page 1252. Nothing when a
+// value cannot be written so (a double quote, a line end, a character
+// outside the code page).
+std::optional<QByteArray> SettingsFileText(const AppSettings &settings);
+
+// Writes the file whole (see saveWhole); false and error set when it was not.
+bool WriteSettings(const QString &path, const AppSettings &settings, QString *error);
 
 } // namespace tavik

@@ -14,6 +14,8 @@
 
 using namespace tavik;
 
+Q_DECLARE_METATYPE(tavik::AppSettings)
+
 class TestShellFiles : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,10 @@ private Q_SLOTS:
     void readSettings();
     void readSettingsMissingFile();
     void readSettingsUnreadableFile();
+    void settingsFileCheck_data();
+    void settingsFileCheck();
+    void settingsWrittenInTheirFormat_data();
+    void settingsWrittenInTheirFormat();
     void logRecordBytes_data();
     void logRecordBytes();
     void logCreatesFileAndAppends();
@@ -237,6 +243,80 @@ void TestShellFiles::logFullDiskLeavesNoTornRecord()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("\"first\"\r\n\"fourth\"\r\n"));
+}
+
+void TestShellFiles::settingsFileCheck_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("rewritable");
+    QTest::addColumn<QString>("problem"); // a part of the reason
+
+    QTest::newRow("as the tools write it") << QByteArray("\"1\",\"N\",\"OFF\"\r\n") << true << "";
+    QTest::newRow("unquoted") << QByteArray("3,Y,ON") << true << "";
+    QTest::newRow("a device") << QByteArray("\"/dev/ttyUSB0\",\"Y\",\"OFF\"\r\n") << true << "";
+    QTest::newRow("trailing line ends") << QByteArray("\"1\",\"N\",\"OFF\"\r\n\r\n") << true << "";
+    QTest::newRow("another line") << QByteArray("\"1\",\"N\",\"OFF\"\r\n\"COM9\"\r\n") << false << "more than the port";
+    QTest::newRow("a fourth value") << QByteArray("1,N,OFF,1") << false << "more than the port";
+    QTest::newRow("two values") << QByteArray("1,N") << false << "fewer than its three values";
+    QTest::newRow("empty") << QByteArray() << false << "fewer than its three values";
+    QTest::newRow("log switch unknown") << QByteArray("1,yes,OFF") << false << "log switch is \"yes\"";
+    QTest::newRow("extended switch lower case") << QByteArray("1,N,on") << false << "extended switch is \"on\"";
+    QTest::newRow("no port") << QByteArray("\"\",N,OFF") << false << "names no port";
+    QTest::newRow("UTF-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBF\"1\",\"N\",\"OFF\"\r\n") << false << "port cannot be written back";
+}
+
+void TestShellFiles::settingsFileCheck()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, rewritable);
+    QFETCH(QString, problem);
+    const SettingsFileCheck check = CheckSettingsFile(write(content));
+    QVERIFY(check.exists);
+    QCOMPARE(check.rewritable, rewritable);
+    QVERIFY2(check.problem.contains(problem), qPrintable(check.problem));
+    QCOMPARE(check.problem.isEmpty(), rewritable);
+}
+
+void TestShellFiles::settingsWrittenInTheirFormat_data()
+{
+    QTest::addColumn<AppSettings>("settings");
+    QTest::addColumn<QByteArray>("bytes"); // empty: not written
+    QTest::newRow("number") << AppSettings{QStringLiteral("1"), QStringLiteral("N"), QStringLiteral("OFF")}
+                            << QByteArray("\"1\",\"N\",\"OFF\"\r\n");
+    QTest::newRow("device, log, extended")
+        << AppSettings{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Y"), QStringLiteral("ON")}
+        << QByteArray("\"/dev/ttyUSB0\",\"Y\",\"ON\"\r\n");
+    QTest::newRow("code page 1252") << AppSettings{QStringLiteral("\u00C9"), QStringLiteral("N"), QStringLiteral("OFF")}
+                                    << QByteArray("\"\xC9\",\"N\",\"OFF\"\r\n");
+    QTest::newRow("a quote") << AppSettings{QStringLiteral("1\""), QStringLiteral("N"), QStringLiteral("OFF")}
+                             << QByteArray();
+    QTest::newRow("a line end") << AppSettings{QStringLiteral("1\r\n2"), QStringLiteral("N"), QStringLiteral("OFF")}
+                                << QByteArray();
+    QTest::newRow("outside the code page")
+        << AppSettings{QStringLiteral("\u05D0"), QStringLiteral("N"), QStringLiteral("OFF")} << QByteArray();
+}
+
+void TestShellFiles::settingsWrittenInTheirFormat()
+{
+    QFETCH(AppSettings, settings);
+    QFETCH(QByteArray, bytes);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("written.ini"));
+    QFile::remove(path);
+    QString error;
+    QCOMPARE(WriteSettings(path, settings, &error), !bytes.isEmpty());
+    if (bytes.isEmpty()) {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    // Read back as written, and rewritable again.
+    const SettingsFileCheck check = CheckSettingsFile(path);
+    QCOMPARE(check.values, settings);
+    QVERIFY(check.rewritable);
 }
 
 QTEST_APPLESS_MAIN(TestShellFiles)
