@@ -8,6 +8,7 @@
 #include "state/ModSniffer.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -46,5 +47,9 @@ int main(int argc, char *argv[])
         window.showStatus(folder.error);
     if (cli.replay)
         window.startReplay(*cli.replay, cli.speed);
+    else if (window.settingsFileMissing())
+        // A first start (an installed copy, a copy unpacked on a new machine):
+        // the settings are asked for rather than port 1 tried silently.
+        QTimer::singleShot(0, &window, &tavik::frmMain::Settings_Click);
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "common/ValueReader.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 
 namespace tavik {
@@ -64,8 +65,6 @@ SettingsFileCheck CheckSettingsFile(const QString &path)
     check.values = {values[0], values[1], values[2]};
     if (!reader.atEnd())
         return leftAlone(QStringLiteral("it holds more than the port, the log switch and the extended switch"));
-    if (values[0].trimmed().isEmpty())
-        return leftAlone(QStringLiteral("it names no port"));
     if (values[1] != QLatin1String("Y") && values[1] != QLatin1String("N"))
         return leftAlone(QStringLiteral("its log switch is \"%1\", not Y or N").arg(values[1]));
     if (values[2] != QLatin1String("ON") && values[2] != QLatin1String("OFF"))
@@ -102,6 +101,25 @@ bool WriteSettings(const QString &path, const AppSettings &settings, QString *er
         return false;
     }
     return saveWhole(path, *text, error);
+}
+
+SettingsSave SaveChosenSettings(const QString &path, const SettingsFileCheck &file, const AppSettings &chosen)
+{
+    SettingsSave save;
+    if (!file.rewritable) {
+        save.text = QStringLiteral("Settings changed for this run only. %1").arg(file.problem);
+        return save;
+    }
+    QString error;
+    if (!WriteSettings(path, chosen, &error)) {
+        save.warning = true;
+        save.text = QStringLiteral("The settings could not be saved to \"%1\": %2. They hold for this run only.")
+                        .arg(QDir::toNativeSeparators(path), error);
+        return save;
+    }
+    save.saved = true;
+    save.text = QStringLiteral("Settings saved to %1").arg(QDir::toNativeSeparators(path));
+    return save;
 }
 
 } // namespace tavik

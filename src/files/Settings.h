@@ -45,4 +45,15 @@ std::optional<QByteArray> SettingsFileText(const AppSettings &settings);
 // Writes the file whole (see saveWhole); false and error set when it was not.
 bool WriteSettings(const QString &path, const AppSettings &settings, QString *error);
 
+// The settings chosen in the dialog, saved where the file may be written
+// again; text: what the technician is told ("Settings saved to app.ini", or
+// why they hold for this run only); warning: said in a box, the write failed.
+struct SettingsSave
+{
+    bool saved = false;
+    bool warning = false;
+    QString text;
+};
+SettingsSave SaveChosenSettings(const QString &path, const SettingsFileCheck &file, const AppSettings &chosen);
+
 } // namespace tavik

@@ -2,6 +2,7 @@
 
 #include "common/Version.h"
 #include "shell/Pictures.h"
+#include "shell/SettingsDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -23,6 +24,15 @@ ShellEnvironment WithDefaults(ShellEnvironment env)
         env.chooseReplayFile = [](QWidget *owner) {
             return QFileDialog::getOpenFileName(owner, QStringLiteral("Replay Log"), QString(),
                                                 QStringLiteral("Traffic logs (*.txt *.log);;All files (*)"));
+        };
+    }
+    if (!env.editSettings) {
+        env.editSettings = [](QWidget *owner, const AppSettings &current, const QList<PortEntry> &ports,
+                              const SettingsFileCheck &file) -> std::optional<AppSettings> {
+            SettingsDialog dialog(current, ports, file, owner);
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return dialog.settings();
         };
     }
     return env;

@@ -3,6 +3,7 @@
 // What the main window needs from outside: its folder, the platform pieces,
 // the clocks and timings. Tests hand in their own.
 
+#include "files/Settings.h"
 #include "serial/PortList.h"
 #include "serial/PortWatcher.h"
 #include "serial/ReconnectWatch.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -34,6 +36,10 @@ struct ShellEnvironment
     std::function<QString(QWidget *)> chooseReplayFile; // the log to replay; default: a file dialog
     // An export's file (caption, suggested name, filter); default: a file dialog.
     std::function<QString(QWidget *, const QString &, const QString &, const QString &)> chooseSaveFile;
+    // "Settings...": the values chosen, or nothing when cancelled; default: the settings dialog.
+    std::function<std::optional<AppSettings>(QWidget *, const AppSettings &, const QList<PortEntry> &,
+                                             const SettingsFileCheck &)>
+        editSettings;
     int connectPauseMs = 5000;  // the repeater's settling time after the port opens
     int unloadWaitSeconds = 10; // how long a close waits for unsent output
     int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read

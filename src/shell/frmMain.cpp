@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -178,6 +179,7 @@ void frmMain::wireHandlers()
     connect(m_listFlow, &LearnedListFlow::status, this, &frmMain::showStatus);
     connect(m_listFlow, &LearnedListFlow::panelsCleared, this, [this] { m_dashboard->ClearZonePanels(m_state.Zones); });
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
+    connect(ui->Settings, &QAction::triggered, this, &frmMain::Settings_Click);
     connect(m_replayControl, &ReplayControl::clearRequested, this, [this] {
         clearSessionData();
         m_connection->stopWaiting();
@@ -267,6 +269,7 @@ void frmMain::startUp()
     m_portBox->start(m_state.ComPort, m_toolSettings->lastPort());
     if (m_state.ExtendedSetting == QLatin1String("ON"))
         ui->btnExtendedMode->show();
+    showLogging();
     {
         QSignalBlocker block(ui->ReconnectAutomatically);
         ui->ReconnectAutomatically->setChecked(m_toolSettings->reconnectAutomatically());
@@ -398,6 +401,42 @@ void frmMain::Command3_Click()
     ui->Command2->setEnabled(false);
     ui->Shape1->setFillColor(Colour::Red);
     m_env.quit();
+}
+
+void frmMain::Settings_Click()
+{
+    const QString path = QDir(m_env.folder).filePath(SettingsFileName);
+    const SettingsFileCheck file = CheckSettingsFile(path);
+    const AppSettings current{ui->Combo2->currentText().trimmed(), m_state.LogSetting, m_state.ExtendedSetting};
+    const std::optional<AppSettings> chosen = m_env.editSettings(this, current, m_portWatcher->ports(), file);
+    if (!chosen)
+        return;
+    // In use at once: the port at the next Connect, the log with the next line.
+    m_state.LogSetting = chosen->LogSetting;
+    m_state.ExtendedSetting = chosen->ExtendedSetting;
+    if (!m_session.isOpen())
+        ui->Combo2->setEditText(chosen->ComPort);
+    ui->btnExtendedMode->setVisible(m_state.ExtendedSetting == QLatin1String("ON"));
+    showLogging();
+    const SettingsSave save = SaveChosenSettings(path, file, *chosen);
+    showStatus(save.text);
+    if (save.warning)
+        m_env.messenger->tell(this, QMessageBox::Warning, save.text);
+}
+
+bool frmMain::settingsFileMissing() const
+{
+    return !QFileInfo::exists(QDir(m_env.folder).filePath(SettingsFileName));
+}
+
+void frmMain::showLogging()
+{
+    const QString log = QDir::toNativeSeparators(m_session.logPath());
+    if (m_state.LogSetting == QLatin1String("Y"))
+        m_statusLine->setLogging(QStringLiteral("Logging to %1").arg(QFileInfo(log).fileName()), log);
+    else
+        m_statusLine->setLogging(QStringLiteral("Not logging"),
+                                 QStringLiteral("The traffic is not logged: \"Settings...\" turns the log on"));
 }
 
 void frmMain::ReconnectAutomatically_Toggled(bool on)

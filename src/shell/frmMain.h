@@ -87,10 +87,16 @@ public:
     // The port is open and the settling pause is over: frames may go out.
     bool portReady() const { return m_connection->ready(); }
     ConnectionController &connection() { return *m_connection; }
+    const StatusLine &statusLine() const { return *m_statusLine; }
     // The machine's ports, as the port box shows them.
     PortWatcher &portWatcher() { return *m_portWatcher; }
     // The status line's piece that names the open port, or counts the pause down.
     QString portLineText() const { return m_statusLine->port(); }
+
+    // "Settings...": the three values of app.ini, saved where the file may be written again.
+    void Settings_Click();
+    // No app.ini in the folder: a first start, where the tool offers the settings.
+    bool settingsFileMissing() const;
 
     // Replays a recorded log (see Replay); false, and the user told why, when
     // the file cannot be replayed. speed: a factor, or Replay::MaxSpeed.
@@ -167,6 +173,7 @@ private:
     LinkState linkState() const;
     void clearSessionData();
     void ReconnectAutomatically_Toggled(bool on);
+    void showLogging();
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
     void showDisconnected();

@@ -103,6 +103,12 @@ StatusLine::StatusLine(const QList<QPair<QString, double>> &replaySpeeds, QWidge
     m_port->setMinimumWidth(60);
     addPermanentWidget(m_port);
     m_port->hide();
+    // Whether the traffic is logged, and where (the tooltip names the whole path).
+    m_logging = new QLabel(this);
+    m_logging->setObjectName(QStringLiteral("loggingLine"));
+    m_logging->setMaximumWidth(170);
+    addPermanentWidget(m_logging);
+    m_logging->hide();
     m_healthCounts = new QLabel(this);
     m_healthCounts->setObjectName(QStringLiteral("healthCounts"));
     m_healthCounts->setToolTip(QStringLiteral("View > Device Inspector (Ctrl+I) shows the devices"));
@@ -163,6 +169,20 @@ void StatusLine::setPort(const QString &text, const QString &toolTip)
     m_port->setVisible(!text.isEmpty());
 }
 
+void StatusLine::setLogging(const QString &text, const QString &toolTip)
+{
+    m_logging->setText(text);
+    m_logging->setAccessibleName(text);
+    m_logging->setAccessibleDescription(toolTip);
+    m_logging->setToolTip(toolTip);
+    m_logging->setVisible(!text.isEmpty() && !m_replaying);
+}
+
+QString StatusLine::logging() const
+{
+    return m_logging->text();
+}
+
 QString StatusLine::port() const
 {
     return m_port->text();
@@ -197,6 +217,8 @@ void StatusLine::setReplaying(bool replaying)
     m_modes->setVisible(!replaying);
     m_lastReply->setVisible(!replaying && !m_lastReply->text().isEmpty());
     m_healthCounts->setVisible(!replaying && m_countsWanted);
+    // A replay writes no log.
+    m_logging->setVisible(!replaying && !m_logging->text().isEmpty());
     shareWidth();
 }
 

@@ -70,6 +70,9 @@ public:
     // The open port or "Settling, 4 s"; empty hides the piece.
     void setPort(const QString &text, const QString &toolTip);
     QString port() const;
+    // "Logging to RepeaterLog.txt" or "Not logging"; the tooltip says more.
+    void setLogging(const QString &text, const QString &toolTip);
+    QString logging() const;
     // The inspector's counts, shown while devices are known.
     void setHealthCounts(const QString &text, bool shown);
     QString healthCounts() const;
@@ -92,6 +95,7 @@ private:
     QPushButton *m_readAgain;
     QLabel *m_modes;
     QLabel *m_port;
+    QLabel *m_logging;
     QLabel *m_healthCounts;
     bool m_countsWanted = false;
     ReplayBar *m_replayBar;

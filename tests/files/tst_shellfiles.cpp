@@ -261,7 +261,7 @@ void TestShellFiles::settingsFileCheck_data()
     QTest::newRow("empty") << QByteArray() << false << "fewer than its three values";
     QTest::newRow("log switch unknown") << QByteArray("1,yes,OFF") << false << "log switch is \"yes\"";
     QTest::newRow("extended switch lower case") << QByteArray("1,N,on") << false << "extended switch is \"on\"";
-    QTest::newRow("no port") << QByteArray("\"\",N,OFF") << false << "names no port";
+    QTest::newRow("no port") << QByteArray("\"\",N,OFF") << true << "";
     QTest::newRow("UTF-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBF\"1\",\"N\",\"OFF\"\r\n") << false << "port cannot be written back";
 }

@@ -272,6 +272,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
         return 1;
     }
+    // Nothing is sent until the settling pause (none here) has ended.
+    while (!window.portReady())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // The first frame starts a simulator that waits for one.
     window.session().send(state.Frames.CmdEmpty);
 
