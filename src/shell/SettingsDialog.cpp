@@ -9,8 +9,8 @@
 
 namespace tavik {
 
-SettingsDialog::SettingsDialog(const AppSettings &current, const QList<PortEntry> &ports,
-                               const SettingsFileCheck &file, QWidget *parent)
+SettingsDialog::SettingsDialog(const AppSettings &current, const QList<PortEntry> &ports, const SettingsFileCheck &file,
+                               QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("SettingsDialog"));

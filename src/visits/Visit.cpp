@@ -1,0 +1,102 @@
+#include "visits/Visit.h"
+
+#include <QDir>
+#include <QLocale>
+
+namespace tavik {
+
+QString SourceText(const VisitSource &source)
+{
+    switch (source.kind) {
+    case VisitSource::Live: {
+        QStringList parts;
+        if (source.portNumber)
+            parts << QStringLiteral("port %1").arg(*source.portNumber);
+        parts << QDir::toNativeSeparators(source.device);
+        if (!source.adapter.serialNumber.isEmpty())
+            parts << QStringLiteral("serial number %1").arg(source.adapter.serialNumber);
+        if (source.adapter.vendorId || source.adapter.productId)
+            parts << QStringLiteral("USB ID %1:%2")
+                         .arg(source.adapter.vendorId, 4, 16, QLatin1Char('0'))
+                         .arg(source.adapter.productId, 4, 16, QLatin1Char('0'));
+        return parts.join(QStringLiteral(", "));
+    }
+    case VisitSource::Replay:
+        return QStringLiteral("replay of %1, %2")
+            .arg(QDir::toNativeSeparators(source.replayFile),
+                 source.timesEstimated ? QStringLiteral("times estimated (a capture holds none)")
+                                       : QStringLiteral("times as recorded"));
+    case VisitSource::None: break;
+    }
+    return QStringLiteral("no traffic yet");
+}
+
+QString SiteText(const VisitDetails &details)
+{
+    const QString site = details.site.simplified();
+    return site.isEmpty() ? QStringLiteral("unnamed site") : site;
+}
+
+QString VisitTitle(const Visit &visit, const QLocale &locale)
+{
+    QString title =
+        QStringLiteral("%1, %2").arg(SiteText(visit.details), locale.toString(visit.start, QLocale::ShortFormat));
+    if (visit.isReplay())
+        title += QStringLiteral(", replay");
+    return title;
+}
+
+void VisitBook::begin(const VisitDetails &details, const QDateTime &now)
+{
+    end(now);
+    m_current = Visit{details, {}, now, {}};
+}
+
+bool VisitBook::setDetails(const VisitDetails &details)
+{
+    if (!m_current)
+        return false;
+    m_current->details = details;
+    return true;
+}
+
+void VisitBook::setRepeaterId(const QString &id)
+{
+    if (m_current)
+        m_current->details.repeaterId = id;
+}
+
+void VisitBook::end(const QDateTime &now)
+{
+    if (!m_current)
+        return;
+    m_current->end = now;
+    m_last = std::exchange(m_current, std::nullopt);
+}
+
+bool VisitBook::connectNeedsVisit() const
+{
+    return !m_current || m_current->isReplay();
+}
+
+void VisitBook::connected(const VisitSource &source, const QDateTime &now)
+{
+    if (connectNeedsVisit())
+        begin({}, now);
+    m_current->source = source;
+}
+
+void VisitBook::replayStarted(const VisitSource &source, const QDateTime &now)
+{
+    // The details of what is replayed are not this visit's: a replay starts bare.
+    begin({}, now);
+    m_current->source = source;
+}
+
+void VisitBook::replayEnded(const QDateTime &now)
+{
+    if (m_current && m_current->isReplay())
+        end(now);
+}
+
+} // namespace tavik

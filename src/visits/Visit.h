@@ -1,0 +1,91 @@
+#pragma once
+
+// A site visit, the unit of a technician's work: what the tool shows from
+// one Connect (or one replay) to the Disconnect, the Quit or the next visit.
+
+#include "common/PortIdentity.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tavik {
+
+// What the technician says of the visit; every field may be empty.
+struct VisitDetails
+{
+    QString site;
+    QString customer;
+    QString technician;
+    QString notes;
+    QString repeaterId; // typed, or the reply to "Request Repeater ID Code"
+
+    bool operator==(const VisitDetails &) const = default;
+};
+
+// Where the traffic came from.
+struct VisitSource
+{
+    enum Kind { None, Live, Replay };
+    Kind kind = None;
+    std::optional<int> portNumber; // Live: the number connected by, if any
+    QString device;                // Live: the device opened
+    PortIdentity adapter;          // Live: the adapter
+    QString replayFile;            // Replay: the file
+    bool timesEstimated = false;   // Replay: a capture without times
+
+    bool operator==(const VisitSource &) const = default;
+};
+// "port 2, /dev/ttyUSB0, serial number A1"; "replay of C:\logs\a.txt, times estimated".
+QString SourceText(const VisitSource &source);
+
+struct Visit
+{
+    VisitDetails details;
+    VisitSource source;
+    QDateTime start;
+    QDateTime end; // invalid while it goes on
+
+    bool isReplay() const { return source.kind == VisitSource::Replay; }
+    bool isOpen() const { return !end.isValid(); }
+};
+// The site as shown: its name, or "unnamed site".
+QString SiteText(const VisitDetails &details);
+// For titles and exports: "Harbour office, 13.12.2026 14:02" (", replay" for a replay).
+QString VisitTitle(const Visit &visit, const QLocale &locale);
+
+// The visits of a run, as the connection and the replays go: a Connect
+// without a visit begins one (the window asks for its details first); a
+// reconnection continues it; Disconnect, a drop not waited for or given up,
+// and Quit end it; a replay is a visit of its own.
+class VisitBook
+{
+public:
+    const std::optional<Visit> &current() const { return m_current; }
+    // The visit just ended, if any (for a report after the end).
+    const std::optional<Visit> &last() const { return m_last; }
+
+    // "New Visit...": the current one ends and a new one begins.
+    void begin(const VisitDetails &details, const QDateTime &now);
+    // "Visit Details...": the current visit's details (nothing when there is none).
+    bool setDetails(const VisitDetails &details);
+    void setRepeaterId(const QString &id);
+    // "End Visit", Disconnect, Quit.
+    void end(const QDateTime &now);
+
+    // Whether a Connect must ask for the details first: no live visit goes on.
+    bool connectNeedsVisit() const;
+    // The port opened: the live visit takes its source (a reconnection keeps
+    // it going, on the same source or another adapter).
+    void connected(const VisitSource &source, const QDateTime &now);
+    // A replay begins: a visit of its own, the live one (if any) ended.
+    void replayStarted(const VisitSource &source, const QDateTime &now);
+    void replayEnded(const QDateTime &now);
+
+private:
+    std::optional<Visit> m_current;
+    std::optional<Visit> m_last;
+};
+
+} // namespace tavik
