@@ -56,6 +56,13 @@ ToolSettings::ToolSettings(const QString &path)
         m_lastPort = port;
     }
     file.endGroup();
+    file.beginGroup(QStringLiteral("Visits"));
+    for (int i = 1; i <= MaxUsedSites; ++i) {
+        const QString site = file.value(QStringLiteral("Site%1").arg(i)).toString().simplified();
+        if (!site.isEmpty() && !m_usedSites.contains(site))
+            m_usedSites << site;
+    }
+    file.endGroup();
 }
 
 ToolSettings::~ToolSettings() = default;
@@ -69,6 +76,20 @@ bool ToolSettings::setReconnectAutomatically(bool on)
 bool ToolSettings::setLastPort(const StoredPort &port)
 {
     m_lastPort = port;
+    return m_usable && save();
+}
+
+bool ToolSettings::addUsedSite(const QString &site)
+{
+    // Kept for completion only: a long name is kept by its beginning, so the
+    // file stays small.
+    const QString name = site.simplified().left(MaxSiteChars);
+    if (name.isEmpty() || (!m_usedSites.isEmpty() && m_usedSites.first() == name))
+        return true;
+    m_usedSites.removeAll(name);
+    m_usedSites.prepend(name);
+    while (m_usedSites.size() > MaxUsedSites)
+        m_usedSites.removeLast();
     return m_usable && save();
 }
 
@@ -100,6 +121,11 @@ bool ToolSettings::save()
                     .arg(iniText(id.device), iniText(id.serialNumber))
                     .arg(id.vendorId)
                     .arg(id.productId);
+    }
+    if (!m_usedSites.isEmpty()) {
+        text += QStringLiteral("\n[Visits]\n");
+        for (int i = 0; i < m_usedSites.size(); ++i)
+            text += QStringLiteral("Site%1=%2\n").arg(i + 1).arg(iniText(m_usedSites.at(i)));
     }
     QString why;
     if (saveWhole(m_path, text.toUtf8(), &why)) {

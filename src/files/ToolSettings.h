@@ -6,6 +6,7 @@
 #include "serial/PortList.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -41,6 +42,12 @@ public:
     std::optional<StoredPort> lastPort() const { return m_lastPort; }
     bool setLastPort(const StoredPort &port);
 
+    // The sites of earlier visits, the latest first, offered as a site is typed.
+    static constexpr int MaxUsedSites = 50;
+    static constexpr int MaxSiteChars = 200;
+    QStringList usedSites() const { return m_usedSites; }
+    bool addUsedSite(const QString &site);
+
 private:
     bool save();
 
@@ -49,6 +56,7 @@ private:
     bool m_usable = false;
     bool m_reconnect = false;
     std::optional<StoredPort> m_lastPort;
+    QStringList m_usedSites;
 };
 
 } // namespace tavik

@@ -3,6 +3,7 @@
 #include "common/Version.h"
 #include "shell/Pictures.h"
 #include "shell/SettingsDialog.h"
+#include "shell/VisitDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -33,6 +34,15 @@ ShellEnvironment WithDefaults(ShellEnvironment env)
             if (dialog.exec() != QDialog::Accepted)
                 return std::nullopt;
             return dialog.settings();
+        };
+    }
+    if (!env.editVisit) {
+        env.editVisit = [](QWidget *owner, VisitDialogPurpose purpose, const VisitDetails &details,
+                           const QStringList &usedSites) -> std::optional<VisitDetails> {
+            VisitDialog dialog(purpose, details, usedSites, owner);
+            if (dialog.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return dialog.details();
         };
     }
     return env;

@@ -7,6 +7,7 @@
 #include "serial/PortList.h"
 #include "serial/PortWatcher.h"
 #include "serial/ReconnectWatch.h"
+#include "visits/Visit.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -18,6 +19,8 @@
 class QWidget;
 
 namespace tavik {
+
+enum class VisitDialogPurpose { NewVisit, Details, AtConnect };
 
 class Messenger;
 class ProgramLauncher;
@@ -40,6 +43,10 @@ struct ShellEnvironment
     std::function<std::optional<AppSettings>(QWidget *, const AppSettings &, const QList<PortEntry> &,
                                              const SettingsFileCheck &)>
         editSettings;
+    // The details of a visit (new, edited, or asked at Connect); nothing when
+    // cancelled or skipped; default: the visit dialog.
+    std::function<std::optional<VisitDetails>(QWidget *, VisitDialogPurpose, const VisitDetails &, const QStringList &)>
+        editVisit;
     int connectPauseMs = 5000;  // the repeater's settling time after the port opens
     int unloadWaitSeconds = 10; // how long a close waits for unsent output
     int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read

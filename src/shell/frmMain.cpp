@@ -180,6 +180,17 @@ void frmMain::wireHandlers()
     connect(m_listFlow, &LearnedListFlow::panelsCleared, this, [this] { m_dashboard->ClearZonePanels(m_state.Zones); });
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
     connect(ui->Settings, &QAction::triggered, this, &frmMain::Settings_Click);
+    connect(ui->NewVisit, &QAction::triggered, this, &frmMain::NewVisit_Click);
+    connect(ui->VisitDetails, &QAction::triggered, this, &frmMain::VisitDetails_Click);
+    connect(ui->EndVisit, &QAction::triggered, this, &frmMain::EndVisit_Click);
+    // Disconnect, a drop not waited for or given up, and Quit end a live visit.
+    connect(m_connection, &ConnectionController::stateChanged, this, [this](ConnectionController::State state) {
+        if (state == ConnectionController::State::Disconnected && m_visits.current() &&
+            !m_visits.current()->isReplay()) {
+            m_visits.end(m_env.now());
+            showVisit();
+        }
+    });
     connect(m_replayControl, &ReplayControl::clearRequested, this, [this] {
         clearSessionData();
         m_connection->stopWaiting();
@@ -295,6 +306,7 @@ void frmMain::startUp()
 
     showDisconnected();
     showModes();
+    showVisit();
 }
 
 void frmMain::ApplySerialSettings()
@@ -322,6 +334,10 @@ void frmMain::Command1_Click()
     if (m_replay->isRunning())
         return;
     m_state.ComPort = ui->Combo2->currentText();
+    // The traffic of this connection belongs to a visit: which site is asked first.
+    if (!m_session.isOpen() && m_visits.connectNeedsVisit())
+        beginVisit(m_env.editVisit(this, VisitDialogPurpose::AtConnect, {}, m_toolSettings->usedSites())
+                       .value_or(VisitDetails{}));
     m_connection->connectTo(m_state.ComPort);
 }
 
@@ -350,6 +366,14 @@ void frmMain::Command2_Click()
 
 void frmMain::connection_opened()
 {
+    // A reconnection continues the visit.
+    VisitSource source;
+    source.kind = VisitSource::Live;
+    source.portNumber = m_connection->openNumber();
+    source.device = MSComm1.openedDevice();
+    source.adapter = m_connection->openIdentity();
+    m_visits.connected(source, m_env.now());
+    showVisit();
     ui->Command1->setEnabled(false);
     ui->Command2->setEnabled(true);
     ui->Shape1->setFillColor(Colour::Green);
@@ -439,6 +463,61 @@ void frmMain::showLogging()
                                  QStringLiteral("The traffic is not logged: \"Settings...\" turns the log on"));
 }
 
+void frmMain::beginVisit(const VisitDetails &details)
+{
+    m_visits.begin(details, m_env.now());
+    if (!details.site.trimmed().isEmpty() && !m_toolSettings->addUsedSite(details.site))
+        showStatus(m_toolSettings->error());
+    showVisit();
+}
+
+void frmMain::NewVisit_Click()
+{
+    const std::optional<VisitDetails> details =
+        m_env.editVisit(this, VisitDialogPurpose::NewVisit, {}, m_toolSettings->usedSites());
+    if (!details)
+        return;
+    beginVisit(*details);
+    // Begun on an open port: its traffic from now on is this visit's.
+    if (m_session.isOpen())
+        connection_opened();
+}
+
+void frmMain::VisitDetails_Click()
+{
+    if (!m_visits.current()) {
+        NewVisit_Click();
+        return;
+    }
+    const std::optional<VisitDetails> details =
+        m_env.editVisit(this, VisitDialogPurpose::Details, m_visits.current()->details, m_toolSettings->usedSites());
+    if (!details)
+        return;
+    m_visits.setDetails(*details);
+    if (!details->site.trimmed().isEmpty() && !m_toolSettings->addUsedSite(details->site))
+        showStatus(m_toolSettings->error());
+    showVisit();
+}
+
+void frmMain::EndVisit_Click()
+{
+    m_visits.end(m_env.now());
+    showVisit();
+}
+
+void frmMain::showVisit()
+{
+    const std::optional<Visit> &v = m_visits.current();
+    m_statusLine->setSite(v ? QStringLiteral("Site: %1").arg(SiteText(v->details)) : QString(),
+                          v ? VisitSummaryText(*v, m_env.locale) : QString());
+    ui->VisitDetails->setEnabled(!m_replay->isRunning());
+    ui->NewVisit->setEnabled(!m_replay->isRunning());
+    ui->EndVisit->setEnabled(v && !v->isReplay());
+    if (m_inspector)
+        m_inspector->setWindowTitle(v ? QStringLiteral("Device Inspector - %1").arg(VisitTitle(*v, m_env.locale))
+                                      : QStringLiteral("Device Inspector"));
+}
+
 void frmMain::ReconnectAutomatically_Toggled(bool on)
 {
     m_connection->setAutoReconnect(on);
@@ -526,6 +605,16 @@ void frmMain::setReplaying(bool replaying)
     // Times as the replay knows them: recorded, or estimated for a capture.
     if (replaying)
         m_inspectorModel->setTimesEstimated(m_replay->timesEstimated());
+    // A replay is a visit of its own.
+    if (replaying) {
+        VisitSource source;
+        source.kind = VisitSource::Replay;
+        source.replayFile = m_replay->path();
+        source.timesEstimated = m_replay->timesEstimated();
+        m_visits.replayStarted(source, m_env.now());
+    } else {
+        m_visits.replayEnded(m_env.now());
+    }
     // Nothing goes to the repeater while a recording plays.
     ui->Command1->setEnabled(!replaying);
     ui->Connect->setEnabled(!replaying);
@@ -534,6 +623,7 @@ void frmMain::setReplaying(bool replaying)
                             static_cast<QWidget *>(ui->Command24), static_cast<QWidget *>(ui->Check1)})
         sender->setEnabled(!replaying);
     m_statusLine->setReplaying(replaying);
+    showVisit();
 }
 
 // ---- Workflows ----
@@ -619,6 +709,8 @@ void frmMain::apply(const WorkflowOutcome &o)
         Timer5.start();
     if (o.setsModes && sent)
         m_modesStale = false;
+    if (o.asksRepeaterId && sent)
+        m_visits.repeaterIdAsked(QDateTime::currentMSecsSinceEpoch());
     syncDashboardAction();
     showModes();
     updateListening();
@@ -681,6 +773,9 @@ void frmMain::session_reply(const QString &text, qint64 timeMs)
                               .arg(QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("HH:mm:ss")), text);
     m_statusLine->setLastReply(shown);
     m_frameReplies->show(shown);
+    // The answer to "Request Repeater ID Code" is the visit's repeater.
+    if (m_visits.reply(text, timeMs))
+        showVisit();
 }
 
 void frmMain::showModes()
@@ -845,6 +940,7 @@ void frmMain::DeviceInspector_Click()
         };
         m_inspector = new InspectorWindow(*m_inspectorModel, std::move(env), this);
         m_inspector->setAttribute(Qt::WA_DeleteOnClose);
+        showVisit();
         // Up to date at once, not only at the next tick.
         m_inspectorModel->refresh(m_session.clockMs());
     }

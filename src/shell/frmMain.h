@@ -87,6 +87,8 @@ public:
     // The port is open and the settling pause is over: frames may go out.
     bool portReady() const { return m_connection->ready(); }
     ConnectionController &connection() { return *m_connection; }
+    // The visits of this run: the one going on, the one that ended last.
+    const VisitBook &visits() const { return m_visits; }
     const StatusLine &statusLine() const { return *m_statusLine; }
     // The machine's ports, as the port box shows them.
     PortWatcher &portWatcher() { return *m_portWatcher; }
@@ -173,6 +175,11 @@ private:
     LinkState linkState() const;
     void clearSessionData();
     void ReconnectAutomatically_Toggled(bool on);
+    void NewVisit_Click();
+    void VisitDetails_Click();
+    void EndVisit_Click();
+    void beginVisit(const VisitDetails &details);
+    void showVisit();
     void showLogging();
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
@@ -211,6 +218,7 @@ private:
     // After a Disconnect the captions are reset, the mode flags are not.
     bool m_modesStale = false;
     LearnedListFlow *m_listFlow = nullptr;
+    VisitBook m_visits;
     std::unique_ptr<InspectorModel> m_inspectorModel;
     QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;

@@ -103,6 +103,13 @@ StatusLine::StatusLine(const QList<QPair<QString, double>> &replaySpeeds, QWidge
     m_port->setMinimumWidth(60);
     addPermanentWidget(m_port);
     m_port->hide();
+    // The site of the visit; its tooltip holds every detail of it.
+    m_site = new ElidedLabel(this);
+    m_site->setObjectName(QStringLiteral("siteLine"));
+    m_site->setMaximumWidth(150);
+    m_site->setMinimumWidth(60);
+    addPermanentWidget(m_site);
+    m_site->hide();
     // Whether the traffic is logged, and where (the tooltip names the whole path).
     m_logging = new QLabel(this);
     m_logging->setObjectName(QStringLiteral("loggingLine"));
@@ -167,6 +174,19 @@ void StatusLine::setPort(const QString &text, const QString &toolTip)
     m_port->setAccessibleName(text);
     m_port->setToolTip(toolTip);
     m_port->setVisible(!text.isEmpty());
+}
+
+void StatusLine::setSite(const QString &text, const QString &details)
+{
+    m_site->setFullText(text);
+    m_site->setToolTip(details);
+    m_site->setAccessibleDescription(details);
+    m_site->setVisible(!text.isEmpty());
+}
+
+QString StatusLine::site() const
+{
+    return m_site->fullText();
 }
 
 void StatusLine::setLogging(const QString &text, const QString &toolTip)

@@ -70,6 +70,9 @@ public:
     // The open port or "Settling, 4 s"; empty hides the piece.
     void setPort(const QString &text, const QString &toolTip);
     QString port() const;
+    // "Site: Harbour office", cut when long; details: every line of the visit.
+    void setSite(const QString &text, const QString &details);
+    QString site() const;
     // "Logging to RepeaterLog.txt" or "Not logging"; the tooltip says more.
     void setLogging(const QString &text, const QString &toolTip);
     QString logging() const;
@@ -95,6 +98,7 @@ private:
     QPushButton *m_readAgain;
     QLabel *m_modes;
     QLabel *m_port;
+    ElidedLabel *m_site;
     QLabel *m_logging;
     QLabel *m_healthCounts;
     bool m_countsWanted = false;

@@ -37,6 +37,20 @@ QString SiteText(const VisitDetails &details)
     return site.isEmpty() ? QStringLiteral("unnamed site") : site;
 }
 
+QString VisitSummaryText(const Visit &v, const QLocale &locale)
+{
+    auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    QStringList lines{QStringLiteral("Site: %1").arg(SiteText(v.details)),
+                      QStringLiteral("Customer: %1").arg(orNone(v.details.customer)),
+                      QStringLiteral("Technician: %1").arg(orNone(v.details.technician)),
+                      QStringLiteral("Repeater ID: %1").arg(orNone(v.details.repeaterId)),
+                      QStringLiteral("Source: %1").arg(SourceText(v.source)),
+                      QStringLiteral("Started: %1").arg(locale.toString(v.start, QLocale::ShortFormat))};
+    if (v.end.isValid())
+        lines << QStringLiteral("Ended: %1").arg(locale.toString(v.end, QLocale::ShortFormat));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString VisitTitle(const Visit &visit, const QLocale &locale)
 {
     QString title =
@@ -64,6 +78,18 @@ void VisitBook::setRepeaterId(const QString &id)
 {
     if (m_current)
         m_current->details.repeaterId = id;
+}
+
+bool VisitBook::reply(const QString &text, qint64 atMs)
+{
+    if (!m_idAskedMs || !m_current)
+        return false;
+    const qint64 askedMs = *std::exchange(m_idAskedMs, std::nullopt);
+    const QString id = text.simplified();
+    if (atMs < askedMs || atMs - askedMs > IdReplyWindowMs || id.isEmpty())
+        return false;
+    m_current->details.repeaterId = id;
+    return true;
 }
 
 void VisitBook::end(const QDateTime &now)

@@ -52,6 +52,9 @@ struct Visit
 };
 // The site as shown: its name, or "unnamed site".
 QString SiteText(const VisitDetails &details);
+// Every detail on its own line, for a tooltip: site, customer, technician,
+// repeater ID, source, start (and end).
+QString VisitSummaryText(const Visit &visit, const QLocale &locale);
 // For titles and exports: "Harbour office, 13.12.2026 14:02" (", replay" for a replay).
 QString VisitTitle(const Visit &visit, const QLocale &locale);
 
@@ -71,6 +74,12 @@ public:
     // "Visit Details...": the current visit's details (nothing when there is none).
     bool setDetails(const VisitDetails &details);
     void setRepeaterId(const QString &id);
+    // "Request Repeater ID Code" went out: the next reply within
+    // IdReplyWindowMs is taken for the repeater's ID code.
+    static constexpr qint64 IdReplyWindowMs = 5000;
+    void repeaterIdAsked(qint64 atMs) { m_idAskedMs = atMs; }
+    // A reply of the repeater; true when it was taken for the ID code.
+    bool reply(const QString &text, qint64 atMs);
     // "End Visit", Disconnect, Quit.
     void end(const QDateTime &now);
 
@@ -86,6 +95,7 @@ public:
 private:
     std::optional<Visit> m_current;
     std::optional<Visit> m_last;
+    std::optional<qint64> m_idAskedMs;
 };
 
 } // namespace tavik

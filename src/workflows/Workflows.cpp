@@ -570,6 +570,7 @@ WorkflowOutcome Workflows::Command24_Click(const WorkflowInputs &in)
 {
     WorkflowOutcome o;
     sendConnected(o, in, CmdRequestRepeaterId());
+    o.asksRepeaterId = !o.frames.isEmpty();
     return o;
 }
 

@@ -191,6 +191,8 @@ struct WorkflowOutcome
     // The frames switch the repeater's modes: once they went out, the mode
     // line shows this tool's record again, not one left from before a drop.
     bool setsModes = false;
+    // "Request Repeater ID Code" went out: the next reply is the ID code.
+    bool asksRepeaterId = false;
     std::optional<Message> message; // shown last
 };
 

@@ -77,6 +77,10 @@ WindowFixture::WindowFixture(WindowOptions options)
     env.quit = [this] { ++quitCalls; };
     env.chooseReplayFile = [this](QWidget *) { return replayFile; };
     env.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return saveFile; };
+    env.editVisit = [this](QWidget *, VisitDialogPurpose purpose, const VisitDetails &, const QStringList &) {
+        visitAsks << purpose;
+        return visitAnswer;
+    };
     env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
     env.connectPauseMs = options.connectPauseMs;
     env.unloadWaitSeconds = 0;

@@ -119,7 +119,10 @@ struct WindowFixture
     FakeRegistry registry;
     FakeLauncher launcher;
     int quitCalls = 0;
-    QString replayFile;     // what "Replay Log..." is given
+    QString replayFile; // what "Replay Log..." is given
+    // What the visit dialog answers (nothing: Skip or Cancel), and what it was asked for.
+    std::optional<VisitDetails> visitAnswer;
+    QList<VisitDialogPurpose> visitAsks;
     QString saveFile;       // what an export is given
     QDateTime clock;        // the window's clock when set (backups), else the system's
     QList<PortEntry> ports; // what the port enumerator lists, now

@@ -17,6 +17,8 @@ class TestVisits : public QObject
 private Q_SLOTS:
     void visitsOfARun_data();
     void visitsOfARun();
+    void repeaterIdFromTheNextReply_data();
+    void repeaterIdFromTheNextReply();
     void texts_data();
     void texts();
 };
@@ -108,6 +110,42 @@ void TestVisits::visitsOfARun()
         QVERIFY(!book.last()->isOpen());
         QVERIFY(book.last()->end > book.last()->start);
     }
+}
+
+void TestVisits::repeaterIdFromTheNextReply_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<qint64>("afterMs");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("the next reply") << true << qint64(800) << " ID  0A "
+                                    << "ID 0A";
+    QTest::newRow("not asked") << false << qint64(800) << "ID 0A"
+                               << "";
+    QTest::newRow("too late") << true << qint64(VisitBook::IdReplyWindowMs + 1) << "ID 0A"
+                              << "";
+    QTest::newRow("blank") << true << qint64(800) << "  "
+                           << "";
+    QTest::newRow("before the question") << true << qint64(-10) << "ID 0A"
+                                         << "";
+}
+
+void TestVisits::repeaterIdFromTheNextReply()
+{
+    QFETCH(bool, asked);
+    QFETCH(qint64, afterMs);
+    QFETCH(QString, reply);
+    QFETCH(QString, id);
+    VisitBook book;
+    book.begin({}, QDateTime::currentDateTime());
+    const qint64 askedMs = 1'000'000;
+    if (asked)
+        book.repeaterIdAsked(askedMs);
+    QCOMPARE(book.reply(reply, askedMs + afterMs), !id.isEmpty());
+    QCOMPARE(book.current()->details.repeaterId, id);
+    // Only the one reply after the question counts.
+    QVERIFY(!book.reply(QStringLiteral("OK"), askedMs + afterMs + 10));
+    QCOMPARE(book.current()->details.repeaterId, id);
 }
 
 void TestVisits::texts_data()

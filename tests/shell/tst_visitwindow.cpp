@@ -1,0 +1,180 @@
+// Visits on the real window: begun by the dialog at Connect, continued over
+// a reconnection, a replay as a visit of its own, the repeater's ID code
+// taken from its reply.
+
+#include "support/TestSupport.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+class TestVisitWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void visitBegunByTheDialog();
+    void skippedAndNamedLater();
+    void visitContinuesOverAReconnection();
+    void replayIsAVisitOfItsOwn();
+    void repeaterIdFromItsReply();
+};
+
+void TestVisitWindow::visitBegunByTheDialog()
+{
+    PtyPair pty;
+    WindowFixture f;
+    f.env.editVisit = {}; // the real dialog
+    f.restart();
+    QVERIFY(f.ui<QMenu>("Visit")->actions().contains(f.ui<QAction>("NewVisit")));
+    QVERIFY(f.window->statusLine().site().isEmpty());
+    const QString site = QStringLiteral("Harbour, \"North\" office");
+    bool driven = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("VisitDialog"));
+        for (const char *name : {"visitSite", "visitCustomer", "visitTechnician", "visitRepeaterId", "visitNotes"}) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control(dialog, name));
+            QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
+        }
+        QVERIFY(control<QPushButton>(dialog, "visitSkip")->isVisible());
+        QTest::keyClicks(control<QLineEdit>(dialog, "visitSite"), site);
+        QTest::keyClicks(control<QLineEdit>(dialog, "visitCustomer"), QStringLiteral("Port authority"));
+        QTest::keyClicks(control<QLineEdit>(dialog, "visitTechnician"), QStringLiteral("R. Lind"));
+        auto *notes = control<QPlainTextEdit>(dialog, "visitNotes");
+        QTest::keyClicks(notes, QStringLiteral("Gate 3"));
+        QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, QStringLiteral("key at desk"));
+        QTest::mouseClick(control<QDialogButtonBox>(dialog, "visitButtons")->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        driven = true;
+    });
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(driven);
+    const std::optional<Visit> &v = f.window->visits().current();
+    QVERIFY(v);
+    QCOMPARE(v->details.site, site);
+    QCOMPARE(v->details.customer, QStringLiteral("Port authority"));
+    QCOMPARE(v->details.notes, QStringLiteral("Gate 3\nkey at desk"));
+    QCOMPARE(v->source.kind, VisitSource::Live);
+    QCOMPARE(v->source.device, pty.slavePath());
+    QCOMPARE(f.window->statusLine().site(), QStringLiteral("Site: %1").arg(site));
+    auto *siteLine = f.ui<QLabel>("siteLine");
+    QVERIFY(siteLine->toolTip().contains(QStringLiteral("Technician: R. Lind")));
+    QVERIFY(QAccessible::queryAccessibleInterface(siteLine)->text(QAccessible::Description).contains(pty.slavePath()));
+    // The site is offered at the next visit.
+    QCOMPARE(f.window->toolSettings().usedSites(), QStringList{site});
+
+    // Disconnect ends it; the next Connect asks again.
+    f.ui<QPushButton>("Command2")->click();
+    QVERIFY(!f.window->visits().current());
+    QCOMPARE(f.window->visits().last()->details.site, site);
+    QVERIFY(f.window->statusLine().site().isEmpty());
+}
+
+void TestVisitWindow::skippedAndNamedLater()
+{
+    PtyPair pty;
+    WindowFixture f;
+    QVERIFY(f.connectTo(pty));
+    QCOMPARE(f.visitAsks, (QList<VisitDialogPurpose>{VisitDialogPurpose::AtConnect}));
+    QCOMPARE(f.window->statusLine().site(), QStringLiteral("Site: unnamed site"));
+    f.visitAnswer = VisitDetails{QStringLiteral("Dock 7"), {}, {}, {}, {}};
+    f.ui<QAction>("VisitDetails")->trigger();
+    QCOMPARE(f.visitAsks.last(), VisitDialogPurpose::Details);
+    QCOMPARE(f.window->statusLine().site(), QStringLiteral("Site: Dock 7"));
+    // Still the same visit, on the same port.
+    QCOMPARE(f.window->visits().current()->source.device, pty.slavePath());
+    f.ui<QAction>("EndVisit")->trigger();
+    QVERIFY(!f.window->visits().current());
+    QVERIFY(!f.ui<QAction>("EndVisit")->isEnabled());
+}
+
+void TestVisitWindow::visitContinuesOverAReconnection()
+{
+    WindowFixture f;
+    f.visitAnswer = VisitDetails{QStringLiteral("Dock"), {}, {}, {}, {}};
+    f.ui<QAction>("ReconnectAutomatically")->setChecked(true);
+    const QString link = QDir(f.dir.path()).filePath(QStringLiteral("repeater"));
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    f.ui<QComboBox>("Combo2")->setEditText(link);
+    f.ui<QPushButton>("Command1")->click();
+    QTRY_VERIFY(f.window->portReady());
+    const QDateTime start = f.window->visits().current()->start;
+
+    pty.reset();
+    QTRY_COMPARE(f.window->connection().state(), ConnectionController::State::Waiting);
+    QVERIFY(f.window->visits().current()); // waiting: the visit goes on
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(pty->slavePath(), link));
+    QTRY_VERIFY(f.window->portReady());
+    QCOMPARE(f.visitAsks.size(), 1);
+    QCOMPARE(f.window->visits().current()->start, start);
+    QCOMPARE(f.window->visits().current()->details.site, QStringLiteral("Dock"));
+    QVERIFY(!f.window->visits().last());
+}
+
+void TestVisitWindow::replayIsAVisitOfItsOwn()
+{
+    PtyPair pty;
+    WindowFixture f;
+    f.visitAnswer = VisitDetails{QStringLiteral("Dock"), {}, {}, {}, {}};
+    QVERIFY(f.connectTo(pty));
+    f.ui<QPushButton>("Command2")->click();
+
+    const QString capture = QDir(f.dir.path()).filePath(QStringLiteral("capture.txt"));
+    QFile file(capture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 20; ++i)
+        file.write(SnifferLine(QByteArray::number(0x10000 + i, 16)).line());
+    file.close();
+    QVERIFY(f.window->startReplay(capture, 1));
+    const std::optional<Visit> &v = f.window->visits().current();
+    QVERIFY(v && v->isReplay());
+    QCOMPARE(v->source.replayFile, capture);
+    QVERIFY(v->source.timesEstimated);
+    QCOMPARE(f.window->statusLine().site(), QStringLiteral("Site: unnamed site"));
+    QCOMPARE(f.window->visits().last()->details.site, QStringLiteral("Dock"));
+    // The inspector names the visit.
+    f.ui<QAction>("DeviceInspector")->trigger();
+    QVERIFY2(f.window->inspector()->windowTitle().endsWith(QStringLiteral(", replay")),
+             qPrintable(f.window->inspector()->windowTitle()));
+    QVERIFY(!f.ui<QAction>("NewVisit")->isEnabled());
+
+    f.window->replay().setSpeed(Replay::MaxSpeed);
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    QVERIFY(!f.window->visits().current());
+    QVERIFY(f.window->visits().last()->isReplay());
+    QVERIFY(f.ui<QAction>("NewVisit")->isEnabled());
+    QCOMPARE(f.visitAsks.size(), 1); // a replay asks nothing
+}
+
+void TestVisitWindow::repeaterIdFromItsReply()
+{
+    PtyPair pty;
+    WindowFixture f({.settings = "1,N,ON"});
+    QVERIFY(f.connectTo(pty));
+    f.ui<QPushButton>("btnExtendedMode")->click();
+    // A reply before the question is no ID code.
+    QVERIFY(pty.write("\r\nOK\r\n"));
+    QTRY_VERIFY(f.window->lastReplyText().endsWith(QStringLiteral("OK")));
+    QVERIFY(f.window->visits().current()->details.repeaterId.isEmpty());
+    f.ui<QPushButton>("Command24")->click();
+    QVERIFY(!pty.read(1).isEmpty());
+    QVERIFY(pty.write("ID 0A\r\n"));
+    QTRY_COMPARE(f.window->visits().current()->details.repeaterId, QStringLiteral("ID 0A"));
+    QVERIFY(f.ui<QLabel>("siteLine")->toolTip().contains(QStringLiteral("Repeater ID: ID 0A")));
+}
+
+QTEST_MAIN(TestVisitWindow)
+#include "tst_visitwindow.moc"
