@@ -297,7 +297,10 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
         m_paths[p]->attachAxis(m_timeAxis);
         m_paths[p]->attachAxis(m_levelAxis);
     }
+    // The view's own empty chart is released, not deleted, when it takes ours.
+    QChart *empty = m_chartView->chart();
     m_chartView->setChart(m_chart);
+    delete empty;
     m_chartView->setRenderHint(QPainter::Antialiasing);
 
     // The selected device's status changes: the time column as wide as a time.
