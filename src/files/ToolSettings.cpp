@@ -56,6 +56,7 @@ ToolSettings::ToolSettings(const QString &path)
         m_lastPort = port;
     }
     file.endGroup();
+    m_exportFolder = file.value(QStringLiteral("Exports/Folder")).toString();
     file.beginGroup(QStringLiteral("Visits"));
     for (int i = 1; i <= MaxUsedSites; ++i) {
         const QString site = file.value(QStringLiteral("Site%1").arg(i)).toString().simplified();
@@ -76,6 +77,14 @@ bool ToolSettings::setReconnectAutomatically(bool on)
 bool ToolSettings::setLastPort(const StoredPort &port)
 {
     m_lastPort = port;
+    return m_usable && save();
+}
+
+bool ToolSettings::setExportFolder(const QString &folder)
+{
+    if (folder == m_exportFolder)
+        return true;
+    m_exportFolder = folder;
     return m_usable && save();
 }
 
@@ -122,6 +131,8 @@ bool ToolSettings::save()
                     .arg(id.vendorId)
                     .arg(id.productId);
     }
+    if (!m_exportFolder.isEmpty())
+        text += QStringLiteral("\n[Exports]\nFolder=%1\n").arg(iniText(m_exportFolder));
     if (!m_usedSites.isEmpty()) {
         text += QStringLiteral("\n[Visits]\n");
         for (int i = 0; i < m_usedSites.size(); ++i)

@@ -42,6 +42,10 @@ public:
     std::optional<StoredPort> lastPort() const { return m_lastPort; }
     bool setLastPort(const StoredPort &port);
 
+    // The folder the last export went to.
+    QString exportFolder() const { return m_exportFolder; }
+    bool setExportFolder(const QString &folder);
+
     // The sites of earlier visits, the latest first, offered as a site is typed.
     static constexpr int MaxUsedSites = 50;
     static constexpr int MaxSiteChars = 200;
@@ -57,6 +61,7 @@ private:
     bool m_reconnect = false;
     std::optional<StoredPort> m_lastPort;
     QStringList m_usedSites;
+    QString m_exportFolder;
 };
 
 } // namespace tavik

@@ -184,7 +184,7 @@ private:
 
 } // namespace
 
-QByteArray InspectorCsv(const InspectorModel &model)
+QByteArray InspectorCsv(const InspectorModel &model, const QList<int> &shownRows)
 {
     // UTF-8 with its byte-order mark: spreadsheet programs then read accented labels right.
     QByteArray csv("\xEF\xBB\xBF");
@@ -210,7 +210,14 @@ QByteArray InspectorCsv(const InspectorModel &model)
         csv += "\r\n";
     };
     appendRow(header);
-    for (int row = 0; row < model.rowCount(); ++row) {
+    QList<int> rows = shownRows;
+    if (rows.isEmpty()) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << row;
+    }
+    for (const int row : std::as_const(rows)) {
+        if (row < 0 || row >= model.rowCount())
+            continue;
         QStringList fields;
         for (const int column : CsvColumns)
             fields << model.data(model.index(row, column), InspectorModel::ExportRole).toString();
@@ -220,13 +227,13 @@ QByteArray InspectorCsv(const InspectorModel &model)
     return csv;
 }
 
-ExportResult WriteInspectorCsv(const InspectorModel &model, const QString &path)
+ExportResult WriteInspectorCsv(const InspectorModel &model, const QString &path, const QList<int> &rows)
 {
     ExportResult result = refuseTarget(path);
     if (!result.error.isEmpty())
         return result;
     QString error;
-    if (!saveWhole(path, InspectorCsv(model), &error)) {
+    if (!saveWhole(path, InspectorCsv(model, rows), &error)) {
         result.error = QStringLiteral("The file cannot be written: %1").arg(error);
         return result;
     }
@@ -381,6 +388,21 @@ ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path,
     }
     result.ok = true;
     return result;
+}
+
+QString ExportFileName(const QString &site, const QDate &date, const QString &what, const QString &suffix)
+{
+    QString name;
+    for (const QChar c : site.simplified()) {
+        const bool refused = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+                             QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += refused ? QLatin1Char('-') : c;
+    }
+    name = name.left(60).trimmed();
+    // A name of dots alone is no file name anywhere.
+    if (name.isEmpty() || name.count(QLatin1Char('.')) == name.size())
+        name = QStringLiteral("unnamed site");
+    return QStringLiteral("%1 %2 %3.%4").arg(name, date.toString(Qt::ISODate), what, suffix);
 }
 
 QString SourceText(const TrafficSource &source)

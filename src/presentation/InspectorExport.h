@@ -5,6 +5,7 @@
 // installation's summary, then the table with level bars).
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -14,7 +15,9 @@ namespace tavik {
 class InspectorModel;
 
 // The CSV text of the table, every device in the model's order.
-QByteArray InspectorCsv(const InspectorModel &model);
+// rows: the model's rows in the order shown (sorted, filtered); all rows
+// in the model's order when empty.
+QByteArray InspectorCsv(const InspectorModel &model, const QList<int> &rows = {});
 
 // Told after each device written; false stops the writing (nothing is left
 // behind).
@@ -30,7 +33,12 @@ struct ExportResult
 // Both write beside the file and rename into place: a failed or cancelled
 // export leaves what was there whole. A pipe, device or folder in the file's
 // place is refused.
-ExportResult WriteInspectorCsv(const InspectorModel &model, const QString &path);
+ExportResult WriteInspectorCsv(const InspectorModel &model, const QString &path, const QList<int> &rows = {});
+
+// A file name for an export of a visit: "Harbour office 2026-12-13 devices.csv".
+// Characters no file system takes (/ \ : * ? " < > | and control characters)
+// become "-", the site is kept to 60 characters, "unnamed site" when empty.
+QString ExportFileName(const QString &site, const QDate &date, const QString &what, const QString &suffix);
 
 struct ReportHeading
 {

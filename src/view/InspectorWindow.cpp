@@ -531,21 +531,32 @@ void InspectorWindow::acknowledgeSelected()
 
 void InspectorWindow::exportCsv()
 {
-    const QString path = m_env.chooseSaveFile(this, QStringLiteral("Export CSV"), QStringLiteral("devices.csv"),
-                                              QStringLiteral("CSV files (*.csv)"));
+    const QString suggested = m_env.suggestedPath
+                                  ? m_env.suggestedPath(QStringLiteral("devices"), QStringLiteral("csv"))
+                                  : QStringLiteral("devices.csv");
+    const QString path =
+        m_env.chooseSaveFile(this, QStringLiteral("Export CSV"), suggested, QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    const ExportResult result = WriteInspectorCsv(m_model, path);
+    // The rows as the table shows them: sorted and filtered.
+    QList<int> rows;
+    for (int r = 0; r < m_filter->rowCount(); ++r)
+        rows << m_filter->mapToSource(m_filter->index(r, 0)).row();
+    const ExportResult result = WriteInspectorCsv(m_model, path, rows);
     if (!result.ok)
         m_env.messenger->tell(
             this, QMessageBox::Warning,
             QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path), result.error));
+    else if (m_env.saved)
+        m_env.saved(path);
 }
 
 void InspectorWindow::exportReport()
 {
-    const QString path = m_env.chooseSaveFile(this, QStringLiteral("Export Report"),
-                                              QStringLiteral("survey-report.pdf"), QStringLiteral("PDF files (*.pdf)"));
+    const QString suggested = m_env.suggestedPath ? m_env.suggestedPath(QStringLiteral("report"), QStringLiteral("pdf"))
+                                                  : QStringLiteral("survey-report.pdf");
+    const QString path =
+        m_env.chooseSaveFile(this, QStringLiteral("Export Report"), suggested, QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
     // Shown only when the writing takes longer than a moment.
@@ -564,6 +575,8 @@ void InspectorWindow::exportReport()
         m_env.messenger->tell(
             this, QMessageBox::Warning,
             QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path), result.error));
+    else if (result.ok && m_env.saved)
+        m_env.saved(path);
 }
 
 } // namespace tavik

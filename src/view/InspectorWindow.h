@@ -63,6 +63,11 @@ struct InspectorEnvironment
         chooseSaveFile;
     // What the report names as its producer and the traffic's source.
     std::function<ReportHeading()> heading;
+    // Where an export is offered: a folder and a name ("devices", "csv");
+    // default: the name alone.
+    std::function<QString(const QString &what, const QString &suffix)> suggestedPath;
+    // An export was written to this file.
+    std::function<void(const QString &path)> saved;
 };
 
 // A table whose first columns stay in view while the others scroll

@@ -76,6 +76,8 @@ class TestInspector : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void exportFileNames_data();
+    void exportFileNames();
     void columns();
     void refreshSignalsOnlyChanges();
     void healthRules();
@@ -421,6 +423,33 @@ void TestInspector::refusedTargets()
         QVERIFY(!pdf.ok && !pdf.error.isEmpty());
     }
     QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+}
+
+void TestInspector::exportFileNames_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "Harbour office"
+                           << "Harbour office 2026-12-13 devices.csv";
+    QTest::newRow("quotes, slashes, colon") << "A \"B\" C/D\\E:F"
+                                            << "A -B- C-D-E-F 2026-12-13 devices.csv";
+    QTest::newRow("line ends and tabs") << "Dock\n7\tnorth"
+                                        << "Dock 7 north 2026-12-13 devices.csv";
+    QTest::newRow("right to left") << QStringLiteral("\u05D1\u05D9\u05EA \u202E")
+                                   << QStringLiteral("\u05D1\u05D9\u05EA - 2026-12-13 devices.csv");
+    QTest::newRow("empty") << "  "
+                           << "unnamed site 2026-12-13 devices.csv";
+    QTest::newRow("dots") << ".."
+                          << "unnamed site 2026-12-13 devices.csv";
+    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('x'))
+                                       << QString(60, QLatin1Char('x')) + QStringLiteral(" 2026-12-13 devices.csv");
+}
+
+void TestInspector::exportFileNames()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, name);
+    QCOMPARE(ExportFileName(site, QDate(2026, 12, 13), QStringLiteral("devices"), QStringLiteral("csv")), name);
 }
 
 int main(int argc, char **argv)

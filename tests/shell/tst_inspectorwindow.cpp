@@ -13,6 +13,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineSeries>
 #include <QScreen>
@@ -279,8 +280,25 @@ void TestInspectorWindow::exports()
     QFile csv(o.f.saveFile);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray written = csv.readAll();
-    QCOMPARE(written, InspectorCsv(model));
+    QList<int> shown;
+    for (int r = 0; r < o.inspector->filter()->rowCount(); ++r)
+        shown << o.inspector->filter()->mapToSource(o.inspector->filter()->index(r, 0)).row();
+    QCOMPARE(written, InspectorCsv(model, shown));
     QCOMPARE(written.count("\r\n"), 4); // the header and three devices
+    // Named after the visit (none here) and the day, in the tool's folder; said where it went.
+    QCOMPARE(QFileInfo(o.f.suggestedFile).fileName(),
+             QStringLiteral("unnamed site %1 devices.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
+    QCOMPARE(o.f.window->statusText(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(o.f.saveFile)));
+    // The rows in the order shown: sorted by ID, descending.
+    o.inspector->table()->sortByColumn(InspectorModel::Id, Qt::DescendingOrder);
+    QTest::mouseClick(control<QPushButton>(o.inspector, "exportCsv"), Qt::LeftButton);
+    // Written anew and renamed into place: read the new file.
+    csv.close();
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    QVERIFY2(lines.at(1) > lines.at(2) && lines.at(2) > lines.at(3), lines.at(1).constData());
+    // The next export is offered in the folder of the last one.
+    QCOMPARE(QFileInfo(o.f.suggestedFile).absolutePath(), QFileInfo(o.f.saveFile).absolutePath());
 
     o.f.saveFile = QDir(o.f.dir.path()).filePath(QStringLiteral("survey report.pdf"));
     QTest::mouseClick(control<QPushButton>(o.inspector, "exportReport"), Qt::LeftButton);

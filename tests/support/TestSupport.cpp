@@ -76,7 +76,10 @@ WindowFixture::WindowFixture(WindowOptions options)
     env.listPorts = [this] { return ports; };
     env.quit = [this] { ++quitCalls; };
     env.chooseReplayFile = [this](QWidget *) { return replayFile; };
-    env.chooseSaveFile = [this](QWidget *, const QString &, const QString &, const QString &) { return saveFile; };
+    env.chooseSaveFile = [this](QWidget *, const QString &, const QString &suggested, const QString &) {
+        suggestedFile = suggested;
+        return saveFile;
+    };
     env.editVisit = [this](QWidget *, VisitDialogPurpose purpose, const VisitDetails &, const QStringList &) {
         visitAsks << purpose;
         return visitAnswer;

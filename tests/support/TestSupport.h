@@ -124,6 +124,7 @@ struct WindowFixture
     std::optional<VisitDetails> visitAnswer;
     QList<VisitDialogPurpose> visitAsks;
     QString saveFile;       // what an export is given
+    QString suggestedFile;  // what the export's file dialog offered last
     QDateTime clock;        // the window's clock when set (backups), else the system's
     QList<PortEntry> ports; // what the port enumerator lists, now
     ShellEnvironment env;
