@@ -18,6 +18,7 @@
 #include "shell/PortBox.h"
 #include "shell/ReplayControl.h"
 #include "shell/SysInfo.h"
+#include "shell/VisitControl.h"
 #include "shell/frmAbout.h"
 #include "ui_frmMain.h"
 #include "view/InspectorWindow.h"
@@ -148,6 +149,9 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
     m_replayControl = new ReplayControl(*m_replay, m_statusLine->replayBar(), *m_env.messenger, this, m_env.locale);
     m_inspectorModel = std::make_unique<InspectorModel>(m_state.Devices, m_state.Zones, m_state.Health, m_env.locale);
 
+    m_visitControl =
+        new VisitControl(m_env, *m_toolSettings, m_statusLine, {ui->NewVisit, ui->VisitDetails, ui->EndVisit}, this);
+
     wireHandlers();
     startUp();
 
@@ -180,16 +184,16 @@ void frmMain::wireHandlers()
     connect(m_listFlow, &LearnedListFlow::panelsCleared, this, [this] { m_dashboard->ClearZonePanels(m_state.Zones); });
     connect(ui->ReplayLog, &QAction::triggered, this, &frmMain::ReplayLog_Click);
     connect(ui->Settings, &QAction::triggered, this, &frmMain::Settings_Click);
-    connect(ui->NewVisit, &QAction::triggered, this, &frmMain::NewVisit_Click);
-    connect(ui->VisitDetails, &QAction::triggered, this, &frmMain::VisitDetails_Click);
-    connect(ui->EndVisit, &QAction::triggered, this, &frmMain::EndVisit_Click);
+    connect(m_visitControl, &VisitControl::status, this, &frmMain::showStatus);
+    connect(m_visitControl, &VisitControl::begunOnOpenPort, this, &frmMain::connection_opened);
+    connect(m_visitControl, &VisitControl::changed, this, [this] {
+        if (m_inspector)
+            m_inspector->setWindowTitle(m_visitControl->inspectorTitle());
+    });
     // Disconnect, a drop not waited for or given up, and Quit end a live visit.
     connect(m_connection, &ConnectionController::stateChanged, this, [this](ConnectionController::State state) {
-        if (state == ConnectionController::State::Disconnected && m_visits.current() &&
-            !m_visits.current()->isReplay()) {
-            m_visits.end(m_env.now());
-            showVisit();
-        }
+        if (state == ConnectionController::State::Disconnected)
+            m_visitControl->disconnected();
     });
     connect(m_replayControl, &ReplayControl::clearRequested, this, [this] {
         clearSessionData();
@@ -306,7 +310,6 @@ void frmMain::startUp()
 
     showDisconnected();
     showModes();
-    showVisit();
 }
 
 void frmMain::ApplySerialSettings()
@@ -335,9 +338,7 @@ void frmMain::Command1_Click()
         return;
     m_state.ComPort = ui->Combo2->currentText();
     // The traffic of this connection belongs to a visit: which site is asked first.
-    if (!m_session.isOpen() && m_visits.connectNeedsVisit())
-        beginVisit(m_env.editVisit(this, VisitDialogPurpose::AtConnect, {}, m_toolSettings->usedSites())
-                       .value_or(VisitDetails{}));
+    m_visitControl->beforeConnect(m_session.isOpen());
     m_connection->connectTo(m_state.ComPort);
 }
 
@@ -372,8 +373,7 @@ void frmMain::connection_opened()
     source.portNumber = m_connection->openNumber();
     source.device = MSComm1.openedDevice();
     source.adapter = m_connection->openIdentity();
-    m_visits.connected(source, m_env.now());
-    showVisit();
+    m_visitControl->connected(source);
     ui->Command1->setEnabled(false);
     ui->Command2->setEnabled(true);
     ui->Shape1->setFillColor(Colour::Green);
@@ -461,61 +461,6 @@ void frmMain::showLogging()
     else
         m_statusLine->setLogging(QStringLiteral("Not logging"),
                                  QStringLiteral("The traffic is not logged: \"Settings...\" turns the log on"));
-}
-
-void frmMain::beginVisit(const VisitDetails &details)
-{
-    m_visits.begin(details, m_env.now());
-    if (!details.site.trimmed().isEmpty() && !m_toolSettings->addUsedSite(details.site))
-        showStatus(m_toolSettings->error());
-    showVisit();
-}
-
-void frmMain::NewVisit_Click()
-{
-    const std::optional<VisitDetails> details =
-        m_env.editVisit(this, VisitDialogPurpose::NewVisit, {}, m_toolSettings->usedSites());
-    if (!details)
-        return;
-    beginVisit(*details);
-    // Begun on an open port: its traffic from now on is this visit's.
-    if (m_session.isOpen())
-        connection_opened();
-}
-
-void frmMain::VisitDetails_Click()
-{
-    if (!m_visits.current()) {
-        NewVisit_Click();
-        return;
-    }
-    const std::optional<VisitDetails> details =
-        m_env.editVisit(this, VisitDialogPurpose::Details, m_visits.current()->details, m_toolSettings->usedSites());
-    if (!details)
-        return;
-    m_visits.setDetails(*details);
-    if (!details->site.trimmed().isEmpty() && !m_toolSettings->addUsedSite(details->site))
-        showStatus(m_toolSettings->error());
-    showVisit();
-}
-
-void frmMain::EndVisit_Click()
-{
-    m_visits.end(m_env.now());
-    showVisit();
-}
-
-void frmMain::showVisit()
-{
-    const std::optional<Visit> &v = m_visits.current();
-    m_statusLine->setSite(v ? QStringLiteral("Site: %1").arg(SiteText(v->details)) : QString(),
-                          v ? VisitSummaryText(*v, m_env.locale) : QString());
-    ui->VisitDetails->setEnabled(!m_replay->isRunning());
-    ui->NewVisit->setEnabled(!m_replay->isRunning());
-    ui->EndVisit->setEnabled(v && !v->isReplay());
-    if (m_inspector)
-        m_inspector->setWindowTitle(v ? QStringLiteral("Device Inspector - %1").arg(VisitTitle(*v, m_env.locale))
-                                      : QStringLiteral("Device Inspector"));
 }
 
 void frmMain::ReconnectAutomatically_Toggled(bool on)
@@ -611,9 +556,9 @@ void frmMain::setReplaying(bool replaying)
         source.kind = VisitSource::Replay;
         source.replayFile = m_replay->path();
         source.timesEstimated = m_replay->timesEstimated();
-        m_visits.replayStarted(source, m_env.now());
+        m_visitControl->replayStarted(source);
     } else {
-        m_visits.replayEnded(m_env.now());
+        m_visitControl->replayEnded();
     }
     // Nothing goes to the repeater while a recording plays.
     ui->Command1->setEnabled(!replaying);
@@ -623,7 +568,6 @@ void frmMain::setReplaying(bool replaying)
                             static_cast<QWidget *>(ui->Command24), static_cast<QWidget *>(ui->Check1)})
         sender->setEnabled(!replaying);
     m_statusLine->setReplaying(replaying);
-    showVisit();
 }
 
 // ---- Workflows ----
@@ -710,7 +654,7 @@ void frmMain::apply(const WorkflowOutcome &o)
     if (o.setsModes && sent)
         m_modesStale = false;
     if (o.asksRepeaterId && sent)
-        m_visits.repeaterIdAsked(QDateTime::currentMSecsSinceEpoch());
+        m_visitControl->repeaterIdAsked();
     syncDashboardAction();
     showModes();
     updateListening();
@@ -773,9 +717,7 @@ void frmMain::session_reply(const QString &text, qint64 timeMs)
                               .arg(QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("HH:mm:ss")), text);
     m_statusLine->setLastReply(shown);
     m_frameReplies->show(shown);
-    // The answer to "Request Repeater ID Code" is the visit's repeater.
-    if (m_visits.reply(text, timeMs))
-        showVisit();
+    m_visitControl->reply(text, timeMs);
 }
 
 void frmMain::showModes()
@@ -940,7 +882,7 @@ void frmMain::DeviceInspector_Click()
         };
         // Exports are named after the visit and offered where the last one went.
         env.suggestedPath = [this](const QString &what, const QString &suffix) {
-            const std::optional<Visit> &v = m_visits.current() ? m_visits.current() : m_visits.last();
+            const std::optional<Visit> &v = m_visitControl->latest();
             const QString folder =
                 m_toolSettings->exportFolder().isEmpty() ? m_env.folder : m_toolSettings->exportFolder();
             return QDir(folder).filePath(
@@ -953,7 +895,7 @@ void frmMain::DeviceInspector_Click()
         };
         m_inspector = new InspectorWindow(*m_inspectorModel, std::move(env), this);
         m_inspector->setAttribute(Qt::WA_DeleteOnClose);
-        showVisit();
+        m_inspector->setWindowTitle(m_visitControl->inspectorTitle());
         // Up to date at once, not only at the next tick.
         m_inspectorModel->refresh(m_session.clockMs());
     }

@@ -12,6 +12,7 @@
 #include "session/Replay.h"
 #include "shell/LearnedListFlow.h"
 #include "shell/ShellEnvironment.h"
+#include "shell/VisitControl.h"
 #include "state/ModSniffer.h"
 #include "view/InspectorWindow.h"
 #include "view/MessagesWindow.h"
@@ -88,7 +89,7 @@ public:
     bool portReady() const { return m_connection->ready(); }
     ConnectionController &connection() { return *m_connection; }
     // The visits of this run: the one going on, the one that ended last.
-    const VisitBook &visits() const { return m_visits; }
+    const VisitBook &visits() const { return m_visitControl->book(); }
     const StatusLine &statusLine() const { return *m_statusLine; }
     // The machine's ports, as the port box shows them.
     PortWatcher &portWatcher() { return *m_portWatcher; }
@@ -175,11 +176,6 @@ private:
     LinkState linkState() const;
     void clearSessionData();
     void ReconnectAutomatically_Toggled(bool on);
-    void NewVisit_Click();
-    void VisitDetails_Click();
-    void EndVisit_Click();
-    void beginVisit(const VisitDetails &details);
-    void showVisit();
     void showLogging();
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
@@ -218,7 +214,7 @@ private:
     // After a Disconnect the captions are reset, the mode flags are not.
     bool m_modesStale = false;
     LearnedListFlow *m_listFlow = nullptr;
-    VisitBook m_visits;
+    VisitControl *m_visitControl = nullptr;
     std::unique_ptr<InspectorModel> m_inspectorModel;
     QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;
