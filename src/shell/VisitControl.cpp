@@ -3,7 +3,11 @@
 #include "files/ToolSettings.h"
 #include "view/StatusLine.h"
 
+#include "presentation/InspectorExport.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 
 namespace tavik {
 
@@ -71,6 +75,22 @@ void VisitControl::reply(const QString &text, qint64 timeMs)
     // The answer to "Request Repeater ID Code" is the visit's repeater.
     if (m_book.reply(text, timeMs))
         show();
+}
+
+QString VisitControl::exportPath(const QString &what, const QString &suffix, const QString &dataFolder) const
+{
+    const std::optional<Visit> &v = latest();
+    const QString folder = m_settings.exportFolder().isEmpty() ? dataFolder : m_settings.exportFolder();
+    return QDir(folder).filePath(
+        ExportFileName(v ? v->details.site : QString(), (v ? v->start : m_env.now()).date(), what, suffix));
+}
+
+void VisitControl::exportSaved(const QString &path)
+{
+    Q_EMIT status(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)));
+    // Said after the save, so that the technician sees it.
+    if (!m_settings.setExportFolder(QFileInfo(path).absolutePath()))
+        Q_EMIT status(m_settings.error());
 }
 
 QString VisitControl::inspectorTitle() const

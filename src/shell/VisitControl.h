@@ -46,6 +46,12 @@ public:
     void repeaterIdAsked();
     void reply(const QString &text, qint64 timeMs);
 
+    // Where an export of the latest visit is offered: the folder of the last
+    // export (else dataFolder), named after the site and the visit's day.
+    QString exportPath(const QString &what, const QString &suffix, const QString &dataFolder) const;
+    // An export was written: its folder is offered next time, and it is said where it went.
+    void exportSaved(const QString &path);
+
     // "Device Inspector - Harbour office, 13.12.26 14:02"
     QString inspectorTitle() const;
 

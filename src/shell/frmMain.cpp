@@ -882,17 +882,9 @@ void frmMain::DeviceInspector_Click()
         };
         // Exports are named after the visit and offered where the last one went.
         env.suggestedPath = [this](const QString &what, const QString &suffix) {
-            const std::optional<Visit> &v = m_visitControl->latest();
-            const QString folder =
-                m_toolSettings->exportFolder().isEmpty() ? m_env.folder : m_toolSettings->exportFolder();
-            return QDir(folder).filePath(
-                ExportFileName(v ? v->details.site : QString(), (v ? v->start : m_env.now()).date(), what, suffix));
+            return m_visitControl->exportPath(what, suffix, m_env.folder);
         };
-        env.saved = [this](const QString &path) {
-            if (!m_toolSettings->setExportFolder(QFileInfo(path).absolutePath()))
-                showStatus(m_toolSettings->error());
-            showStatus(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)));
-        };
+        env.saved = [this](const QString &path) { m_visitControl->exportSaved(path); };
         m_inspector = new InspectorWindow(*m_inspectorModel, std::move(env), this);
         m_inspector->setAttribute(Qt::WA_DeleteOnClose);
         m_inspector->setWindowTitle(m_visitControl->inspectorTitle());
