@@ -6,9 +6,11 @@
 #include "data/SnifferParser.h"
 #include "files/TrafficLog.h"
 #include "link/LineAssembler.h"
+#include "presentation/InspectorExport.h"
 #include "presentation/InspectorModel.h"
 #include "presentation/RefreshCycle.h"
 #include "presentation/StatusDecoder.h"
+#include "report/HandoverReport.h"
 #include "serial/PortList.h"
 #include "session/RepeaterSession.h"
 #include "session/Replay.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
 #include <QListWidget>
@@ -387,6 +390,46 @@ void BM_InspectorSort(benchmark::State &state)
     }
 }
 BENCHMARK(BM_InspectorSort)->Unit(benchmark::kMillisecond);
+
+// The handover report of 1000 devices of full history, 48 of them learned,
+// written as a PDF file (the A4 pages laid out by the text engine).
+void BM_HandoverReport(benchmark::State &state)
+{
+    FullSite site;
+    for (int zone = 0; zone < ZoneTable::Panels; ++zone) {
+        site.s.Zones.ZoneID[size_t(zone)] = QByteArray::number(0x10000 + zone * 20, 16).toUpper();
+        site.s.Zones.ZoneLabel[size_t(zone)] = QStringLiteral("Zone %1, ground floor").arg(zone + 1);
+    }
+    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
+    model.refresh(site.t0 + site.line * 7);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    ReportContext context;
+    context.visit = Visit{};
+    context.visit->details.site = QStringLiteral("Harbour office");
+    context.visit->start = QDateTime::currentDateTime().addSecs(-3600);
+    for (auto _ : state) {
+        if (!WriteHandoverReport(model, context, path).ok)
+            state.SkipWithError("the report was not written");
+    }
+    state.counters["KB"] = double(QFileInfo(path).size()) / 1024.0;
+}
+BENCHMARK(BM_HandoverReport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The CSV of the same 1000 devices, written to a file.
+void BM_InspectorCsv(benchmark::State &state)
+{
+    FullSite site;
+    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
+    model.refresh(site.t0 + site.line * 7);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("devices.csv"));
+    for (auto _ : state) {
+        if (!WriteInspectorCsv(model, path).ok)
+            state.SkipWithError("the CSV was not written");
+    }
+}
+BENCHMARK(BM_InspectorCsv)->Unit(benchmark::kMillisecond);
 
 // What one listing of the machine's ports costs: taken at Connect, and by the
 // port watcher only when a device node came or went.

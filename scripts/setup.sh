@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev clang-format-14
     xvfb xauth
     dpkg-dev file desktop-file-utils appstream
+    poppler-utils
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #pragma once
 
 // The inspector's table for others: a CSV file (UTF-8, a header row, ISO 8601
-// times, one row per device) and a survey report as PDF for handover (the
-// installation's summary, then the table with level bars).
+// times, one row per device), and what every export shares: its file name and
+// the refusal of a target that is no regular file.
 
 #include <QByteArray>
 #include <QDate>
@@ -30,33 +30,17 @@ struct ExportResult
     QString error; // for the user, when not ok and not cancelled
 };
 
-// Both write beside the file and rename into place: a failed or cancelled
-// export leaves what was there whole. A pipe, device or folder in the file's
-// place is refused.
+// Refuses a pipe, a device, a folder or a symbolic link in an export's
+// place (ok is false and error says why); else an empty result.
+ExportResult RefuseExportTarget(const QString &path);
+
+// Written beside the file and renamed into place: a failed export leaves
+// what was there whole. A pipe, device or folder in the file's place is refused.
 ExportResult WriteInspectorCsv(const InspectorModel &model, const QString &path, const QList<int> &rows = {});
 
 // A file name for an export of a visit: "Harbour office 2026-12-13 devices.csv".
 // Characters no file system takes (/ \ : * ? " < > | and control characters)
 // become "-", the site is kept to 60 characters, "unnamed site" when empty.
 QString ExportFileName(const QString &site, const QDate &date, const QString &what, const QString &suffix);
-
-struct ReportHeading
-{
-    QString producer; // the tool and its version
-    QString source;   // where the traffic came from: the port, a replayed file
-};
-// Where the traffic came from, for the report's heading: "replay of <file>"
-// (", times estimated ..." for a capture), "received on <device>", or nothing.
-struct TrafficSource
-{
-    bool replayed = false; // a replay runs, or its tables are shown
-    QString replayPath;
-    bool timesEstimated = false;
-    QString openDevice; // the open port's device; empty when none is open
-};
-QString SourceText(const TrafficSource &source);
-
-ExportResult WriteSurveyReport(const InspectorModel &model, const QString &path, const ReportHeading &heading,
-                               const ExportProgress &progress = {});
 
 } // namespace tavik

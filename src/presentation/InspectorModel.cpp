@@ -110,6 +110,11 @@ QString InspectorModel::zoneText(int row) const
     return row >= 0 && row < m_rows.size() ? zoneText(m_rows.at(row)) : QString();
 }
 
+int InspectorModel::zoneNumber(int row) const
+{
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).zone >= 0 ? m_rows.at(row).zone + 1 : 0;
+}
+
 QString InspectorModel::zoneText(const RowData &r) const
 {
     const int zone = r.zone;

@@ -104,6 +104,11 @@ public:
     const DeviceRecord *record(int row) const;
     // The zone label of a device, "not learned" or empty when no zone table is loaded.
     QString zoneText(int row) const;
+    // The device's zone number, 1 to 49; 0 when it has none.
+    int zoneNumber(int row) const;
+    // A zone table is loaded (read from the repeater or a sensor list): only
+    // then is "not learned" known.
+    bool zoneTableLoaded() const { return !m_zoneById.isEmpty(); }
     QString statusText(int row) const;
     int averageLevel(int row) const;
     unsigned problems(int row) const;

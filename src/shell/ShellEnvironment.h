@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace tavik {
@@ -39,6 +40,8 @@ struct ShellEnvironment
     std::function<QString(QWidget *)> chooseReplayFile; // the log to replay; default: a file dialog
     // An export's file (caption, suggested name, filter); default: a file dialog.
     std::function<QString(QWidget *, const QString &, const QString &, const QString &)> chooseSaveFile;
+    // Sets a printer up for a report; false when cancelled; default: the print dialog.
+    std::function<bool(QPrinter &, QWidget *)> choosePrinter;
     // "Settings...": the values chosen, or nothing when cancelled; default: the settings dialog.
     std::function<std::optional<AppSettings>(QWidget *, const AppSettings &, const QList<PortEntry> &,
                                              const SettingsFileCheck &)>

@@ -871,14 +871,13 @@ void frmMain::DeviceInspector_Click()
         InspectorEnvironment env;
         env.messenger = m_env.messenger;
         env.chooseSaveFile = m_env.chooseSaveFile;
-        env.heading = [this] {
-            TrafficSource source;
-            source.replayed = m_replay->isRunning() || m_session.replaying();
-            source.replayPath = m_replay->path();
-            source.timesEstimated = m_inspectorModel->timesEstimated();
-            source.openDevice = MSComm1.PortOpen() ? MSComm1.openedDevice() : QString();
-            return ReportHeading{QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text)),
-                                 SourceText(source)};
+        env.choosePrinter = m_env.choosePrinter;
+        env.reportContext = [this] {
+            const std::optional<Visit> &visit = m_visitControl->latest();
+            return ReportContext{
+                visit, VisitListenedMs(visit, m_state.Health, m_session.clockMs(), m_inspectorModel->timesEstimated()),
+                QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text)), QDateTime::currentDateTime(),
+                m_env.locale};
         };
         // Exports are named after the visit and offered where the last one went.
         env.suggestedPath = [this](const QString &what, const QString &suffix) {

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -199,6 +201,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_acknowledgeAll = ui->acknowledgeAll;
     m_exportCsv = ui->exportCsv;
     m_exportReport = ui->exportReport;
+    m_printReport = ui->printReport;
     m_table = ui->inspectorTable;
     m_chartView = ui->levelChart;
     m_deviceTitle = ui->deviceTitle;
@@ -326,6 +329,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     connect(m_acknowledgeAll, &QPushButton::clicked, this, [this] { m_model.acknowledgeAll(); });
     connect(m_exportCsv, &QPushButton::clicked, this, &InspectorWindow::exportCsv);
     connect(m_exportReport, &QPushButton::clicked, this, &InspectorWindow::exportReport);
+    connect(m_printReport, &QPushButton::clicked, this, &InspectorWindow::printReport);
     connect(&m_model, &InspectorModel::refreshed, this, &InspectorWindow::modelRefreshed);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &InspectorWindow::selectionChanged);
@@ -551,32 +555,61 @@ void InspectorWindow::exportCsv()
         m_env.saved(path);
 }
 
-void InspectorWindow::exportReport()
+ExportResult InspectorWindow::writeReport(const std::function<ExportResult(const ExportProgress &)> &write)
 {
-    const QString suggested = m_env.suggestedPath ? m_env.suggestedPath(QStringLiteral("report"), QStringLiteral("pdf"))
-                                                  : QStringLiteral("survey-report.pdf");
-    const QString path =
-        m_env.chooseSaveFile(this, QStringLiteral("Export Report"), suggested, QStringLiteral("PDF files (*.pdf)"));
-    if (path.isEmpty())
-        return;
     // Shown only when the writing takes longer than a moment.
-    QProgressDialog progress(QStringLiteral("Writing the survey report..."), QStringLiteral("Cancel"), 0,
+    QProgressDialog progress(QStringLiteral("Writing the handover report..."), QStringLiteral("Cancel"), 0,
                              m_model.rowCount(), this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
     progress.setAccessibleName(QStringLiteral("Report progress"));
-    const ExportResult result =
-        WriteSurveyReport(m_model, path, m_env.heading ? m_env.heading() : ReportHeading{}, [&](int done, int) {
-            progress.setValue(done);
-            return !progress.wasCanceled();
-        });
+    const ExportResult result = write([&](int done, int) {
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
     progress.reset();
+    return result;
+}
+
+void InspectorWindow::exportReport()
+{
+    const QString suggested = m_env.suggestedPath ? m_env.suggestedPath(QStringLiteral("report"), QStringLiteral("pdf"))
+                                                  : QStringLiteral("handover-report.pdf");
+    const QString path =
+        m_env.chooseSaveFile(this, QStringLiteral("Export Report"), suggested, QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const ReportContext context = m_env.reportContext ? m_env.reportContext() : ReportContext{};
+    const ExportResult result = writeReport(
+        [&](const ExportProgress &progress) { return WriteHandoverReport(m_model, context, path, progress); });
     if (!result.ok && !result.cancelled)
         m_env.messenger->tell(
             this, QMessageBox::Warning,
             QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path), result.error));
     else if (result.ok && m_env.saved)
         m_env.saved(path);
+}
+
+void InspectorWindow::printReport()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter);
+    const ReportContext context = m_env.reportContext ? m_env.reportContext() : ReportContext{};
+    printer.setDocName(
+        QStringLiteral("Handover report: %1").arg(ReportText(SiteText(context.visit.value_or(Visit{}).details), 120)));
+    const bool chosen = m_env.choosePrinter ? m_env.choosePrinter(printer, this) : [&] {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Print Report"));
+        return dialog.exec() == QDialog::Accepted;
+    }();
+    if (!chosen)
+        return;
+    const ExportResult result = writeReport(
+        [&](const ExportProgress &progress) { return PrintHandoverReport(m_model, context, printer, progress); });
+    if (!result.ok && !result.cancelled)
+        m_env.messenger->tell(this, QMessageBox::Warning,
+                              QStringLiteral("The report was not printed. %1").arg(result.error));
 }
 
 } // namespace tavik

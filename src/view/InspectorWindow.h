@@ -8,6 +8,7 @@
 // up to date.
 
 #include "presentation/InspectorExport.h"
+#include "report/HandoverReport.h"
 
 #include <QElapsedTimer>
 #include <QStyledItemDelegate>
@@ -25,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QAreaSeries;
+class QPrinter;
 class QPushButton;
 class QSpinBox;
 
@@ -61,8 +63,11 @@ struct InspectorEnvironment
     // The file to write; empty when the user cancelled. Default: a file dialog.
     std::function<QString(QWidget *parent, const QString &caption, const QString &suggested, const QString &filter)>
         chooseSaveFile;
-    // What the report names as its producer and the traffic's source.
-    std::function<ReportHeading()> heading;
+    // The visit, its listening time and the producer, for the handover report.
+    std::function<ReportContext()> reportContext;
+    // Sets the printer up for the report; false when the user cancelled.
+    // Default: the print dialog.
+    std::function<bool(QPrinter &printer, QWidget *parent)> choosePrinter;
     // Where an export is offered: a folder and a name ("devices", "csv");
     // default: the name alone.
     std::function<QString(const QString &what, const QString &suffix)> suggestedPath;
@@ -112,6 +117,9 @@ public:
 
     void exportCsv();
     void exportReport();
+    void printReport();
+    // Writes the report with a progress dialog (shown when it takes a while).
+    ExportResult writeReport(const std::function<ExportResult(const ExportProgress &)> &write);
 
     // How often the chart of a device heard all the time is drawn again.
     static constexpr qint64 ChartIntervalMs = 5000;
@@ -138,6 +146,7 @@ private:
     QPushButton *m_acknowledgeAll;
     QPushButton *m_exportCsv;
     QPushButton *m_exportReport;
+    QPushButton *m_printReport;
     FrozenColumnsTable *m_table;
     QChartView *m_chartView;
     QChart *m_chart;

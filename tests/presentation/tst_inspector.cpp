@@ -86,7 +86,6 @@ private Q_SLOTS:
     void filters_data();
     void filters();
     void csvExactly();
-    void surveyReport();
     void refusedTargets();
 };
 
@@ -374,37 +373,6 @@ void TestInspector::csvExactly()
     QCOMPARE(file.readAll(), expected);
 }
 
-void TestInspector::surveyReport()
-{
-    Site site;
-    for (int i = 0; i < 150; ++i)
-        site.hear(QByteArray::number(0x10000 + i, 16).toUpper(), i, QByteArray::number(-50 - i % 45));
-    site.model.refresh(T0() + 200 * 1000);
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("survey.pdf"));
-    int calls = 0;
-    const ExportResult result = WriteSurveyReport(
-        site.model, path, {QStringLiteral("tester 1.0"), QStringLiteral("a replay")}, [&](int done, int total) {
-            ++calls;
-            return done <= total;
-        });
-    QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(calls, 150);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray pdf = file.readAll();
-    QVERIFY(pdf.startsWith("%PDF-"));
-    const int pages = int(pdf.count("/Type /Page\n")) + int(pdf.count("/Type /Page\r")) +
-                      int(pdf.count("/Type /Page/")) + int(pdf.count("/Type /Page "));
-    QVERIFY2(pages >= 3, qPrintable(QString::number(pages))); // the summary, then 150 rows
-    // Cancelled: nothing is left behind, an older report stays whole.
-    const ExportResult cancelled = WriteSurveyReport(site.model, path, {}, [](int done, int) { return done < 10; });
-    QVERIFY(cancelled.cancelled && !cancelled.ok);
-    QFile again(path);
-    QVERIFY(again.open(QIODevice::ReadOnly));
-    QCOMPARE(again.readAll(), pdf);
-}
-
 void TestInspector::refusedTargets()
 {
     Site site;
@@ -419,8 +387,6 @@ void TestInspector::refusedTargets()
         const ExportResult csv = WriteInspectorCsv(site.model, path);
         QVERIFY(!csv.ok);
         QVERIFY2(csv.error.contains(QStringLiteral("not a regular file")), qPrintable(csv.error));
-        const ExportResult pdf = WriteSurveyReport(site.model, path, {});
-        QVERIFY(!pdf.ok && !pdf.error.isEmpty());
     }
     QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
 }

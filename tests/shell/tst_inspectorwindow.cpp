@@ -300,13 +300,34 @@ void TestInspectorWindow::exports()
     // The next export is offered in the folder of the last one.
     QCOMPARE(QFileInfo(o.f.suggestedFile).absolutePath(), QFileInfo(o.f.saveFile).absolutePath());
 
-    o.f.saveFile = QDir(o.f.dir.path()).filePath(QStringLiteral("survey report.pdf"));
+    // The handover report of a visit begun from the Visit menu: named after
+    // it, with every device, printed as well as exported.
+    QVERIFY2(CanReadPdf(), "pdftotext is missing (poppler-utils): run setup.sh");
+    o.f.visitAnswer = VisitDetails{QStringLiteral("Dock \"7\", north"),
+                                   QStringLiteral("Harbour Estates"),
+                                   QStringLiteral("J. Smith"),
+                                   {},
+                                   QStringLiteral("R-42")};
+    o.f.ui<QAction>("NewVisit")->trigger();
+    o.f.saveFile = QDir(o.f.dir.path()).filePath(QStringLiteral("handover report.pdf"));
     QTest::mouseClick(control<QPushButton>(o.inspector, "exportReport"), Qt::LeftButton);
-    QFile pdf(o.f.saveFile);
-    QVERIFY(pdf.open(QIODevice::ReadOnly));
-    const QByteArray report = pdf.readAll();
-    QVERIFY(report.startsWith("%PDF-"));
-    QVERIFY(report.contains("/Type /Page"));
+    QCOMPARE(QFileInfo(o.f.suggestedFile).fileName(),
+             QStringLiteral("Dock -7-, north %1 report.pdf").arg(QDate::currentDate().toString(Qt::ISODate)));
+    o.f.printFile = QDir(o.f.dir.path()).filePath(QStringLiteral("printed.pdf"));
+    QTest::mouseClick(control<QPushButton>(o.inspector, "printReport"), Qt::LeftButton);
+    QVERIFY(o.f.messenger.told.isEmpty());
+    for (const QString &file : {o.f.saveFile, o.f.printFile}) {
+        const PdfText pdf = ReadPdf(file);
+        for (const QString &text :
+             {QStringLiteral("Handover report"), QStringLiteral("Dock \"7\", north"), QStringLiteral("Harbour Estates"),
+              QStringLiteral("J. Smith"), QStringLiteral("R-42"), QStringLiteral("AAAAA"), QStringLiteral("BBBBB"),
+              QStringLiteral("CCCCC"), QStringLiteral("Page 1 of %1").arg(pdf.pages)})
+            QVERIFY2(pdf.text.contains(text), qPrintable(file + QLatin1String(": ") + text + pdf.text));
+    }
+    // The print dialog cancelled: nothing printed, nothing said.
+    QFile::remove(o.f.printFile);
+    o.f.printFile.clear();
+    QTest::mouseClick(control<QPushButton>(o.inspector, "printReport"), Qt::LeftButton);
     QVERIFY(o.f.messenger.told.isEmpty());
 
     // A pipe in the file's place is refused and said so; nothing hangs.

@@ -7,6 +7,7 @@
 #include "files/ToolSettings.h"
 #include "presentation/InspectorExport.h"
 #include "presentation/InspectorModel.h"
+#include "report/HandoverReport.h"
 #include "state/ModSniffer.h"
 #include "support/SnifferLine.h"
 
@@ -163,7 +164,7 @@ void TestSavedFiles::fullDiskNeverSaysSaved()
         ok = r.ok;
         reason = r.error;
     } else if (file == QLatin1String("report export")) {
-        const ExportResult r = WriteSurveyReport(model, target, ReportHeading());
+        const ExportResult r = WriteHandoverReport(model, ReportContext{}, target);
         ok = r.ok;
         reason = r.error;
     } else {

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cerrno>
@@ -11,6 +14,31 @@
 #include <unistd.h>
 
 namespace tavik::test {
+
+bool CanReadPdf()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+}
+
+PdfText ReadPdf(const QString &path)
+{
+    PdfText result;
+    if (!CanReadPdf())
+        return result;
+    QProcess text;
+    text.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    text.waitForFinished(60000);
+    result.text = QString::fromUtf8(text.readAllStandardOutput());
+    QProcess info;
+    info.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {path});
+    info.waitForFinished(60000);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+    result.pages = m.hasMatch() ? m.captured(1).toInt() : 0;
+    return result;
+}
 
 PtyPair::PtyPair()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Test pieces that need no window: hex helpers, the ports the system lists,
-// and a pseudo-terminal pair that plays the repeater.
+// a pseudo-terminal pair that plays the repeater, and PDF files read back.
 
 #include "serial/PortList.h"
 #include "support/SnifferLine.h"
@@ -34,6 +34,16 @@ private:
 // A port as the system lists it.
 PortEntry portEntry(int number, const QString &device, const QString &serialNumber = QString(), quint16 vendorId = 0,
                     quint16 productId = 0);
+
+// The text of a PDF file as a reader extracts it (pdftotext, UTF-8), and
+// its page count (pdfinfo); nothing when the tools are missing.
+struct PdfText
+{
+    QString text;
+    int pages = 0;
+};
+PdfText ReadPdf(const QString &path);
+bool CanReadPdf();
 
 // Hex text of bytes, "C0 11 2A 00 FF FF".
 QString hex(const QByteArray &bytes);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +80,11 @@ WindowFixture::WindowFixture(WindowOptions options)
     env.chooseSaveFile = [this](QWidget *, const QString &, const QString &suggested, const QString &) {
         suggestedFile = suggested;
         return saveFile;
+    };
+    env.choosePrinter = [this](QPrinter &printer, QWidget *) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printFile);
+        return !printFile.isEmpty();
     };
     env.editVisit = [this](QWidget *, VisitDialogPurpose purpose, const VisitDetails &, const QStringList &) {
         visitAsks << purpose;

@@ -125,6 +125,7 @@ struct WindowFixture
     QList<VisitDialogPurpose> visitAsks;
     QString saveFile;       // what an export is given
     QString suggestedFile;  // what the export's file dialog offered last
+    QString printFile;      // a report printed goes to this PDF file; empty: the print dialog is cancelled
     QDateTime clock;        // the window's clock when set (backups), else the system's
     QList<PortEntry> ports; // what the port enumerator lists, now
     ShellEnvironment env;

@@ -1,0 +1,268 @@
+// The handover report, read back from the PDF file as a customer's reader
+// would show it (pdftotext): the visit, the summary, the legend, every device
+// in zone order, "Page n of m" on every page, and names no one chose well.
+
+#include "presentation/InspectorModel.h"
+#include "report/HandoverReport.h"
+#include "state/ModSniffer.h"
+#include "support/CoreSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+qint64 T0()
+{
+    return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0)).toMSecsSinceEpoch();
+}
+
+struct Site
+{
+    ModSniffer s;
+    InspectorModel model{s.Devices, s.Zones, s.Health, QLocale::c()};
+    Site() { s.Health.setListeningAssured(true, T0()); }
+
+    void hear(const QByteArray &id, qint64 second, int level, char path = '1', const QByteArray &status = "000")
+    {
+        ParseRepeaterLine(
+            s, SnifferLine(id, "s", "0000", status, QByteArray::number(level), QByteArray(1, path), "12").line(),
+            T0() + second * 1000);
+    }
+    void zone(int number, const QByteArray &id, const QString &label)
+    {
+        s.Zones.ZoneID[size_t(number - 1)] = id;
+        s.Zones.ZoneLabel[size_t(number - 1)] = label;
+    }
+};
+
+ReportContext context(const VisitDetails &details)
+{
+    Visit visit;
+    visit.details = details;
+    visit.source.kind = VisitSource::Live;
+    visit.source.portNumber = 3;
+    visit.source.device = QStringLiteral("/dev/ttyUSB0");
+    visit.source.adapter.serialNumber = QStringLiteral("A1B2");
+    visit.start = QDateTime::fromMSecsSinceEpoch(T0());
+    visit.end = QDateTime::fromMSecsSinceEpoch(T0() + 95 * 60 * 1000);
+    return {visit, 80 * 60 * 1000, QStringLiteral("tester 1.0"), QDateTime::fromMSecsSinceEpoch(T0() + 96 * 60 * 1000),
+            QLocale::c()};
+}
+
+#define REQUIRE_PDFTOTEXT()                                                                                            \
+    if (!CanReadPdf())                                                                                                 \
+    QFAIL("pdftotext is missing (poppler-utils): run setup.sh")
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readBack();
+    void withoutZoneTableOrVisit();
+    void cancelledOrRefused();
+    void reportText_data();
+    void reportText();
+    void listeningTime_data();
+    void listeningTime();
+};
+
+void TestReport::readBack()
+{
+    REQUIRE_PDFTOTEXT();
+    Site site;
+    // 120 devices over several pages: zones 1 to 40 learned, the rest not;
+    // heard out of order, with levels across the classes and on both paths.
+    QList<QByteArray> ids;
+    for (int i = 119; i >= 0; --i) {
+        const QByteArray id = QByteArray::number(0x20000 + i * 7, 16).toUpper();
+        ids.prepend(id);
+        site.hear(id, i, -55 - i % 40, '1');
+        site.hear(id, i + 1, -60 - i % 30, '2');
+    }
+    for (int zone = 1; zone <= 40; ++zone)
+        site.zone(zone, ids.at(40 - zone), QStringLiteral("Room %1").arg(zone));
+    site.model.refresh(T0() + 200 * 1000);
+
+    const QString longCustomer = QStringLiteral("Acme ") + QString(10000, QLatin1Char('x'));
+    const VisitDetails details{QStringLiteral("Harbour \"North\", quay 7\nwest"), longCustomer,
+                               QStringLiteral("\u05D3\u05E0\u05D9 Levi"), QStringLiteral("Notes\nover two lines"),
+                               QStringLiteral("R-0042")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    int told = 0;
+    const ExportResult result = WriteHandoverReport(site.model, context(details), path, [&](int done, int total) {
+        told = done;
+        return total == 120;
+    });
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(told, 120);
+
+    const PdfText pdf = ReadPdf(path);
+    const QString &t = pdf.text;
+    QVERIFY2(pdf.pages >= 3, qPrintable(QString::number(pdf.pages)));
+    // The visit, names printed whole or visibly shortened, on one line each.
+    for (const QString &field :
+         {QStringLiteral("Handover report"), QStringLiteral("Harbour \"North\", quay 7 west"),
+          QStringLiteral("(10005 characters, shortened)"), QStringLiteral("\u05D3\u05E0\u05D9"), QStringLiteral("Levi"),
+          QStringLiteral("R-0042"), QStringLiteral("2026-12-13"), QStringLiteral("08:00 to 09:35 (1 h 35 min)"),
+          QStringLiteral("1 h 20 min with the repeater's traffic arriving"),
+          QStringLiteral("port 3, /dev/ttyUSB0, serial number A1B2"), QStringLiteral("Notes over two lines"),
+          QStringLiteral("tester 1.0")})
+        QVERIFY2(t.contains(field), qPrintable(field));
+    QVERIFY(!t.contains(QString(400, QLatin1Char('x'))));
+    // The summary and the legend.
+    for (const QString &line :
+         {QStringLiteral("Devices: 120"), QStringLiteral("Not learned: 80"), QStringLiteral("The weakest five"),
+          QStringLiteral("Ideal: above -71 dBm"), QStringLiteral("Good: -71 to -80 dBm"),
+          QStringLiteral("Bad: below -80 dBm"), QStringLiteral("Signature and date")})
+        QVERIFY2(t.contains(line), qPrintable(line));
+    QVERIFY(t.contains(QRegularExpression(QStringLiteral("Overdue: \\d+ \\(silent for three times"))));
+    // Every page numbered, out of the right total.
+    for (int n = 1; n <= pdf.pages; ++n)
+        QVERIFY2(t.contains(QStringLiteral("Page %1 of %2").arg(n).arg(pdf.pages)), qPrintable(QString::number(n)));
+    // The device table's header on every page it runs over: it starts on the
+    // first or second page and ends on the last.
+    QVERIFY2(t.count(QStringLiteral("Path 2 (dBm)")) >= pdf.pages - 1, qPrintable(t));
+    // Every device, the learned ones first in zone order, then the others by ID.
+    const QString table = t.mid(t.indexOf(QStringLiteral("All devices (120)")));
+    qsizetype at = 0;
+    for (int zone = 1; zone <= 40; ++zone) {
+        const qsizetype found = table.indexOf(QString::fromLatin1(ids.at(40 - zone)), at);
+        QVERIFY2(found > at, qPrintable(QStringLiteral("zone %1").arg(zone)));
+        at = found;
+    }
+    for (int i = 40; i < 120; ++i) {
+        const qsizetype found = table.indexOf(QString::fromLatin1(ids.at(i)), at);
+        QVERIFY2(found > at, qPrintable(QString::fromLatin1(ids.at(i))));
+        at = found;
+    }
+    QVERIFY(table.contains(QStringLiteral("Room 40")));
+}
+
+void TestReport::withoutZoneTableOrVisit()
+{
+    REQUIRE_PDFTOTEXT();
+    Site site;
+    site.hear("AAAAA", 0, -90);
+    site.model.refresh(T0() + 10 * 1000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const ExportResult result = WriteHandoverReport(site.model, ReportContext{}, path);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const PdfText pdf = ReadPdf(path);
+    for (const QString &line :
+         {QStringLiteral("unnamed site"), QStringLiteral("Not learned: unknown, no zone table loaded"),
+          QStringLiteral("Weak (average level Bad): 1"), QStringLiteral("no traffic yet"), QStringLiteral("AAAAA"),
+          QStringLiteral("Page 1 of 1")})
+        QVERIFY2(pdf.text.contains(line), qPrintable(line + QLatin1Char('\n') + pdf.text));
+    QCOMPARE(pdf.pages, 1);
+}
+
+void TestReport::cancelledOrRefused()
+{
+    Site site;
+    for (int i = 0; i < 30; ++i)
+        site.hear(QByteArray::number(0x10000 + i, 16).toUpper(), i, -60);
+    site.model.refresh(T0() + 40 * 1000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(WriteHandoverReport(site.model, {}, path).ok);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    QVERIFY(before.startsWith("%PDF-"));
+    file.close();
+    // Cancelled halfway: the older report stays whole, nothing beside it.
+    const ExportResult cancelled = WriteHandoverReport(site.model, {}, path, [](int done, int) { return done < 10; });
+    QVERIFY(cancelled.cancelled && !cancelled.ok);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // No regular file in the report's place: refused, and left alone.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = dir.filePath(QStringLiteral("zero.pdf"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    for (const QString &target : {fifo, zeroLink, dir.path()}) {
+        const ExportResult refused = WriteHandoverReport(site.model, {}, target);
+        QVERIFY(!refused.ok && !refused.cancelled);
+        QVERIFY2(refused.error.contains(QStringLiteral("not a regular file")), qPrintable(refused.error));
+    }
+    QVERIFY(QFileInfo::exists(fifo) && !QFileInfo(fifo).isFile());
+}
+
+void TestReport::reportText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("plain") << "Harbour office" << 300 << "Harbour office";
+    QTest::newRow("line ends, tabs, controls") << "  Dock\r\n7\tnorth\x01\x7F end " << 300 << "Dock 7 north end";
+    QTest::newRow("quotes and commas kept") << "A \"B\", C" << 300 << "A \"B\", C";
+    QTest::newRow("right to left kept") << QStringLiteral("\u05D1\u05D9\u05EA 7") << 300
+                                        << QStringLiteral("\u05D1\u05D9\u05EA 7");
+    QTest::newRow("shortened visibly") << QString(10000, QLatin1Char('a')) << 5
+                                       << "aaaaa... (10000 characters, shortened)";
+    QTest::newRow("a pair of surrogates is one character, never split")
+        << QStringLiteral("ab\U0001F600\U0001F600") << 3 << QStringLiteral("ab\U0001F600... (4 characters, shortened)");
+    QTest::newRow("exactly the limit") << "abcde" << 5 << "abcde";
+    QTest::newRow("empty") << "" << 300 << "";
+}
+
+void TestReport::reportText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, printed);
+    QCOMPARE(ReportText(text, maxChars), printed);
+}
+
+void TestReport::listeningTime_data()
+{
+    QTest::addColumn<int>("kind"); // 0 none, 1 live ended, 2 live going on, 3 replay, 4 replay, times estimated
+    QTest::addColumn<qint64>("listened");
+    // Listening from 08:00 to 08:30 (the tool's modes), then from 09:00 to 09:10.
+    QTest::newRow("no visit") << 0 << qint64(-1);
+    QTest::newRow("live, 08:20 to 09:05") << 1 << qint64((10 + 5) * 60 * 1000);
+    QTest::newRow("live from 08:20, going on at 09:10") << 2 << qint64((10 + 10) * 60 * 1000);
+    QTest::newRow("replay: all its traffic") << 3 << qint64((30 + 10) * 60 * 1000);
+    QTest::newRow("replay, times estimated") << 4 << qint64(-1);
+}
+
+void TestReport::listeningTime()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, listened);
+    DeviceHealth health;
+    const qint64 minute = 60 * 1000;
+    health.setListeningAssured(true, T0());
+    health.stopListening(T0() + 30 * minute);
+    health.setListeningAssured(true, T0() + 60 * minute);
+    health.stopListening(T0() + 70 * minute);
+    std::optional<Visit> visit;
+    if (kind > 0) {
+        visit = Visit{};
+        visit->source.kind = kind >= 3 ? VisitSource::Replay : VisitSource::Live;
+        visit->start = QDateTime::fromMSecsSinceEpoch(T0() + 20 * minute);
+        if (kind == 1)
+            visit->end = QDateTime::fromMSecsSinceEpoch(T0() + 65 * minute);
+    }
+    QCOMPARE(VisitListenedMs(visit, health, T0() + 70 * minute, kind == 4), listened);
+}
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"
