@@ -211,4 +211,43 @@ QString DurationText(qint64 ms)
     return hours ? QStringLiteral("%1 d %2 h").arg(s / 86400).arg(hours) : QStringLiteral("%1 d").arg(s / 86400);
 }
 
+QString OneLineText(const QString &text, int maxChars)
+{
+    QString plain;
+    plain.reserve(qMin<qsizetype>(text.size(), maxChars + 1));
+    qsizetype kept = 0;
+    qsizetype total = 0;
+    bool space = true; // no space first, none twice
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text.at(i);
+        // A pair of surrogates counts as one character, and is never split.
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QChar::Category category = c.category();
+        const bool blank = c.isSpace() || category == QChar::Other_Control || category == QChar::Separator_Line ||
+                           category == QChar::Separator_Paragraph;
+        ++total;
+        if (blank) {
+            if (!space && kept < maxChars) {
+                plain += QLatin1Char(' ');
+                ++kept;
+            }
+            space = true;
+        } else {
+            if (kept < maxChars) {
+                plain += c;
+                if (pair)
+                    plain += text.at(i + 1);
+                ++kept;
+            }
+            space = false;
+        }
+        if (pair)
+            ++i;
+    }
+    plain = plain.trimmed();
+    if (kept >= maxChars && total > kept)
+        plain += QStringLiteral("... (%1 characters, shortened)").arg(total);
+    return plain;
+}
+
 } // namespace tavik

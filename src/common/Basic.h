@@ -70,4 +70,10 @@ constexpr quint32 WindowBackground = 0x80000005;
 // "3 min 20 s", "2 h 5 min", "12 s".
 QString DurationText(qint64 ms);
 
+// A name, a label, a note on one line as titles, tooltips and the report
+// show it: control characters (line breaks included) become spaces, and a
+// text longer than maxChars is cut visibly: "... (10000 characters,
+// shortened)". A pair of surrogates counts as one character.
+QString OneLineText(const QString &text, int maxChars = 300);
+
 } // namespace tavik

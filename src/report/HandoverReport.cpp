@@ -11,6 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -224,11 +225,22 @@ QString visitTimes(const Visit &v, const QDateTime &written)
     return date + QLatin1Char('\t') + times;
 }
 
-QString zoneCellText(int zone, bool zonesLoaded)
+// Notes keep their lines (at most 40, each on its own).
+QString NotesText(const QString &notes)
 {
-    if (zone > 0)
-        return QString::number(zone);
-    return zonesLoaded ? QStringLiteral("not learned") : QStringLiteral("-");
+    QStringList lines;
+    for (const QString &line : notes.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {
+        const QString shown = OneLineText(line, 2000);
+        if (!shown.isEmpty() && lines.size() < 40)
+            lines << shown;
+    }
+    return lines.join(QChar::LineSeparator);
+}
+
+// The zone number; "-" for none (the health says "Not learned" where known).
+QString zoneCellText(int zone)
+{
+    return zone > 0 ? QString::number(zone) : QStringLiteral("-");
 }
 
 } // namespace
@@ -241,45 +253,6 @@ qint64 VisitListenedMs(const std::optional<Visit> &visit, const DeviceHealth &he
         return health.listenedMs(0, nowMs);
     const qint64 end = visit->end.isValid() ? visit->end.toMSecsSinceEpoch() : nowMs;
     return health.listenedMs(visit->start.toMSecsSinceEpoch(), end);
-}
-
-QString ReportText(const QString &text, int maxChars)
-{
-    QString plain;
-    plain.reserve(qMin<qsizetype>(text.size(), maxChars + 1));
-    qsizetype kept = 0;
-    qsizetype total = 0;
-    bool space = true; // no space first, none twice
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar c = text.at(i);
-        // A pair of surrogates counts as one character, and is never split.
-        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const QChar::Category category = c.category();
-        const bool blank = c.isSpace() || category == QChar::Other_Control || category == QChar::Separator_Line ||
-                           category == QChar::Separator_Paragraph;
-        ++total;
-        if (blank) {
-            if (!space && kept < maxChars) {
-                plain += QLatin1Char(' ');
-                ++kept;
-            }
-            space = true;
-        } else {
-            if (kept < maxChars) {
-                plain += c;
-                if (pair)
-                    plain += text.at(i + 1);
-                ++kept;
-            }
-            space = false;
-        }
-        if (pair)
-            ++i;
-    }
-    plain = plain.trimmed();
-    if (kept >= maxChars && total > kept)
-        plain += QStringLiteral("... (%1 characters, shortened)").arg(total);
-    return plain;
 }
 
 std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, const ReportContext &context,
@@ -314,14 +287,14 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
     w.block(0, 2);
     w.cursor().insertText(QStringLiteral("Handover report"), w.text(16, true));
     w.block(0, 6);
-    w.cursor().insertText(ReportText(SiteText(d)), w.text(12, true));
+    w.cursor().insertText(OneLineText(SiteText(d)), w.text(12, true));
 
     // The visit: who, where, when, and where the traffic came from.
     QList<std::pair<QString, QString>> facts{
-        {QStringLiteral("Site"), ReportText(SiteText(d))},
-        {QStringLiteral("Customer"), orDash(ReportText(d.customer))},
-        {QStringLiteral("Technician"), orDash(ReportText(d.technician))},
-        {QStringLiteral("Repeater ID"), orDash(ReportText(d.repeaterId))},
+        {QStringLiteral("Site"), OneLineText(SiteText(d))},
+        {QStringLiteral("Customer"), orDash(OneLineText(d.customer))},
+        {QStringLiteral("Technician"), orDash(OneLineText(d.technician))},
+        {QStringLiteral("Repeater ID"), orDash(OneLineText(d.repeaterId))},
     };
     if (context.visit) {
         const QStringList when = visitTimes(visit, context.written).split(QLatin1Char('\t'));
@@ -334,7 +307,7 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
                   context.listenedMs >= 0
                       ? QStringLiteral("%1 with the repeater's traffic arriving").arg(DurationText(context.listenedMs))
                       : QStringLiteral("unknown")});
-    facts.append({QStringLiteral("Source"), ReportText(SourceText(visit.source), 1000)});
+    facts.append({QStringLiteral("Source"), OneLineText(SourceText(visit.source), 1000)});
     qint64 firstMs = 0;
     qint64 lastMs = 0;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -349,10 +322,10 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
                           .arg(dateTimeText(firstMs), dateTimeText(lastMs),
                                model.timesEstimated() ? QStringLiteral(", times estimated") : QString())});
     if (!d.notes.trimmed().isEmpty())
-        facts.append({QStringLiteral("Notes"), ReportText(d.notes, 2000)});
+        facts.append({QStringLiteral("Notes"), NotesText(d.notes)});
     facts.append({QStringLiteral("Written"), QStringLiteral("%1 by %2")
                                                  .arg(context.written.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                                                      ReportText(context.producer))});
+                                                      OneLineText(context.producer))});
     QTextTable *about = w.table(int(facts.size()), {20, 80}, false, false);
     for (qsizetype i = 0; i < facts.size(); ++i) {
         w.cell(about, int(i), 0, facts.at(i).first, 9, true);
@@ -370,7 +343,9 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
         const int zb = b.zone > 0 ? b.zone : 1000;
         return za != zb ? za < zb : a.id < b.id;
     });
-    auto labelOf = [&](const DeviceLine &l) { return l.zone > 0 ? ReportText(model.zoneText(l.row), 120) : QString(); };
+    auto labelOf = [&](const DeviceLine &l) {
+        return l.zone > 0 ? OneLineText(model.zoneText(l.row), 120) : QString();
+    };
 
     // The installation in a few lines.
     const HealthCounts counts = model.counts();
@@ -379,13 +354,13 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
     w.paragraph(QStringLiteral("OK: %1").arg(counts.ok));
     w.paragraph(QStringLiteral("Warnings (tamper, low battery, supervision): %1").arg(counts.warned));
     if (counts.overdueJudged)
-        w.paragraph(QStringLiteral("Overdue: %1 (silent for three times its own interval, or %2, counting only "
-                                   "the time the tool was listening%3)")
-                        .arg(counts.overdue)
-                        .arg(DurationText(model.overdueLimitMs()),
-                             context.listenedMs >= 0
-                                 ? QStringLiteral(": %1 in this visit").arg(DurationText(context.listenedMs))
-                                 : QString()));
+        w.paragraph(
+            QStringLiteral("Overdue: %1 (judged over %2: silent for three times its own interval, or %3)")
+                .arg(counts.overdue)
+                .arg(context.listenedMs >= 0
+                         ? QStringLiteral("the %1 of listening in this visit").arg(DurationText(context.listenedMs))
+                         : QStringLiteral("the time the tool was listening"),
+                     DurationText(model.overdueLimitMs())));
     else
         w.paragraph(QStringLiteral("Overdue: not judged (the tool was not listening when the report was written, "
                                    "or the times are estimated)"));
@@ -412,7 +387,7 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
                               QStringLiteral("Average level (dBm)"), QStringLiteral("Health")});
         for (int i = 0; i < shown; ++i) {
             const DeviceLine &l = heard.at(i);
-            w.cell(weakest, i + 1, 0, zoneCellText(l.zone, zonesLoaded));
+            w.cell(weakest, i + 1, 0, zoneCellText(l.zone));
             w.cell(weakest, i + 1, 1, labelOf(l));
             w.cell(weakest, i + 1, 2, QString::fromLatin1(l.id));
             w.levelCell(weakest, i + 1, 3, model.averageLevel(l.row));
@@ -437,7 +412,7 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
         for (qsizetype i = 0; i < overdue.size(); ++i) {
             const DeviceLine &l = overdue.at(i);
             const int r = int(i) + 1;
-            w.cell(late, r, 0, zoneCellText(l.zone, zonesLoaded));
+            w.cell(late, r, 0, zoneCellText(l.zone));
             w.cell(late, r, 1, labelOf(l));
             w.cell(late, r, 2, QString::fromLatin1(l.id));
             w.cell(late, r, 3, DurationText(model.silentMs(l.row)));
@@ -465,7 +440,7 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
 
     // Every device.
     w.heading(QStringLiteral("All devices (%1)").arg(lines.size()), 11);
-    QTextTable *all = w.table(int(lines.size()) + 1, {6, 13, 9, 9, 15, 15, 9, 11, 13}, true, true);
+    QTextTable *all = w.table(int(lines.size()) + 1, {6, 11, 8, 12, 14, 14, 8, 13, 14}, true, true);
     w.headerRow(all, {QStringLiteral("Zone"), QStringLiteral("Label"), QStringLiteral("ID"), QStringLiteral("Type"),
                       QStringLiteral("Path 1 (dBm)"), QStringLiteral("Path 2 (dBm)"), QStringLiteral("Packets"),
                       QStringLiteral("Last heard"), QStringLiteral("Health")});
@@ -474,10 +449,10 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
         const DeviceLine &l = lines.at(i);
         const int r = i + 1;
         const DeviceRecord *rec = model.record(l.row);
-        w.cell(all, r, 0, zoneCellText(l.zone, zonesLoaded));
+        w.cell(all, r, 0, zoneCellText(l.zone));
         w.cell(all, r, 1, labelOf(l));
         w.cell(all, r, 2, QString::fromLatin1(l.id));
-        w.cell(all, r, 3, ReportText(model.data(model.index(l.row, InspectorModel::Type)).toString(), 60));
+        w.cell(all, r, 3, OneLineText(model.data(model.index(l.row, InspectorModel::Type)).toString(), 60));
         for (int path = 0; path < 2; ++path) {
             if (!rec) {
                 w.levelCell(all, r, 4 + path, std::nullopt);
@@ -503,11 +478,11 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
     const QString rule = QStringLiteral("________________________________");
     const QString between = QString(QChar::LineSeparator).repeated(3);
     w.cell(sign, 0, 0,
-           QStringLiteral("Technician: %1").arg(orDash(ReportText(d.technician, 120))) + between + rule +
+           QStringLiteral("Technician: %1").arg(orDash(OneLineText(d.technician, 120))) + between + rule +
                QChar(QChar::LineSeparator) + QStringLiteral("Signature and date"),
            9);
     w.cell(sign, 0, 1,
-           QStringLiteral("Customer: %1").arg(orDash(ReportText(d.customer, 120))) + between + rule +
+           QStringLiteral("Customer: %1").arg(orDash(OneLineText(d.customer, 120))) + between + rule +
                QChar(QChar::LineSeparator) + QStringLiteral("Signature and date"),
            9);
     w.cursor().endEditBlock();
@@ -543,7 +518,7 @@ ExportResult PrintHandoverReport(const InspectorModel &model, const ReportContex
     QFont footerFont = doc->defaultFont();
     footerFont.setPointSizeF(7.5);
     const QString footerSite =
-        QStringLiteral("Handover report: %1").arg(ReportText(SiteText(context.visit.value_or(Visit{}).details), 120));
+        QStringLiteral("Handover report: %1").arg(OneLineText(SiteText(context.visit.value_or(Visit{}).details), 120));
     for (int n = 0; n < pages; ++n) {
         if (n > 0 && !device.newPage()) {
             painter.end();
@@ -593,7 +568,7 @@ ExportResult WriteHandoverReport(const InspectorModel &model, const ReportContex
         // As a printer lays it out: metrics at 72 dpi would round every line to whole points.
         pdf.setResolution(1200);
         pdf.setTitle(QStringLiteral("Handover report: %1")
-                         .arg(ReportText(SiteText(context.visit.value_or(Visit{}).details), 120)));
+                         .arg(OneLineText(SiteText(context.visit.value_or(Visit{}).details), 120)));
         pdf.setCreator(context.producer);
         result = PrintHandoverReport(model, context, pdf, progress);
     }

@@ -41,11 +41,6 @@ struct ReportContext
 qint64 VisitListenedMs(const std::optional<Visit> &visit, const DeviceHealth &health, qint64 nowMs,
                        bool timesEstimated);
 
-// A name, a label, a note as the report prints it: control characters
-// (line breaks included) become spaces, and a text longer than maxChars is
-// cut visibly: "... (10000 characters, shortened)".
-QString ReportText(const QString &text, int maxChars = 300);
-
 // The report as a document laid out for the device's pages (the space above
 // the page footer); every device of the model, sorted by zone number and ID.
 // progress is told after each device; false stops (nullptr back).

@@ -1,5 +1,7 @@
 #include "visits/Visit.h"
 
+#include "common/Basic.h"
+
 #include <QDir>
 #include <QLocale>
 
@@ -33,13 +35,16 @@ QString SourceText(const VisitSource &source)
 
 QString SiteText(const VisitDetails &details)
 {
-    const QString site = details.site.simplified();
+    const QString site = OneLineText(details.site, SiteChars);
     return site.isEmpty() ? QStringLiteral("unnamed site") : site;
 }
 
 QString VisitSummaryText(const Visit &v, const QLocale &locale)
 {
-    auto orNone = [](const QString &text) { return text.isEmpty() ? QStringLiteral("-") : text; };
+    auto orNone = [](const QString &text) {
+        const QString line = OneLineText(text, SiteChars);
+        return line.isEmpty() ? QStringLiteral("-") : line;
+    };
     QStringList lines{QStringLiteral("Site: %1").arg(SiteText(v.details)),
                       QStringLiteral("Customer: %1").arg(orNone(v.details.customer)),
                       QStringLiteral("Technician: %1").arg(orNone(v.details.technician)),
@@ -85,7 +90,11 @@ bool VisitBook::reply(const QString &text, qint64 atMs)
     if (!m_idAskedMs || !m_current)
         return false;
     const qint64 askedMs = *std::exchange(m_idAskedMs, std::nullopt);
-    const QString id = text.simplified();
+    QString id = text.simplified();
+    // "Repeater ID code: 0A": the value after the label.
+    const qsizetype colon = id.indexOf(QLatin1Char(':'));
+    if (colon > 0 && id.left(colon).contains(QLatin1String("ID"), Qt::CaseInsensitive) && colon + 1 < id.size())
+        id = id.mid(colon + 1).trimmed();
     if (atMs < askedMs || atMs - askedMs > IdReplyWindowMs || id.isEmpty())
         return false;
     m_current->details.repeaterId = id;

@@ -50,7 +50,9 @@ struct Visit
     bool isReplay() const { return source.kind == VisitSource::Replay; }
     bool isOpen() const { return !end.isValid(); }
 };
-// The site as shown: its name, or "unnamed site".
+// The site as shown: its name on one line, visibly shortened past
+// SiteChars characters, or "unnamed site".
+constexpr int SiteChars = 200;
 QString SiteText(const VisitDetails &details);
 // Every detail on its own line, for a tooltip: site, customer, technician,
 // repeater ID, source, start (and end).
@@ -78,7 +80,8 @@ public:
     // IdReplyWindowMs is taken for the repeater's ID code.
     static constexpr qint64 IdReplyWindowMs = 5000;
     void repeaterIdAsked(qint64 atMs) { m_idAskedMs = atMs; }
-    // A reply of the repeater; true when it was taken for the ID code.
+    // A reply of the repeater; true when it was taken for the ID code (the
+    // value after a label such as "Repeater ID code:", else the whole line).
     bool reply(const QString &text, qint64 atMs);
     // "End Visit", Disconnect, Quit.
     void end(const QDateTime &now);

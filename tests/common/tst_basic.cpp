@@ -13,6 +13,8 @@ class TestBasic : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void oneLineText_data();
+    void oneLineText();
     void val_data();
     void val();
     void mid_data();
@@ -197,6 +199,32 @@ void TestBasic::valueReaderCapsLongValues()
     QCOMPARE(reader.next().value(), QByteArray(16, 'x'));
     QCOMPARE(reader.next().value(), QByteArray("next"));
     QVERIFY(!reader.next());
+}
+
+void TestBasic::oneLineText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("plain") << "Harbour office" << 300 << "Harbour office";
+    QTest::newRow("line ends, tabs, controls") << "  Dock\r\n7\tnorth\x01\x7F end " << 300 << "Dock 7 north end";
+    QTest::newRow("quotes and commas kept") << "A \"B\", C" << 300 << "A \"B\", C";
+    QTest::newRow("right to left kept") << QStringLiteral("\u05D1\u05D9\u05EA 7") << 300
+                                        << QStringLiteral("\u05D1\u05D9\u05EA 7");
+    QTest::newRow("shortened visibly") << QString(10000, QLatin1Char('a')) << 5
+                                       << "aaaaa... (10000 characters, shortened)";
+    QTest::newRow("a pair of surrogates is one character, never split")
+        << QStringLiteral("ab\U0001F600\U0001F600") << 3 << QStringLiteral("ab\U0001F600... (4 characters, shortened)");
+    QTest::newRow("exactly the limit") << "abcde" << 5 << "abcde";
+    QTest::newRow("empty") << "" << 300 << "";
+}
+
+void TestBasic::oneLineText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, printed);
+    QCOMPARE(OneLineText(text, maxChars), printed);
 }
 
 QTEST_APPLESS_MAIN(TestBasic)

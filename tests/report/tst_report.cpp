@@ -73,8 +73,6 @@ private Q_SLOTS:
     void readBack();
     void withoutZoneTableOrVisit();
     void cancelledOrRefused();
-    void reportText_data();
-    void reportText();
     void listeningTime_data();
     void listeningTime();
 };
@@ -119,7 +117,7 @@ void TestReport::readBack()
           QStringLiteral("(10005 characters, shortened)"), QStringLiteral("\u05D3\u05E0\u05D9"), QStringLiteral("Levi"),
           QStringLiteral("R-0042"), QStringLiteral("2026-12-13"), QStringLiteral("08:00 to 09:35 (1 h 35 min)"),
           QStringLiteral("1 h 20 min with the repeater's traffic arriving"),
-          QStringLiteral("port 3, /dev/ttyUSB0, serial number A1B2"), QStringLiteral("Notes over two lines"),
+          QStringLiteral("port 3, /dev/ttyUSB0, serial number A1B2"), QStringLiteral("over two lines"),
           QStringLiteral("tester 1.0")})
         QVERIFY2(t.contains(field), qPrintable(field));
     QVERIFY(!t.contains(QString(400, QLatin1Char('x'))));
@@ -129,7 +127,7 @@ void TestReport::readBack()
           QStringLiteral("Ideal: above -71 dBm"), QStringLiteral("Good: -71 to -80 dBm"),
           QStringLiteral("Bad: below -80 dBm"), QStringLiteral("Signature and date")})
         QVERIFY2(t.contains(line), qPrintable(line));
-    QVERIFY(t.contains(QRegularExpression(QStringLiteral("Overdue: \\d+ \\(silent for three times"))));
+    QVERIFY(t.contains(QRegularExpression(QStringLiteral("Overdue: \\d+ \\(judged over the 1 h 20 min of listening"))));
     // Every page numbered, out of the right total.
     for (int n = 1; n <= pdf.pages; ++n)
         QVERIFY2(t.contains(QStringLiteral("Page %1 of %2").arg(n).arg(pdf.pages)), qPrintable(QString::number(n)));
@@ -203,32 +201,6 @@ void TestReport::cancelledOrRefused()
         QVERIFY2(refused.error.contains(QStringLiteral("not a regular file")), qPrintable(refused.error));
     }
     QVERIFY(QFileInfo::exists(fifo) && !QFileInfo(fifo).isFile());
-}
-
-void TestReport::reportText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("maxChars");
-    QTest::addColumn<QString>("printed");
-    QTest::newRow("plain") << "Harbour office" << 300 << "Harbour office";
-    QTest::newRow("line ends, tabs, controls") << "  Dock\r\n7\tnorth\x01\x7F end " << 300 << "Dock 7 north end";
-    QTest::newRow("quotes and commas kept") << "A \"B\", C" << 300 << "A \"B\", C";
-    QTest::newRow("right to left kept") << QStringLiteral("\u05D1\u05D9\u05EA 7") << 300
-                                        << QStringLiteral("\u05D1\u05D9\u05EA 7");
-    QTest::newRow("shortened visibly") << QString(10000, QLatin1Char('a')) << 5
-                                       << "aaaaa... (10000 characters, shortened)";
-    QTest::newRow("a pair of surrogates is one character, never split")
-        << QStringLiteral("ab\U0001F600\U0001F600") << 3 << QStringLiteral("ab\U0001F600... (4 characters, shortened)");
-    QTest::newRow("exactly the limit") << "abcde" << 5 << "abcde";
-    QTest::newRow("empty") << "" << 300 << "";
-}
-
-void TestReport::reportText()
-{
-    QFETCH(QString, text);
-    QFETCH(int, maxChars);
-    QFETCH(QString, printed);
-    QCOMPARE(ReportText(text, maxChars), printed);
 }
 
 void TestReport::listeningTime_data()

@@ -1,16 +1,20 @@
 // Drives the real window against the simulated repeater and saves the
-// screenshots of docs/: traffic, dashboard, discovery and delete frames, zone
-// mode, an automatic reconnection, the replay of the session's own traffic
-// log, the device inspector with its chart, a sample survey report and the
-// about box.
+// screenshots of docs/: the visit and settings dialogs, traffic, dashboard,
+// discovery and delete frames, zone mode, the handover report of the visit
+// (its PDF file and pictures of its pages), an automatic reconnection, the
+// replay of the session's own traffic log, the device inspector with its
+// chart and the about box.
 // Usage: tavik-screenshots <simulator> <output folder>
 
 #include "presentation/InspectorModel.h"
+#include "shell/SettingsDialog.h"
+#include "shell/VisitDialog.h"
 #include "support/TestSupport.h"
 #include "view/InspectorWindow.h"
 #include "view/ZoneDashboard.h"
 #include "workflows/Workflows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -34,6 +38,27 @@ int main(int argc, char *argv[])
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
     WindowFixture f({.settings = "1,Y,ON"});
+    // The visit, as the technician types it at the first Connect.
+    const VisitDetails visit{QStringLiteral("Harbour office"),
+                             QStringLiteral("Harbour Estates Ltd"),
+                             QStringLiteral("A. Fielding"),
+                             QStringLiteral("Yearly service. Back door contact replaced (zone 4)."),
+                             {}};
+    {
+        VisitDialog dialog(VisitDialogPurpose::AtConnect, visit,
+                           {QStringLiteral("Harbour office"), QStringLiteral("Harbour warehouse")});
+        dialog.show();
+        QTest::qWait(200);
+        dialog.grab().save(QDir(out).filePath(QStringLiteral("visit.png")));
+        SettingsDialog settings(
+            {QStringLiteral("3"), QStringLiteral("Y"), QStringLiteral("ON")},
+            {portEntry(3, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("A10K3XQ"), 0x0403, 0x6001)},
+            {true, true, {}, {}});
+        settings.show();
+        QTest::qWait(200);
+        settings.grab().save(QDir(out).filePath(QStringLiteral("settings.png")));
+    }
+    f.visitAnswer = visit;
     const QString link = QDir(f.dir.path()).filePath(QStringLiteral("tty"));
     QProcess sim;
     sim.start(QString::fromLocal8Bit(argv[1]), {"--link", link, "--seed", "3", "--speed", "6"});
@@ -97,6 +122,19 @@ int main(int argc, char *argv[])
     control<QPushButton>(&w, "Command5")->click();
     QTest::qWait(4000);
     shot("zones.png");
+    // The handover report of the visit so far, with the repeater's ID code
+    // asked for, and pictures of its pages.
+    control<QPushButton>(&w, "Command24")->click();
+    QTest::qWait(1500);
+    control<QAction>(&w, "DeviceInspector")->trigger();
+    f.saveFile = QDir(out).filePath(QStringLiteral("handover-report.pdf"));
+    w.inspector()->exportReport();
+    w.inspector()->close();
+    QProcess pages;
+    pages.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                                             f.saveFile, QDir(out).filePath(QStringLiteral("handover-report"))});
+    if (!pages.waitForFinished(60000) || pages.exitCode() != 0)
+        qWarning("pdftoppm (poppler-utils) did not draw the report's pages");
     // The repeater drops off and comes back: "Reconnect Automatically" picks it up again.
     control<QAction>(&w, "ReconnectAutomatically")->trigger();
     sim.kill();
@@ -132,9 +170,6 @@ int main(int argc, char *argv[])
     QTest::qWait(500);
     inspector->grab().save(QDir(out).filePath(QStringLiteral("inspector.png")));
     control<QWidget>(inspector, "levelChart")->grab().save(QDir(out).filePath(QStringLiteral("inspector-chart.png")));
-    // A sample of the survey report, sorted as the table shows it.
-    f.saveFile = QDir(out).filePath(QStringLiteral("survey-report.pdf"));
-    inspector->exportReport();
     // The about box, with the folder of the tool's files below its drawn layout.
     QTimer::singleShot(500, &w, [&] {
         if (auto *about = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {

@@ -120,6 +120,10 @@ void TestVisits::repeaterIdFromTheNextReply_data()
     QTest::addColumn<QString>("id");
     QTest::newRow("the next reply") << true << qint64(800) << " ID  0A "
                                     << "ID 0A";
+    QTest::newRow("a labelled reply: the value") << true << qint64(800) << "Repeater ID code: 0A"
+                                                 << "0A";
+    QTest::newRow("a label alone") << true << qint64(800) << "Repeater ID code:"
+                                   << "Repeater ID code:";
     QTest::newRow("not asked") << false << qint64(800) << "ID 0A"
                                << "";
     QTest::newRow("too late") << true << qint64(VisitBook::IdReplyWindowMs + 1) << "ID 0A"
@@ -173,6 +177,13 @@ void TestVisits::texts()
     // The site as shown: blanks and line ends do not make a name.
     QCOMPARE(SiteText({QStringLiteral(" \n "), {}, {}, {}, {}}), QStringLiteral("unnamed site"));
     QCOMPARE(SiteText({QStringLiteral(" Harbour\noffice "), {}, {}, {}, {}}), QStringLiteral("Harbour office"));
+    // A pasted page of text: one line, visibly shortened, in the tooltip too.
+    const QString page = QStringLiteral("Line\n").repeated(2000);
+    QCOMPARE(SiteText({page, {}, {}, {}, {}}),
+             QStringLiteral("Line ").repeated(40).trimmed() + QStringLiteral("... (10000 characters, shortened)"));
+    const QString summary = VisitSummaryText(Visit{{{}, page, page, {}, {}}, {}, {}, {}}, QLocale::c());
+    QCOMPARE(summary.count(QLatin1Char('\n')), 5);
+    QVERIFY(summary.size() < 1000);
     Visit v{{QStringLiteral("Dock"), {}, {}, {}, {}},
             replayOf(QStringLiteral("a")),
             QDateTime(QDate(2026, 12, 13), QTime(14, 2)),
