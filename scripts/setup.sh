@@ -11,6 +11,7 @@ packages=(
     xvfb xauth
     dpkg-dev file desktop-file-utils appstream
     poppler-utils
+    libqt6sql6-sqlite libqt6sql6-psql postgresql
 )
 
 missing=()

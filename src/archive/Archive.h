@@ -1,0 +1,99 @@
+#pragma once
+
+// The archive of visits: an SQLite file on the laptop, or a company's
+// PostgreSQL server, with one schema for both. The schema is versioned and
+// migrated at open inside a transaction; a database of a newer version is
+// opened read-only. A visit is saved whole and idempotently (its ID is a
+// UUID): saved again, it replaces what was kept of it, so a save retried
+// after a failure never writes it twice. Every value is bound as a
+// parameter, never spliced into the SQL.
+
+#include "archive/ArchivedVisit.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace tavik {
+
+// A company's server: libpq's own password file (PGPASSFILE or ~/.pgpass)
+// holds the password, or it is asked once per run; the tool stores none.
+struct ServerSettings
+{
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    enum Tls { Disable, Require, VerifyFull };
+    Tls tls = Require;
+    bool operator==(const ServerSettings &) const = default;
+};
+
+struct ArchiveOpen
+{
+    bool ok = false;
+    bool readOnly = false; // a newer tool's database: read, never written
+    QString message;       // for the technician: why not, or why read-only
+};
+
+struct SiteSummary
+{
+    QString name;
+    int visits = 0;
+    QDateTime lastVisit;
+};
+
+struct VisitSummary
+{
+    QUuid id;
+    QDateTime start;
+    QDateTime end;
+    QString technician;
+    int devices = 0;
+    int problems = 0; // devices whose health was not OK
+    bool replay = false;
+};
+
+class Archive
+{
+public:
+    // The schema this tool writes.
+    static constexpr int SchemaVersion = 1;
+
+    ~Archive();
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
+
+    // The SQLite file, created when missing. A file that is no SQLite
+    // database (random bytes, cut short, a folder in its place) is refused
+    // and left as it is.
+    static std::unique_ptr<Archive> openFile(const QString &path, ArchiveOpen *result);
+    // The company's server; password empty: libpq's password file.
+    static std::unique_ptr<Archive> openServer(const ServerSettings &server, const QString &password,
+                                               ArchiveOpen *result, int connectTimeoutSeconds = 10);
+
+    bool readOnly() const { return m_readOnly; }
+    QString lastError() const { return m_error; }
+
+    // Saves the visit whole in one transaction; false (and lastError) when
+    // anything failed, and then nothing of this save is kept.
+    bool save(const ArchivedVisit &visit);
+
+    QList<SiteSummary> sites();
+    QList<VisitSummary> visitsOf(const QString &site);
+    std::optional<ArchivedVisit> visit(const QUuid &id);
+    // The last visit of the site that began before `before`, other than `except`.
+    std::optional<ArchivedVisit> lastVisitBefore(const QString &site, const QDateTime &before,
+                                                 const QUuid &except = {});
+
+private:
+    Archive(const QString &connection, bool postgres);
+    bool migrate(ArchiveOpen *result);
+
+    QString m_connection;
+    bool m_postgres = false;
+    bool m_readOnly = false;
+    QString m_error;
+};
+
+} // namespace tavik

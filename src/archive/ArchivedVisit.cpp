@@ -1,0 +1,142 @@
+#include "archive/ArchivedVisit.h"
+
+#include "data/ZoneTable.h"
+#include "presentation/InspectorModel.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace tavik {
+
+namespace {
+
+std::optional<int> median(QList<int> levels)
+{
+    if (levels.isEmpty())
+        return std::nullopt;
+    std::sort(levels.begin(), levels.end());
+    return levels.at(levels.size() / 2);
+}
+
+} // namespace
+
+ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const InspectorModel &model, const ZoneTable &zones,
+                            qint64 listenedMs)
+{
+    ArchivedVisit a;
+    a.id = id;
+    a.details = visit.details;
+    a.source = visit.source;
+    a.start = visit.start;
+    a.end = visit.end;
+    a.listenedMs = listenedMs;
+    a.devices.reserve(model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ArchivedDevice d;
+        d.id = model.idAt(row);
+        d.zone = model.zoneNumber(row);
+        d.zoneLabel = d.zone > 0 ? model.zoneText(row) : QString();
+        d.health = model.healthText(row);
+        if (const DeviceRecord *r = model.record(row)) {
+            d.type = r->type;
+            d.packets = r->packets;
+            d.averageLevel = model.averageLevel(row);
+            std::array<QList<int>, 2> levels;
+            for (const Packet &p : r->history)
+                levels[p.path == '2' ? 1 : 0] << p.level;
+            for (int path = 0; path < 2; ++path) {
+                const DeviceRecord::Levels &l = r->paths[path];
+                d.paths[size_t(path)] = {l.latest, l.best, l.worst, median(levels[size_t(path)])};
+            }
+            d.intervalMs = r->medianIntervalMs();
+            d.firstHeardMs = r->firstHeardMs;
+            d.lastHeardMs = r->lastHeardMs;
+            for (size_t w = 0; w < AllWarnings.size(); ++w) {
+                if (const std::optional<StickyWarning> &s = r->warnings[w])
+                    d.warnings.append({QString::fromLatin1(WarningName(AllWarnings[w])), s->firstMs, s->lastMs});
+            }
+        }
+        a.devices.append(d);
+    }
+    std::sort(a.devices.begin(), a.devices.end(),
+              [](const ArchivedDevice &x, const ArchivedDevice &y) { return x.id < y.id; });
+    for (int k = 0; k < ZoneTable::Entries; ++k) {
+        if (!zones.ZoneID[size_t(k)].isEmpty())
+            a.zones.append({k + 1, zones.ZoneID[size_t(k)], zones.ZoneLabel[size_t(k)], zones.ZoneCode[size_t(k)]});
+    }
+    return a;
+}
+
+QList<DeviceChange> VisitComparison::weaker() const
+{
+    QList<DeviceChange> found;
+    for (const DeviceChange &c : devices) {
+        if (c.levelChange && *c.levelChange <= -WeakerDb)
+            found << c;
+    }
+    return found;
+}
+
+QList<DeviceChange> VisitComparison::ofKind(DeviceChange::Kind kind) const
+{
+    QList<DeviceChange> found;
+    for (const DeviceChange &c : devices) {
+        if (c.kind == kind)
+            found << c;
+    }
+    return found;
+}
+
+VisitComparison CompareVisits(const ArchivedVisit &last, const ArchivedVisit &now)
+{
+    VisitComparison result;
+    result.lastStart = last.start;
+    // A device counts as in a visit when that visit heard it.
+    QHash<QByteArray, const ArchivedDevice *> before;
+    for (const ArchivedDevice &d : last.devices) {
+        if (d.lastHeardMs > 0)
+            before.insert(d.id, &d);
+    }
+    auto names = [](const ArchivedDevice &d) {
+        QStringList list;
+        // Alarms and buttons are events, not warnings worth following.
+        for (const ArchivedWarning &w : d.warnings) {
+            if (w.name != QLatin1String(WarningName(Alarm)))
+                list << w.name;
+        }
+        return list;
+    };
+    for (const ArchivedDevice &d : now.devices) {
+        if (d.lastHeardMs <= 0)
+            continue;
+        DeviceChange c;
+        c.id = d.id;
+        const ArchivedDevice *old = before.take(d.id);
+        if (!old) {
+            c.kind = DeviceChange::New;
+            c.newWarnings = names(d);
+        } else {
+            c.kind = DeviceChange::Both;
+            if (d.averageLevel && old->averageLevel)
+                c.levelChange = *d.averageLevel - *old->averageLevel;
+            const QStringList oldNames = names(*old);
+            for (const QString &w : names(d))
+                (oldNames.contains(w) ? c.stillWarnings : c.newWarnings) << w;
+        }
+        c.lastHeardMs = d.lastHeardMs;
+        result.devices << c;
+    }
+    for (const ArchivedDevice *old : std::as_const(before)) {
+        DeviceChange c;
+        c.id = old->id;
+        c.kind = DeviceChange::Missing;
+        c.lastHeardMs = old->lastHeardMs;
+        result.devices << c;
+    }
+    std::sort(result.devices.begin(), result.devices.end(),
+              [](const DeviceChange &x, const DeviceChange &y) { return x.id < y.id; });
+    return result;
+}
+
+} // namespace tavik

@@ -1,0 +1,363 @@
+// The site archive on a real SQLite file and a real PostgreSQL server started
+// for the run: set up and migrated at open, visits saved whole and read back,
+// saved again without doubling, names no one chose well, the last visit of a
+// site and what changed since, damaged files left alone, a newer schema read
+// only, a server that goes away.
+
+#include "archive/Archive.h"
+#include "presentation/InspectorModel.h"
+#include "state/ModSniffer.h"
+#include "support/CoreSupport.h"
+#include "support/PgServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavik;
+using namespace tavik::test;
+
+namespace {
+
+qint64 T0()
+{
+    return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0)).toMSecsSinceEpoch();
+}
+
+// An installation heard for a while: devices with levels on both paths,
+// warnings, a zone table.
+struct Site
+{
+    ModSniffer s;
+    InspectorModel model{s.Devices, s.Zones, s.Health, QLocale::c()};
+    Site() { s.Health.setListeningAssured(true, T0()); }
+    void hear(const QByteArray &id, qint64 second, int level, char path = '1', const QByteArray &status = "000")
+    {
+        ParseRepeaterLine(
+            s, SnifferLine(id, "s", "0000", status, QByteArray::number(level), QByteArray(1, path), "12").line(),
+            T0() + second * 1000);
+    }
+    void zone(int number, const QByteArray &id, const QString &label)
+    {
+        s.Zones.ZoneID[size_t(number - 1)] = id;
+        s.Zones.ZoneLabel[size_t(number - 1)] = label;
+    }
+    ArchivedVisit snapshot(const VisitDetails &details, qint64 startSecond, qint64 nowSecond)
+    {
+        model.refresh(T0() + nowSecond * 1000);
+        Visit visit{details, {}, QDateTime::fromMSecsSinceEpoch(T0() + startSecond * 1000), {}};
+        visit.source.kind = VisitSource::Live;
+        visit.source.portNumber = 3;
+        visit.source.device = QStringLiteral("/dev/ttyUSB0");
+        visit.source.adapter = {QStringLiteral("/dev/ttyUSB0"), QStringLiteral("A1"), 0x0403, 0x6001};
+        visit.end = QDateTime::fromMSecsSinceEpoch(T0() + nowSecond * 1000);
+        return SnapshotVisit(QUuid::createUuid(), visit, model, s.Zones, 42000);
+    }
+};
+
+VisitDetails details(const QString &site)
+{
+    return {site, QStringLiteral("Harbour Estates"), QStringLiteral("J. Smith"), QStringLiteral("Yearly\nservice"),
+            QStringLiteral("0A")};
+}
+
+// What is at the path, a link not followed.
+QByteArray fileHash(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return info.symLinkTarget().toUtf8();
+    if (info.isDir())
+        return "folder";
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestArchive : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void savedWholeAndReadBack_data();
+    void savedWholeAndReadBack();
+    void comparedWithTheLastVisit();
+    void damagedFilesLeftAlone_data();
+    void damagedFilesLeftAlone();
+    void newerSchemaReadOnly();
+    void serverGoneAndBack();
+
+private:
+    // A fresh archive of the kind asked: "sqlite" or "postgres" (a database of its own).
+    std::unique_ptr<Archive> open(const QString &kind, ArchiveOpen *result);
+
+    QTemporaryDir m_dir;
+    PgServer m_server;
+    int m_databases = 0;
+};
+
+void TestArchive::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+}
+
+void TestArchive::cleanupTestCase()
+{
+    m_server.stop();
+}
+
+std::unique_ptr<Archive> TestArchive::open(const QString &kind, ArchiveOpen *result)
+{
+    const QString name = QStringLiteral("archive%1").arg(++m_databases);
+    if (kind == QLatin1String("sqlite"))
+        return Archive::openFile(m_dir.filePath(name + QStringLiteral(".sqlite")), result);
+    if (!m_server.sql(QStringLiteral("CREATE DATABASE %1").arg(name)))
+        return nullptr;
+    ServerSettings server{QStringLiteral("127.0.0.1"), m_server.port(), name, QStringLiteral("tavik"),
+                          ServerSettings::Disable};
+    return Archive::openServer(server, {}, result);
+}
+
+void TestArchive::savedWholeAndReadBack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("SQLite") << "sqlite";
+    QTest::newRow("PostgreSQL") << "postgres";
+}
+
+void TestArchive::savedWholeAndReadBack()
+{
+    QFETCH(QString, kind);
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = open(kind, &opened);
+    QVERIFY2(archive && opened.ok && !opened.readOnly, qPrintable(opened.message + m_server.error()));
+
+    Site site;
+    site.hear("1A2B3", 0, -60, '1', "080"); // low battery
+    site.hear("1A2B3", 1, -66, '2');
+    site.hear("1A2B3", 61, -62, '1');
+    site.hear("9A001", 5, -88);
+    site.zone(1, "1A2B3", QStringLiteral("Front door"));
+    // Names no one chose well: quotes, SQL, a NUL, right-to-left, a page of text.
+    const QString hostile = QStringLiteral("O'Brien \"Dock\"; DROP TABLE visits; --\n\u05D3\u05E0\u05D9") + QChar(0) +
+                            QString(10000, QLatin1Char('x'));
+    VisitDetails d = details(QStringLiteral("Harbour office"));
+    d.customer = hostile;
+    ArchivedVisit visit = site.snapshot(d, 0, 120);
+    visit.logFrom = 100;
+    visit.logTo = 5000;
+    QVERIFY2(archive->save(visit), qPrintable(archive->lastError()));
+    // Saved again, later in the visit: replaced, not doubled.
+    site.hear("5E200", 100, -70);
+    visit.devices = site.snapshot(d, 0, 130).devices;
+    QVERIFY2(archive->save(visit), qPrintable(archive->lastError()));
+
+    const std::optional<ArchivedVisit> back = archive->visit(visit.id);
+    QVERIFY(back);
+    ArchivedVisit expected = visit;
+    expected.details.customer.remove(QChar(0));
+    QCOMPARE(back->details, expected.details);
+    QCOMPARE(back->source, expected.source);
+    QCOMPARE(back->start, expected.start);
+    QCOMPARE(back->end, expected.end);
+    QCOMPARE(back->devices.size(), 3);
+    QCOMPARE(back->devices, expected.devices);
+    QCOMPARE(back->zones, expected.zones);
+    QCOMPARE(back->logFrom, 100);
+    QCOMPARE(back->logTo, 5000);
+    const ArchivedDevice &door = back->devices.at(0);
+    QCOMPARE(door.id, QByteArray("1A2B3"));
+    QCOMPARE(door.zone, 1);
+    QCOMPARE(door.zoneLabel, QStringLiteral("Front door"));
+    QCOMPARE(door.paths[0].best, -60);
+    QCOMPARE(door.paths[1].latest, -66);
+    QCOMPARE(door.warnings.size(), 1);
+    QCOMPARE(door.warnings.at(0).name, QStringLiteral("Low battery"));
+
+    const QList<SiteSummary> sites = archive->sites();
+    QCOMPARE(sites.size(), 1);
+    QCOMPARE(sites.at(0).name, QStringLiteral("Harbour office"));
+    QCOMPARE(sites.at(0).visits, 1);
+    const QList<VisitSummary> visits = archive->visitsOf(QStringLiteral("Harbour office"));
+    QCOMPARE(visits.size(), 1);
+    QCOMPARE(visits.at(0).devices, 3);
+    QCOMPARE(visits.at(0).problems, 3); // the low battery, two not learned
+    QCOMPARE(visits.at(0).technician, QStringLiteral("J. Smith"));
+}
+
+void TestArchive::comparedWithTheLastVisit()
+{
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = open(QStringLiteral("sqlite"), &opened);
+    QVERIFY(archive);
+    // Last year: A strong, B with a low battery, C heard.
+    Site lastYear;
+    lastYear.hear("AAAAA", 0, -60);
+    lastYear.hear("BBBBB", 0, -70, '1', "080");
+    lastYear.hear("CCCCC", 0, -75);
+    const ArchivedVisit last = lastYear.snapshot(details(QStringLiteral("Dock 7")), 0, 10);
+    QVERIFY(archive->save(last));
+    // This year: A 8 dB weaker, B's battery still low, C missing, D new with a supervision warning.
+    Site now;
+    now.hear("AAAAA", 0, -68);
+    now.hear("BBBBB", 0, -71, '1', "080");
+    now.hear("DDDDD", 0, -65, '1', "040");
+    ArchivedVisit current = now.snapshot(details(QStringLiteral("Dock 7")), 0, 10);
+    current.start = last.start.addYears(1);
+    QVERIFY(archive->save(current));
+
+    const std::optional<ArchivedVisit> found =
+        archive->lastVisitBefore(QStringLiteral("Dock 7"), current.start, current.id);
+    QVERIFY(found);
+    QCOMPARE(found->id, last.id);
+    QVERIFY(!archive->lastVisitBefore(QStringLiteral("Dock 7"), last.start, last.id));
+    QVERIFY(!archive->lastVisitBefore(QStringLiteral("Another site"), current.start));
+
+    const VisitComparison c = CompareVisits(*found, current);
+    QCOMPARE(c.lastStart, last.start);
+    auto ids = [](const QList<DeviceChange> &list) {
+        QByteArrayList out;
+        for (const DeviceChange &d : list)
+            out << d.id;
+        return out;
+    };
+    QCOMPARE(ids(c.ofKind(DeviceChange::New)), QByteArrayList{"DDDDD"});
+    QCOMPARE(ids(c.ofKind(DeviceChange::Missing)), QByteArrayList{"CCCCC"});
+    QCOMPARE(ids(c.weaker()), QByteArrayList{"AAAAA"});
+    QCOMPARE(c.devices.at(0).levelChange, -8);
+    QCOMPARE(c.devices.at(1).stillWarnings, QStringList{QStringLiteral("Low battery")});
+    QVERIFY(c.devices.at(1).newWarnings.isEmpty());
+    QCOMPARE(c.devices.at(3).newWarnings, QStringList{QStringLiteral("Supervision")});
+}
+
+void TestArchive::damagedFilesLeftAlone_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("cut short") << "truncated";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to /dev/zero") << "zero";
+}
+
+void TestArchive::damagedFilesLeftAlone()
+{
+    QFETCH(QString, what);
+    const QString path = m_dir.filePath(QStringLiteral("damaged-%1.sqlite").arg(what));
+    if (what == QLatin1String("random")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray bytes;
+        for (int i = 0; i < 8192; ++i)
+            bytes += char((i * 7919 + 13) & 0xFF);
+        f.write(bytes);
+    } else if (what == QLatin1String("truncated")) {
+        {
+            ArchiveOpen made;
+            std::unique_ptr<Archive> whole = Archive::openFile(path, &made);
+            QVERIFY(whole);
+            Site site;
+            for (int i = 0; i < 200; ++i)
+                site.hear(QByteArray::number(0x10000 + i, 16).toUpper(), i, -60);
+            QVERIFY(whole->save(site.snapshot(details(QStringLiteral("Dock")), 0, 300)));
+        }
+        QFile f(path);
+        QVERIFY(f.size() > 8192);
+        QVERIFY(f.resize(f.size() / 3));
+    } else if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+    const QByteArray before = fileHash(path);
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = Archive::openFile(path, &opened);
+    if (archive && what == QLatin1String("truncated")) {
+        // A cut that spared the first pages opens; then reading what is gone fails, saying so.
+        QVERIFY(archive->sites().isEmpty() || archive->visitsOf(QStringLiteral("Dock")).isEmpty() ||
+                !archive->visit(archive->visitsOf(QStringLiteral("Dock")).at(0).id));
+        QVERIFY(!archive->lastError().isEmpty());
+    } else {
+        QVERIFY(!archive);
+        QVERIFY(!opened.ok);
+        QVERIFY2(opened.message.contains(QStringLiteral("archive")), qPrintable(opened.message));
+    }
+    archive.reset();
+    QCOMPARE(fileHash(path), before);
+}
+
+void TestArchive::newerSchemaReadOnly()
+{
+    const QString path = m_dir.filePath(QStringLiteral("newer.sqlite"));
+    {
+        ArchiveOpen opened;
+        std::unique_ptr<Archive> archive = Archive::openFile(path, &opened);
+        QVERIFY(archive);
+        Site site;
+        site.hear("AAAAA", 0, -60);
+        QVERIFY(archive->save(site.snapshot(details(QStringLiteral("Dock")), 0, 10)));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE archive_schema SET version = 99")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    const QByteArray before = fileHash(path);
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = Archive::openFile(path, &opened);
+    QVERIFY(archive && opened.ok && opened.readOnly && archive->readOnly());
+    QVERIFY2(opened.message.contains(QStringLiteral("newer version")), qPrintable(opened.message));
+    QCOMPARE(archive->visitsOf(QStringLiteral("Dock")).size(), 1);
+    Site site;
+    site.hear("BBBBB", 0, -60);
+    QVERIFY(!archive->save(site.snapshot(details(QStringLiteral("Dock")), 0, 10)));
+    QVERIFY(archive->lastError().contains(QStringLiteral("read-only")));
+    archive.reset();
+    QCOMPARE(fileHash(path), before);
+}
+
+void TestArchive::serverGoneAndBack()
+{
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = open(QStringLiteral("postgres"), &opened);
+    QVERIFY2(archive, qPrintable(opened.message + m_server.error()));
+    Site site;
+    for (int i = 0; i < 50; ++i)
+        site.hear(QByteArray::number(0x10000 + i, 16).toUpper(), i, -60);
+    const ArchivedVisit visit = site.snapshot(details(QStringLiteral("Dock")), 0, 60);
+    // The server stops: the save fails and says so.
+    QVERIFY(m_server.stop());
+    QVERIFY(!archive->save(visit));
+    QVERIFY(!archive->lastError().isEmpty());
+    // Nor can it be reached anew.
+    ArchiveOpen refused;
+    ServerSettings server{QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("postgres"),
+                          QStringLiteral("tavik"), ServerSettings::Disable};
+    QVERIFY(!Archive::openServer(server, {}, &refused, 2));
+    QVERIFY2(refused.message.contains(QStringLiteral("cannot be reached")), qPrintable(refused.message));
+    // Back: a new connection saves it, once.
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    server.database = QStringLiteral("archive%1").arg(m_databases);
+    ArchiveOpen again;
+    std::unique_ptr<Archive> reopened = Archive::openServer(server, {}, &again);
+    QVERIFY2(reopened, qPrintable(again.message));
+    QVERIFY2(reopened->save(visit), qPrintable(reopened->lastError()));
+    QVERIFY(reopened->save(visit));
+    QCOMPARE(reopened->visitsOf(QStringLiteral("Dock")).size(), 1);
+    QCOMPARE(reopened->visit(visit.id)->devices.size(), 50);
+}
+
+QTEST_GUILESS_MAIN(TestArchive)
+#include "tst_archive.moc"
