@@ -39,6 +39,8 @@ const char *const SchemaV1[] = {
     "CREATE TABLE visit_zones ("
     " visit_id TEXT NOT NULL REFERENCES visits(id), zone INTEGER NOT NULL, device_id TEXT NOT NULL,"
     " label TEXT NOT NULL, code TEXT NOT NULL, PRIMARY KEY (visit_id, zone))",
+    // Visits saved here that wait for the company's server.
+    "CREATE TABLE upload_queue (visit_id TEXT PRIMARY KEY, queued_ms BIGINT NOT NULL)",
     "INSERT INTO archive_schema (version) VALUES (1)",
 };
 
@@ -268,7 +270,7 @@ bool Archive::migrate(ArchiveOpen *result)
     return true;
 }
 
-bool Archive::save(const ArchivedVisit &v)
+bool Archive::save(const ArchivedVisit &v, bool queueForServer)
 {
     m_error.clear();
     if (m_readOnly) {
@@ -390,6 +392,14 @@ bool Archive::save(const ArchivedVisit &v)
     device.finish();
     warning.finish();
     zone.finish();
+    if (queueForServer) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO upload_queue (visit_id, queued_ms) VALUES (?, ?) ON CONFLICT (visit_id) DO NOTHING"));
+        q.addBindValue(visitId);
+        q.addBindValue(QDateTime::currentMSecsSinceEpoch());
+        if (!q.exec())
+            return fail(q.lastError());
+    }
     q.finish();
     if (!db.commit())
         return fail(db.lastError());
@@ -527,6 +537,32 @@ std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
         v.zones.append({q.value(0).toInt(), q.value(1).toString().toLatin1(), q.value(2).toString(),
                         q.value(3).toString().toLatin1()});
     return v;
+}
+
+QList<QUuid> Archive::queued()
+{
+    QList<QUuid> ids;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT visit_id FROM upload_queue ORDER BY queued_ms, visit_id"))) {
+        m_error = problem(QStringLiteral("The visits waiting for the server cannot be read"), q.lastError());
+        return ids;
+    }
+    while (q.next())
+        ids << QUuid::fromString(q.value(0).toString());
+    return ids;
+}
+
+bool Archive::unqueue(const QUuid &id)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("DELETE FROM upload_queue WHERE visit_id = ?"));
+    q.addBindValue(id.toString(QUuid::WithoutBraces));
+    if (!q.exec()) {
+        m_error = problem(QStringLiteral("The queue of visits for the server cannot be written"), q.lastError());
+        return false;
+    }
+    return true;
 }
 
 std::optional<ArchivedVisit> Archive::lastVisitBefore(const QString &site, const QDateTime &before, const QUuid &except)

@@ -76,8 +76,13 @@ public:
     QString lastError() const { return m_error; }
 
     // Saves the visit whole in one transaction; false (and lastError) when
-    // anything failed, and then nothing of this save is kept.
-    bool save(const ArchivedVisit &visit);
+    // anything failed, and then nothing of this save is kept. queueForServer:
+    // in the same transaction, the visit joins the queue for the company's server.
+    bool save(const ArchivedVisit &visit, bool queueForServer = false);
+    // The visits waiting for the company's server, oldest first; one leaves
+    // the queue once the server holds it.
+    QList<QUuid> queued();
+    bool unqueue(const QUuid &id);
 
     QList<SiteSummary> sites();
     QList<VisitSummary> visitsOf(const QString &site);

@@ -5,6 +5,7 @@
 // only, a server that goes away.
 
 #include "archive/Archive.h"
+#include "archive/ArchiveKeeper.h"
 #include "presentation/InspectorModel.h"
 #include "state/ModSniffer.h"
 #include "support/CoreSupport.h"
@@ -18,6 +19,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace tavik;
 using namespace tavik::test;
@@ -96,6 +100,9 @@ private Q_SLOTS:
     void damagedFilesLeftAlone();
     void newerSchemaReadOnly();
     void serverGoneAndBack();
+    void offlineQueueSendsEachOnce();
+    void twoToolsSaveAtOnce_data();
+    void twoToolsSaveAtOnce();
 
 private:
     // A fresh archive of the kind asked: "sqlite" or "postgres" (a database of its own).
@@ -357,6 +364,96 @@ void TestArchive::serverGoneAndBack()
     QVERIFY(reopened->save(visit));
     QCOMPARE(reopened->visitsOf(QStringLiteral("Dock")).size(), 1);
     QCOMPARE(reopened->visit(visit.id)->devices.size(), 50);
+}
+
+void TestArchive::offlineQueueSendsEachOnce()
+{
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> server = open(QStringLiteral("postgres"), &opened);
+    QVERIFY2(server, qPrintable(opened.message + m_server.error()));
+    server.reset();
+    const ServerSettings settings{QStringLiteral("127.0.0.1"), m_server.port(),
+                                  QStringLiteral("archive%1").arg(m_databases), QStringLiteral("tavik"),
+                                  ServerSettings::Disable};
+    int opens = 0;
+    ArchiveKeeper keeper(Archive::openFile(m_dir.filePath(QStringLiteral("laptop.sqlite")), &opened),
+                         [&](ArchiveOpen *result) {
+                             ++opens;
+                             return Archive::openServer(settings, {}, result, 2);
+                         });
+    QVERIFY(keeper.hasServer());
+    Site site;
+    site.hear("AAAAA", 0, -60);
+    const ArchivedVisit first = site.snapshot(details(QStringLiteral("Dock")), 0, 10);
+    site.hear("BBBBB", 20, -70);
+    ArchivedVisit second = site.snapshot(details(QStringLiteral("Quay")), 20, 30);
+
+    // The server is down: both visits wait in the file.
+    QVERIFY(m_server.stop());
+    QVERIFY(keeper.save(first));
+    QVERIFY(keeper.save(second));
+    QCOMPARE(keeper.waiting(), 2);
+    QVERIFY2(keeper.lastError().contains(QStringLiteral("cannot be reached")), qPrintable(keeper.lastError()));
+    QCOMPARE(keeper.local().visitsOf(QStringLiteral("Quay")).size(), 1);
+    // Back: each goes once; sending again sends nothing.
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QCOMPARE(keeper.send(), 2);
+    QCOMPARE(keeper.waiting(), 0);
+    QVERIFY(keeper.lastError().isEmpty());
+    QCOMPARE(keeper.send(), 0);
+    // Saved again (the minute's save): sent again, still one visit on the server.
+    second.listenedMs = 99000;
+    QVERIFY(keeper.save(second));
+    QCOMPARE(keeper.waiting(), 0);
+    ArchiveOpen check;
+    std::unique_ptr<Archive> onServer = Archive::openServer(settings, {}, &check);
+    QVERIFY(onServer);
+    QCOMPARE(onServer->visitsOf(QStringLiteral("Dock")).size(), 1);
+    QCOMPARE(onServer->visitsOf(QStringLiteral("Quay")).size(), 1);
+    QCOMPARE(onServer->visit(second.id)->listenedMs, 99000);
+    QCOMPARE(opens, 3); // tried at each save while down; once back, the connection is kept
+}
+
+void TestArchive::twoToolsSaveAtOnce_data()
+{
+    savedWholeAndReadBack_data();
+}
+
+void TestArchive::twoToolsSaveAtOnce()
+{
+    QFETCH(QString, kind);
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = open(kind, &opened);
+    QVERIFY2(archive, qPrintable(opened.message + m_server.error()));
+    const QString file = m_dir.filePath(QStringLiteral("archive%1.sqlite").arg(m_databases));
+    const ServerSettings settings{QStringLiteral("127.0.0.1"), m_server.port(),
+                                  QStringLiteral("archive%1").arg(m_databases), QStringLiteral("tavik"),
+                                  ServerSettings::Disable};
+    // Two copies of the tool, each with its own connection, save visits of
+    // the same new site at the same time.
+    std::atomic<int> saved{0};
+    auto tool = [&] {
+        ArchiveOpen result;
+        std::unique_ptr<Archive> mine = kind == QLatin1String("sqlite") ? Archive::openFile(file, &result)
+                                                                        : Archive::openServer(settings, {}, &result);
+        if (!mine)
+            return;
+        Site site;
+        site.hear("AAAAA", 0, -60);
+        for (int i = 0; i < 10; ++i) {
+            if (mine->save(site.snapshot(details(QStringLiteral("Shared site")), i, i + 1)))
+                ++saved;
+        }
+    };
+    std::unique_ptr<QThread> a(QThread::create(tool));
+    std::unique_ptr<QThread> b(QThread::create(tool));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(60000) && b->wait(60000));
+    QCOMPARE(saved.load(), 20);
+    const QList<SiteSummary> sites = archive->sites();
+    QCOMPARE(sites.size(), 1);
+    QCOMPARE(sites.at(0).visits, 20);
 }
 
 QTEST_GUILESS_MAIN(TestArchive)
