@@ -32,7 +32,13 @@ ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const Inspector
     a.end = visit.end;
     a.listenedMs = listenedMs;
     a.devices.reserve(model.rowCount());
+    // A live visit holds what it heard, and the learned devices; not what an
+    // earlier visit of this run heard. A replay's tables are its own.
+    const qint64 startMs = visit.source.kind == VisitSource::Live ? visit.start.toMSecsSinceEpoch() : 0;
     for (int row = 0; row < model.rowCount(); ++row) {
+        const DeviceRecord *heard = model.record(row);
+        if (startMs > 0 && model.zoneNumber(row) == 0 && (!heard || heard->lastHeardMs < startMs))
+            continue;
         ArchivedDevice d;
         d.id = model.idAt(row);
         d.zone = model.zoneNumber(row);

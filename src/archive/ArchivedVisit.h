@@ -73,7 +73,8 @@ struct ArchivedVisit
     bool operator==(const ArchivedVisit &) const = default;
 };
 
-// What the inspector and the zone table hold now, as the archive keeps it.
+// What the inspector and the zone table hold now, as the archive keeps it:
+// for a live visit, the devices heard since it began and the learned ones.
 ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const InspectorModel &model, const ZoneTable &zones,
                             qint64 listenedMs);
 

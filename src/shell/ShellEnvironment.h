@@ -21,7 +21,7 @@ class QWidget;
 
 namespace tavik {
 
-enum class VisitDialogPurpose { NewVisit, Details, AtConnect };
+enum class VisitDialogPurpose { NewVisit, Details, AtConnect, KeepReplay };
 
 class Messenger;
 class ProgramLauncher;
@@ -55,6 +55,7 @@ struct ShellEnvironment
     int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read
     int listUpdateMs = 250;     // the traffic and event lists show new lines at most this often
     int refreshIntervalMs = 1500;
+    int archiveSaveMs = 60000; // a live visit goes into the site archive this often
     int lampIntervalMs = 500;
     int deviceListWindowMs = 2000;
     int portPollMs = PortWatcher::DefaultPollMs;             // the port box follows adapters coming and going

@@ -149,6 +149,10 @@ void VisitControl::show()
     m_actions.details->setEnabled(!m_replaying);
     m_actions.end->setEnabled(v && !v->isReplay());
     Q_EMIT changed();
+    if (m_book.last() && m_book.last()->id != m_endedId) {
+        m_endedId = m_book.last()->id;
+        Q_EMIT ended(*m_book.last());
+    }
 }
 
 } // namespace tavik

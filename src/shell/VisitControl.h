@@ -61,6 +61,8 @@ Q_SIGNALS:
     void changed();
     // New Visit on an open port: the port's source is to be given again.
     void begunOnOpenPort();
+    // A visit ended (End Visit, Disconnect, Quit, a replay's end, the next visit).
+    void ended(const tavik::Visit &visit);
 
 private:
     void newVisit();
@@ -77,6 +79,7 @@ private:
     VisitBook m_book;
     bool m_portOpen = false;
     bool m_replaying = false;
+    QUuid m_endedId; // the last visit told as ended
 };
 
 } // namespace tavik

@@ -25,7 +25,9 @@ VisitDialog::VisitDialog(Purpose purpose, const VisitDetails &details, const QSt
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("VisitDialog"));
-    setWindowTitle(purpose == Purpose::Details ? QStringLiteral("Visit Details") : QStringLiteral("New Visit"));
+    setWindowTitle(purpose == Purpose::Details      ? QStringLiteral("Visit Details")
+                   : purpose == Purpose::KeepReplay ? QStringLiteral("Keep Replay")
+                                                    : QStringLiteral("New Visit"));
 
     m_site = field(this, "visitSite", QStringLiteral("Site"), details.site);
     auto *completer = new QCompleter(usedSites, m_site);
@@ -65,15 +67,22 @@ VisitDialog::VisitDialog(Purpose purpose, const VisitDetails &details, const QSt
         QPushButton *skip = buttons->addButton(QStringLiteral("&Skip"), QDialogButtonBox::RejectRole);
         skip->setObjectName(QStringLiteral("visitSkip"));
         skip->setToolTip(QStringLiteral("Connect without naming the site; Visit > Visit Details... names it later"));
+    } else if (purpose == Purpose::KeepReplay) {
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Keep"));
+        QPushButton *drop = buttons->addButton(QStringLiteral("&Don't Keep"), QDialogButtonBox::RejectRole);
+        drop->setObjectName(QStringLiteral("visitDontKeep"));
     } else {
         buttons->addButton(QDialogButtonBox::Cancel);
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
-    if (purpose == Purpose::AtConnect) {
-        auto *intro = new QLabel(QStringLiteral("Which site is this? The tables, the log and the report of this "
-                                                "connection belong to the visit."),
+    if (purpose == Purpose::AtConnect || purpose == Purpose::KeepReplay) {
+        auto *intro = new QLabel(purpose == Purpose::AtConnect
+                                     ? QStringLiteral("Which site is this? The tables, the log and the report of "
+                                                      "this connection belong to the visit.")
+                                     : QStringLiteral("Keep this replay in the site archive as a visit? Name the "
+                                                      "site it was recorded at."),
                                  this);
         intro->setObjectName(QStringLiteral("visitIntro"));
         intro->setWordWrap(true);

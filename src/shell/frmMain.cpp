@@ -13,6 +13,7 @@
 #include "presentation/InspectorModel.h"
 #include "presentation/RefreshCycle.h"
 #include "presentation/StatusDecoder.h"
+#include "shell/ArchiveControl.h"
 #include "shell/LearnedListFlow.h"
 #include "shell/Pictures.h"
 #include "shell/PortBox.h"
@@ -151,6 +152,16 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
     m_visitControl =
         new VisitControl(m_env, *m_toolSettings, m_statusLine, {ui->NewVisit, ui->VisitDetails, ui->EndVisit}, this);
+    m_archiveControl = new ArchiveControl(
+        m_env, *m_toolSettings,
+        [this](const Visit &visit) {
+            // Up to date, not as of the last tick.
+            m_inspectorModel->refresh(m_session.clockMs());
+            return SnapshotVisit(
+                visit.id, visit, *m_inspectorModel, m_state.Zones,
+                VisitListenedMs(visit, m_state.Health, m_session.clockMs(), m_inspectorModel->timesEstimated()));
+        },
+        [this] { return m_visitControl->book().current(); }, this);
 
     wireHandlers();
     startUp();
@@ -186,6 +197,8 @@ void frmMain::wireHandlers()
     connect(ui->Settings, &QAction::triggered, this, &frmMain::Settings_Click);
     connect(m_visitControl, &VisitControl::status, this, &frmMain::showStatus);
     connect(m_visitControl, &VisitControl::begunOnOpenPort, this, &frmMain::connection_opened);
+    connect(m_visitControl, &VisitControl::ended, m_archiveControl, &ArchiveControl::visitEnded);
+    connect(m_archiveControl, &ArchiveControl::status, this, &frmMain::showStatus);
     connect(m_visitControl, &VisitControl::changed, this, [this] {
         if (m_inspector)
             m_inspector->setWindowTitle(m_visitControl->inspectorTitle());

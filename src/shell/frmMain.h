@@ -50,6 +50,7 @@ class Messenger;
 class ProgramLauncher;
 class RegistryReader;
 class ToolSettings;
+class ArchiveControl;
 class ZoneDashboard;
 
 inline const QString DeviceTableFullText =
@@ -90,6 +91,7 @@ public:
     ConnectionController &connection() { return *m_connection; }
     // The visits of this run: the one going on, the one that ended last.
     const VisitBook &visits() const { return m_visitControl->book(); }
+    ArchiveControl &archive() { return *m_archiveControl; }
     const StatusLine &statusLine() const { return *m_statusLine; }
     // The machine's ports, as the port box shows them.
     PortWatcher &portWatcher() { return *m_portWatcher; }
@@ -215,6 +217,7 @@ private:
     bool m_modesStale = false;
     LearnedListFlow *m_listFlow = nullptr;
     VisitControl *m_visitControl = nullptr;
+    ArchiveControl *m_archiveControl = nullptr;
     std::unique_ptr<InspectorModel> m_inspectorModel;
     QPointer<InspectorWindow> m_inspector;
     std::unique_ptr<Replay> m_replay;

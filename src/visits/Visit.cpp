@@ -68,7 +68,7 @@ QString VisitTitle(const Visit &visit, const QLocale &locale)
 void VisitBook::begin(const VisitDetails &details, const QDateTime &now)
 {
     end(now);
-    m_current = Visit{details, {}, now, {}};
+    m_current = Visit{details, {}, now, {}, QUuid::createUuid()};
 }
 
 bool VisitBook::setDetails(const VisitDetails &details)

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -46,6 +47,7 @@ struct Visit
     VisitSource source;
     QDateTime start;
     QDateTime end; // invalid while it goes on
+    QUuid id = {}; // made when it begins; the archive keeps it under this
 
     bool isReplay() const { return source.kind == VisitSource::Replay; }
     bool isOpen() const { return !end.isValid(); }

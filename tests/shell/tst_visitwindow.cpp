@@ -2,6 +2,8 @@
 // a reconnection, a replay as a visit of its own, the repeater's ID code
 // taken from its reply.
 
+#include "archive/ArchiveKeeper.h"
+#include "shell/ArchiveControl.h"
 #include "support/TestSupport.h"
 
 #include <QAccessible>
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void skippedAndNamedLater();
     void visitContinuesOverAReconnection();
     void replayIsAVisitOfItsOwn();
+    void savedWhileItGoesOn();
     void repeaterIdFromItsReply();
 };
 
@@ -156,7 +159,46 @@ void TestVisitWindow::replayIsAVisitOfItsOwn()
     QVERIFY(!f.window->visits().current());
     QVERIFY(f.window->visits().last()->isReplay());
     QVERIFY(f.ui<QAction>("NewVisit")->isEnabled());
-    QCOMPARE(f.visitAsks.size(), 1); // a replay asks nothing
+    // A replay asks one thing, at its end: whether to keep it, and as which site's visit.
+    QCOMPARE(f.visitAsks.size(), 2);
+    QCOMPARE(f.visitAsks.last(), VisitDialogPurpose::KeepReplay);
+    // The live visit went into the site archive at Disconnect; the replay, kept, beside it.
+    ArchiveKeeper *archive = f.window->archive().keeper();
+    QVERIFY(archive);
+    const QList<VisitSummary> kept = archive->local().visitsOf(QStringLiteral("Dock"));
+    QCOMPARE(kept.size(), 2);
+    QVERIFY(kept.at(0).replay != kept.at(1).replay);
+    const VisitSummary replayed = kept.at(0).replay ? kept.at(0) : kept.at(1);
+    QCOMPARE(replayed.devices, 20);
+    QCOMPARE(archive->local().visit(replayed.id)->source.replayFile, capture);
+
+    // Not kept: the archive stays as it was.
+    f.visitAnswer.reset();
+    QVERIFY(f.window->startReplay(capture, 1));
+    f.window->replay().setSpeed(Replay::MaxSpeed);
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    QCOMPARE(f.visitAsks.size(), 3);
+    QCOMPARE(archive->local().visitsOf(QStringLiteral("Dock")).size(), 2);
+    QCOMPARE(archive->local().sites().size(), 1);
+}
+
+void TestVisitWindow::savedWhileItGoesOn()
+{
+    PtyPair pty;
+    WindowFixture f;
+    f.env.archiveSaveMs = 100;
+    f.restart();
+    f.visitAnswer = VisitDetails{QStringLiteral("Quay"), {}, {}, {}, {}};
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write(SnifferLine("1A2B3").line() + SnifferLine("9A001").line()));
+    // A killed tool loses at most the last interval: the visit is in the archive while it goes on.
+    ArchiveKeeper *archive = f.window->archive().keeper();
+    QVERIFY(archive);
+    QTRY_COMPARE(archive->local().visitsOf(QStringLiteral("Quay")).value(0).devices, 2);
+    QVERIFY(!archive->local().visitsOf(QStringLiteral("Quay")).at(0).end.isValid());
+    f.ui<QPushButton>("Command2")->click();
+    QVERIFY(archive->local().visitsOf(QStringLiteral("Quay")).at(0).end.isValid());
+    QCOMPARE(archive->local().visitsOf(QStringLiteral("Quay")).size(), 1);
 }
 
 void TestVisitWindow::repeaterIdFromItsReply()

@@ -1,0 +1,89 @@
+#include "shell/ArchiveControl.h"
+
+#include "files/ToolSettings.h"
+
+#include <QDir>
+
+namespace tavik {
+
+ArchiveControl::ArchiveControl(const ShellEnvironment &env, ToolSettings &settings, Snapshot snapshot, Current current,
+                               QWidget *owner)
+    : QObject(owner)
+    , m_env(env)
+    , m_settings(settings)
+    , m_snapshot(std::move(snapshot))
+    , m_current(std::move(current))
+    , m_owner(owner)
+{
+    m_minute.setInterval(m_env.archiveSaveMs);
+    connect(&m_minute, &QTimer::timeout, this, &ArchiveControl::saveCurrent);
+    m_minute.start();
+}
+
+QString ArchiveControl::path() const
+{
+    return QDir(m_env.folder).filePath(QStringLiteral("archive.sqlite"));
+}
+
+ArchiveKeeper *ArchiveControl::keeper()
+{
+    if (!m_keeper && !m_openFailed) {
+        ArchiveOpen opened;
+        std::unique_ptr<Archive> local = Archive::openFile(path(), &opened);
+        if (!local) {
+            m_openFailed = true;
+            Q_EMIT status(opened.message);
+            return nullptr;
+        }
+        if (!opened.message.isEmpty())
+            Q_EMIT status(opened.message);
+        m_keeper = std::make_unique<ArchiveKeeper>(std::move(local));
+    }
+    return m_keeper.get();
+}
+
+bool ArchiveControl::save(const ArchivedVisit &visit)
+{
+    ArchiveKeeper *k = keeper();
+    if (!k)
+        return false;
+    if (!k->save(visit)) {
+        if (k->lastError() != m_lastError)
+            Q_EMIT status(k->lastError());
+        m_lastError = k->lastError();
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
+void ArchiveControl::saveCurrent()
+{
+    const std::optional<Visit> visit = m_current();
+    if (visit && !visit->isReplay() && visit->source.kind == VisitSource::Live)
+        save(m_snapshot(*visit));
+}
+
+void ArchiveControl::visitEnded(const Visit &visit)
+{
+    // A visit that never heard the repeater is not worth keeping.
+    if (visit.source.kind == VisitSource::None)
+        return;
+    if (!visit.isReplay()) {
+        if (save(m_snapshot(visit)))
+            Q_EMIT status(
+                QStringLiteral("The visit of %1 was saved to the site archive.").arg(SiteText(visit.details)));
+        return;
+    }
+    const std::optional<VisitDetails> details =
+        m_env.editVisit(m_owner, VisitDialogPurpose::KeepReplay, visit.details, m_settings.usedSites());
+    if (!details)
+        return;
+    Visit kept = visit;
+    kept.details = *details;
+    if (save(m_snapshot(kept)))
+        Q_EMIT status(
+            QStringLiteral("The replay was kept in the site archive as a visit of %1.").arg(SiteText(kept.details)));
+}
+
+} // namespace tavik
