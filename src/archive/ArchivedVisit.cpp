@@ -131,6 +131,8 @@ VisitComparison CompareVisits(const ArchivedVisit &last, const ArchivedVisit &no
                 (oldNames.contains(w) ? c.stillWarnings : c.newWarnings) << w;
         }
         c.lastHeardMs = d.lastHeardMs;
+        c.zone = d.zone > 0 ? d.zone : old ? old->zone : 0;
+        c.zoneLabel = d.zone > 0 ? d.zoneLabel : old ? old->zoneLabel : QString();
         result.devices << c;
     }
     for (const ArchivedDevice *old : std::as_const(before)) {
@@ -138,6 +140,8 @@ VisitComparison CompareVisits(const ArchivedVisit &last, const ArchivedVisit &no
         c.id = old->id;
         c.kind = DeviceChange::Missing;
         c.lastHeardMs = old->lastHeardMs;
+        c.zone = old->zone;
+        c.zoneLabel = old->zoneLabel;
         result.devices << c;
     }
     std::sort(result.devices.begin(), result.devices.end(),

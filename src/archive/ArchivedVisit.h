@@ -90,6 +90,8 @@ struct DeviceChange
     QStringList newWarnings;   // warnings this visit raised that the last did not
     QStringList stillWarnings; // warnings raised in both
     qint64 lastHeardMs = 0;    // Missing: when the last visit heard it
+    int zone = 0;              // its zone number now, else then; 0 when none
+    QString zoneLabel;
 };
 struct VisitComparison
 {

@@ -420,6 +420,56 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
         }
     }
 
+    // What changed since the site's last visit.
+    if (context.sinceLast) {
+        const VisitComparison &c = *context.sinceLast;
+        w.heading(QStringLiteral("Since the last visit on %1").arg(dateText(c.lastStart)), 11);
+        struct Line
+        {
+            QString change;
+            const DeviceChange *device;
+            QString detail;
+        };
+        QList<Line> changes;
+        for (const DeviceChange &change : c.devices) {
+            if (change.kind == DeviceChange::Missing)
+                changes.append({QStringLiteral("Missing"), &change,
+                                QStringLiteral("last heard %1").arg(dateTimeText(change.lastHeardMs))});
+        }
+        for (const DeviceChange &change : c.devices) {
+            if (change.kind == DeviceChange::New)
+                changes.append({QStringLiteral("New"), &change, QString()});
+        }
+        for (const DeviceChange &change : c.devices) {
+            if (change.levelChange && *change.levelChange <= -VisitComparison::WeakerDb)
+                changes.append({QStringLiteral("Weaker"), &change, QStringLiteral("%1 dB").arg(*change.levelChange)});
+        }
+        for (const DeviceChange &change : c.devices) {
+            if (!change.newWarnings.isEmpty())
+                changes.append({QStringLiteral("New warning"), &change, change.newWarnings.join(QStringLiteral(", "))});
+            if (!change.stillWarnings.isEmpty())
+                changes.append(
+                    {QStringLiteral("Warning still there"), &change, change.stillWarnings.join(QStringLiteral(", "))});
+        }
+        if (changes.isEmpty()) {
+            w.paragraph(QStringLiteral("No device missing or new, none %1 dB weaker, no new or lasting warning.")
+                            .arg(VisitComparison::WeakerDb));
+        } else {
+            QTextTable *since = w.table(int(changes.size()) + 1, {20, 8, 26, 14, 32}, true, true);
+            w.headerRow(since, {QStringLiteral("Change"), QStringLiteral("Zone"), QStringLiteral("Label"),
+                                QStringLiteral("ID"), QStringLiteral("Detail")});
+            for (qsizetype i = 0; i < changes.size(); ++i) {
+                const Line &l = changes.at(i);
+                const int r = int(i) + 1;
+                w.cell(since, r, 0, l.change);
+                w.cell(since, r, 1, zoneCellText(l.device->zone));
+                w.cell(since, r, 2, l.device->zone > 0 ? OneLineText(l.device->zoneLabel, 120) : QString());
+                w.cell(since, r, 3, QString::fromLatin1(l.device->id));
+                w.cell(since, r, 4, l.detail);
+            }
+        }
+    }
+
     // What the bars and their colours mean.
     w.heading(QStringLiteral("Level classes"), 11);
     QTextTable *legend = w.table(3, {12, 88}, false, false);

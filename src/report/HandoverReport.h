@@ -7,6 +7,7 @@
 // Qt's text engine lays it out (tables whose header repeats on every page,
 // texts that wrap) on any paged device: a PDF file or a printer.
 
+#include "archive/ArchivedVisit.h"
 #include "presentation/InspectorExport.h"
 #include "visits/Visit.h"
 
@@ -33,6 +34,8 @@ struct ReportContext
     QString producer; // the tool and its version
     QDateTime written = QDateTime::currentDateTime();
     QLocale locale = QLocale::c();
+    // What changed since the site's last visit in the archive; none: no earlier visit.
+    std::optional<VisitComparison> sinceLast = {};
 };
 
 // The listening time of a visit: a live one's from its start to its end (or

@@ -64,6 +64,20 @@ void ArchiveControl::saveCurrent()
         save(m_snapshot(*visit));
 }
 
+std::optional<VisitComparison> ArchiveControl::sinceLastVisit(const Visit &visit)
+{
+    if (visit.details.site.trimmed().isEmpty())
+        return std::nullopt;
+    ArchiveKeeper *k = keeper();
+    if (!k)
+        return std::nullopt;
+    const std::optional<ArchivedVisit> last =
+        k->local().lastVisitBefore(SiteText(visit.details), visit.start, visit.id);
+    if (!last)
+        return std::nullopt;
+    return CompareVisits(*last, m_snapshot(visit));
+}
+
 void ArchiveControl::visitEnded(const Visit &visit)
 {
     // A visit that never heard the repeater is not worth keeping.

@@ -36,6 +36,10 @@ public:
     ArchiveKeeper *keeper();
     QString path() const;
 
+    // What changed since the last visit of the visit's site in the archive;
+    // nothing for an unnamed site, or a site without an earlier visit.
+    std::optional<VisitComparison> sinceLastVisit(const Visit &visit);
+
     void visitEnded(const Visit &visit);
     // Saves the visit going on, if it is live.
     void saveCurrent();

@@ -887,10 +887,13 @@ void frmMain::DeviceInspector_Click()
         env.choosePrinter = m_env.choosePrinter;
         env.reportContext = [this] {
             const std::optional<Visit> &visit = m_visitControl->latest();
-            return ReportContext{
+            ReportContext context{
                 visit, VisitListenedMs(visit, m_state.Health, m_session.clockMs(), m_inspectorModel->timesEstimated()),
                 QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text)), QDateTime::currentDateTime(),
                 m_env.locale};
+            if (visit)
+                context.sinceLast = m_archiveControl->sinceLastVisit(*visit);
+            return context;
         };
         // Exports are named after the visit and offered where the last one went.
         env.suggestedPath = [this](const QString &what, const QString &suffix) {

@@ -72,6 +72,7 @@ class TestReport : public QObject
 private Q_SLOTS:
     void readBack();
     void withoutZoneTableOrVisit();
+    void sinceTheLastVisit();
     void cancelledOrRefused();
     void listeningTime_data();
     void listeningTime();
@@ -167,6 +168,55 @@ void TestReport::withoutZoneTableOrVisit()
           QStringLiteral("Page 1 of 1")})
         QVERIFY2(pdf.text.contains(line), qPrintable(line + QLatin1Char('\n') + pdf.text));
     QCOMPARE(pdf.pages, 1);
+}
+
+void TestReport::sinceTheLastVisit()
+{
+    REQUIRE_PDFTOTEXT();
+    Site site;
+    site.hear("AAAAA", 0, -68);
+    site.model.refresh(T0() + 10 * 1000);
+    ReportContext c = context(VisitDetails{QStringLiteral("Dock"), {}, {}, {}, {}});
+    VisitComparison since;
+    since.lastStart = QDateTime(QDate(2025, 12, 1), QTime(9, 0));
+    auto change = [](const char *id, DeviceChange::Kind kind, int zone) {
+        DeviceChange d;
+        d.id = id;
+        d.kind = kind;
+        d.zone = zone;
+        d.zoneLabel = QStringLiteral("Room %1").arg(zone);
+        return d;
+    };
+    DeviceChange weaker = change("AAAAA", DeviceChange::Both, 1);
+    weaker.levelChange = -8;
+    weaker.stillWarnings = {QStringLiteral("Low battery")};
+    DeviceChange fresh = change("DDDDD", DeviceChange::New, 0);
+    fresh.newWarnings = {QStringLiteral("Tamper")};
+    DeviceChange gone = change("CCCCC", DeviceChange::Missing, 3);
+    gone.lastHeardMs = since.lastStart.addSecs(600).toMSecsSinceEpoch();
+    DeviceChange same = change("BBBBB", DeviceChange::Both, 2);
+    same.levelChange = -2;
+    since.devices = {weaker, same, gone, fresh};
+    c.sinceLast = since;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    QVERIFY(WriteHandoverReport(site.model, c, path).ok);
+    const QString t = ReadPdf(path).text;
+    for (const QString &line :
+         {QStringLiteral("Since the last visit on 2025-12-01"), QStringLiteral("Missing"), QStringLiteral("CCCCC"),
+          QStringLiteral("Room 3"), QStringLiteral("last heard 2025-12-01 09:10"), QStringLiteral("New"),
+          QStringLiteral("DDDDD"), QStringLiteral("Weaker"), QStringLiteral("-8 dB"), QStringLiteral("New warning"),
+          QStringLiteral("Tamper"), QStringLiteral("Warning still there"), QStringLiteral("Low battery")})
+        QVERIFY2(t.contains(line), qPrintable(line));
+    QVERIFY(!t.contains(QStringLiteral("-2 dB"))); // 2 dB is no change worth saying
+    // Nothing worth saying: said so.
+    c.sinceLast->devices = {same};
+    QVERIFY(WriteHandoverReport(site.model, c, path).ok);
+    QVERIFY(ReadPdf(path).text.contains(QStringLiteral("No device missing or new, none 6 dB weaker")));
+    // No earlier visit: no such section.
+    c.sinceLast.reset();
+    QVERIFY(WriteHandoverReport(site.model, c, path).ok);
+    QVERIFY(!ReadPdf(path).text.contains(QStringLiteral("Since the last visit")));
 }
 
 void TestReport::cancelledOrRefused()

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void visitContinuesOverAReconnection();
     void replayIsAVisitOfItsOwn();
     void savedWhileItGoesOn();
+    void reportComparesWithTheLastVisit();
     void repeaterIdFromItsReply();
 };
 
@@ -199,6 +200,31 @@ void TestVisitWindow::savedWhileItGoesOn()
     f.ui<QPushButton>("Command2")->click();
     QVERIFY(archive->local().visitsOf(QStringLiteral("Quay")).at(0).end.isValid());
     QCOMPARE(archive->local().visitsOf(QStringLiteral("Quay")).size(), 1);
+}
+
+void TestVisitWindow::reportComparesWithTheLastVisit()
+{
+    PtyPair pty;
+    WindowFixture f;
+    f.visitAnswer = VisitDetails{QStringLiteral("Quay"), {}, {}, {}, {}};
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write(SnifferLine("1A2B3").line() + SnifferLine("9A001").line()));
+    QTRY_VERIFY(f.state.Health.device("1A2B3") && f.state.Health.device("9A001"));
+    f.ui<QPushButton>("Command2")->click(); // saved to the archive
+    QTest::qWait(20);
+    // The next visit of the site hears one of the two.
+    QVERIFY(f.connectTo(pty));
+    QCOMPARE(f.visitAsks.size(), 2);
+    QVERIFY(pty.write(SnifferLine("1A2B3").line()));
+    QTRY_VERIFY(f.state.Health.device("1A2B3")->packets == 2);
+    f.ui<QAction>("DeviceInspector")->trigger();
+    f.saveFile = QDir(f.dir.path()).filePath(QStringLiteral("report.pdf"));
+    QTest::mouseClick(control<QPushButton>(f.window->inspector(), "exportReport"), Qt::LeftButton);
+    const QString text = ReadPdf(f.saveFile).text;
+    QVERIFY2(
+        text.contains(QStringLiteral("Since the last visit on %1").arg(QDate::currentDate().toString(Qt::ISODate))),
+        qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Missing")));
 }
 
 void TestVisitWindow::repeaterIdFromItsReply()
