@@ -1,6 +1,7 @@
 // Benchmarks of the receive path, the parser, the decoder and the refresh tick.
 // Run: bash scripts/bench.sh
 
+#include "archive/Archive.h"
 #include "controls/TextListView.h"
 #include "data/SnifferFormat.h"
 #include "data/SnifferParser.h"
@@ -430,6 +431,29 @@ void BM_InspectorCsv(benchmark::State &state)
     }
 }
 BENCHMARK(BM_InspectorCsv)->Unit(benchmark::kMillisecond);
+
+// Saving a visit of 1000 devices of full history to the site archive's
+// SQLite file (saved again each time, as the minute's save does).
+void BM_ArchiveSaveSqlite(benchmark::State &state)
+{
+    FullSite site;
+    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
+    model.refresh(site.t0 + site.line * 7);
+    QTemporaryDir dir;
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = Archive::openFile(dir.filePath(QStringLiteral("archive.sqlite")), &opened);
+    Visit visit;
+    visit.details.site = QStringLiteral("Harbour office");
+    visit.start = QDateTime::fromMSecsSinceEpoch(site.t0);
+    visit.source.kind = VisitSource::Replay;
+    const ArchivedVisit snapshot = SnapshotVisit(QUuid::createUuid(), visit, model, site.s.Zones, 0);
+    for (auto _ : state) {
+        if (!archive || !archive->save(snapshot))
+            state.SkipWithError("the visit was not saved");
+    }
+    state.counters["devices"] = double(snapshot.devices.size());
+}
+BENCHMARK(BM_ArchiveSaveSqlite)->Unit(benchmark::kMillisecond);
 
 // What one listing of the machine's ports costs: taken at Connect, and by the
 // port watcher only when a device node came or went.
