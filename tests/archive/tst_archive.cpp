@@ -6,9 +6,8 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveKeeper.h"
-#include "presentation/InspectorModel.h"
-#include "state/ModSniffer.h"
 #include "support/CoreSupport.h"
+#include "support/HeardSite.h"
 #include "support/PgServer.h"
 
 #include <QCryptographicHash>
@@ -28,29 +27,9 @@ using namespace tavik::test;
 
 namespace {
 
-qint64 T0()
+// An installation heard for a while, as the archive keeps it.
+struct Site : HeardSite
 {
-    return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0)).toMSecsSinceEpoch();
-}
-
-// An installation heard for a while: devices with levels on both paths,
-// warnings, a zone table.
-struct Site
-{
-    ModSniffer s;
-    InspectorModel model{s.Devices, s.Zones, s.Health, QLocale::c()};
-    Site() { s.Health.setListeningAssured(true, T0()); }
-    void hear(const QByteArray &id, qint64 second, int level, char path = '1', const QByteArray &status = "000")
-    {
-        ParseRepeaterLine(
-            s, SnifferLine(id, "s", "0000", status, QByteArray::number(level), QByteArray(1, path), "12").line(),
-            T0() + second * 1000);
-    }
-    void zone(int number, const QByteArray &id, const QString &label)
-    {
-        s.Zones.ZoneID[size_t(number - 1)] = id;
-        s.Zones.ZoneLabel[size_t(number - 1)] = label;
-    }
     ArchivedVisit snapshot(const VisitDetails &details, qint64 startSecond, qint64 nowSecond)
     {
         model.refresh(T0() + nowSecond * 1000);

@@ -2,10 +2,9 @@
 // would show it (pdftotext): the visit, the summary, the legend, every device
 // in zone order, "Page n of m" on every page, and names no one chose well.
 
-#include "presentation/InspectorModel.h"
 #include "report/HandoverReport.h"
-#include "state/ModSniffer.h"
 #include "support/CoreSupport.h"
+#include "support/HeardSite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,30 +19,6 @@ using namespace tavik;
 using namespace tavik::test;
 
 namespace {
-
-qint64 T0()
-{
-    return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0)).toMSecsSinceEpoch();
-}
-
-struct Site
-{
-    ModSniffer s;
-    InspectorModel model{s.Devices, s.Zones, s.Health, QLocale::c()};
-    Site() { s.Health.setListeningAssured(true, T0()); }
-
-    void hear(const QByteArray &id, qint64 second, int level, char path = '1', const QByteArray &status = "000")
-    {
-        ParseRepeaterLine(
-            s, SnifferLine(id, "s", "0000", status, QByteArray::number(level), QByteArray(1, path), "12").line(),
-            T0() + second * 1000);
-    }
-    void zone(int number, const QByteArray &id, const QString &label)
-    {
-        s.Zones.ZoneID[size_t(number - 1)] = id;
-        s.Zones.ZoneLabel[size_t(number - 1)] = label;
-    }
-};
 
 ReportContext context(const VisitDetails &details)
 {
@@ -81,7 +56,7 @@ private Q_SLOTS:
 void TestReport::readBack()
 {
     REQUIRE_PDFTOTEXT();
-    Site site;
+    HeardSite site;
     // 120 devices over several pages: zones 1 to 40 learned, the rest not;
     // heard out of order, with levels across the classes and on both paths.
     QList<QByteArray> ids;
@@ -154,7 +129,7 @@ void TestReport::readBack()
 void TestReport::withoutZoneTableOrVisit()
 {
     REQUIRE_PDFTOTEXT();
-    Site site;
+    HeardSite site;
     site.hear("AAAAA", 0, -90);
     site.model.refresh(T0() + 10 * 1000);
     QTemporaryDir dir;
@@ -173,7 +148,7 @@ void TestReport::withoutZoneTableOrVisit()
 void TestReport::sinceTheLastVisit()
 {
     REQUIRE_PDFTOTEXT();
-    Site site;
+    HeardSite site;
     site.hear("AAAAA", 0, -68);
     site.model.refresh(T0() + 10 * 1000);
     ReportContext c = context(VisitDetails{QStringLiteral("Dock"), {}, {}, {}, {}});
@@ -221,7 +196,7 @@ void TestReport::sinceTheLastVisit()
 
 void TestReport::cancelledOrRefused()
 {
-    Site site;
+    HeardSite site;
     for (int i = 0; i < 30; ++i)
         site.hear(QByteArray::number(0x10000 + i, 16).toUpper(), i, -60);
     site.model.refresh(T0() + 40 * 1000);
