@@ -1,5 +1,7 @@
 #include "archive/Archive.h"
 
+#include "presentation/InspectorExport.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -124,6 +126,30 @@ QString problem(const QString &what, const QSqlError &error)
 }
 
 } // namespace
+
+QByteArray SiteHistoryCsv(const QString &site, const QList<VisitSummary> &visits)
+{
+    QByteArray csv("\xEF\xBB\xBF");
+    csv += "Site,Start,End,Technician,Devices,Problems,Kind,Visit\r\n";
+    auto iso = [](const QDateTime &t) {
+        return t.isValid() ? t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate) : QString();
+    };
+    for (const VisitSummary &v : visits) {
+        const QStringList fields{site,
+                                 iso(v.start),
+                                 iso(v.end),
+                                 v.technician,
+                                 QString::number(v.devices),
+                                 QString::number(v.problems),
+                                 v.replay ? QStringLiteral("replay") : QStringLiteral("live"),
+                                 v.id.toString(QUuid::WithoutBraces)};
+        QByteArrayList cells;
+        for (const QString &f : fields)
+            cells << CsvField(f);
+        csv += cells.join(',') + "\r\n";
+    }
+    return csv;
+}
 
 Archive::Archive(const QString &connection, bool postgres)
     : m_connection(connection)

@@ -54,6 +54,11 @@ struct VisitSummary
     bool replay = false;
 };
 
+// A site's visits as CSV (UTF-8 with its byte-order mark, RFC 4180, the
+// formula rule of every export): site, start, end (ISO 8601 with the
+// offset), technician, devices, problems, kind (live or replay), visit ID.
+QByteArray SiteHistoryCsv(const QString &site, const QList<VisitSummary> &visits);
+
 class Archive
 {
 public:

@@ -25,11 +25,13 @@ bool isPlainNumber(const QString &text)
     return number.match(text).hasMatch();
 }
 
+} // namespace
+
 // A cell a spreadsheet would run as a formula (=, +, -, @, a tab or CR first:
 // IDs from the radio, labels from the sensor list) gets a leading apostrophe,
 // as the common guidance has it; a plain number stays a number. A cell with a
 // separator, a quote, a line break or any control character is quoted.
-QByteArray csvField(const QString &text)
+QByteArray CsvField(const QString &text)
 {
     QString cell = text;
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
@@ -44,8 +46,6 @@ QByteArray csvField(const QString &text)
     bytes.replace('"', "\"\"");
     return '"' + bytes + '"';
 }
-
-} // namespace
 
 ExportResult RefuseExportTarget(const QString &path)
 {
@@ -80,7 +80,7 @@ QByteArray InspectorCsv(const InspectorModel &model, const QList<int> &shownRows
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 csv += ',';
-            csv += csvField(fields.at(i));
+            csv += CsvField(fields.at(i));
         }
         csv += "\r\n";
     };

@@ -19,6 +19,11 @@ class InspectorModel;
 // in the model's order when empty.
 QByteArray InspectorCsv(const InspectorModel &model, const QList<int> &rows = {});
 
+// A CSV field (RFC 4180): quoted when it holds a separator, a quote or a
+// control character; a leading apostrophe when a spreadsheet would run it
+// as a formula (=, +, -, @, a tab or CR first), a plain number excepted.
+QByteArray CsvField(const QString &text);
+
 // Told after each device written; false stops the writing (nothing is left
 // behind).
 using ExportProgress = std::function<bool(int done, int total)>;

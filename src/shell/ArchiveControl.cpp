@@ -1,8 +1,13 @@
 #include "shell/ArchiveControl.h"
 
+#include "controls/Messenger.h"
 #include "files/ToolSettings.h"
+#include "presentation/InspectorExport.h"
+#include "view/SitesWindow.h"
+#include "view/WindowPlacement.h"
 
 #include <QDir>
+#include <QMessageBox>
 
 namespace tavik {
 
@@ -42,6 +47,38 @@ ArchiveKeeper *ArchiveControl::keeper()
     return m_keeper.get();
 }
 
+void ArchiveControl::showSites()
+{
+    ArchiveKeeper *k = keeper();
+    if (!k) {
+        m_env.messenger->tell(m_owner, QMessageBox::Warning,
+                              QStringLiteral("The site archive cannot be opened. %1").arg(m_lastError));
+        return;
+    }
+    if (!m_sites) {
+        SitesEnvironment env;
+        env.messenger = m_env.messenger;
+        env.chooseSaveFile = m_env.chooseSaveFile;
+        env.locale = m_env.locale;
+        env.suggestedPath = [this](const QString &site) {
+            const QString folder = m_settings.exportFolder().isEmpty() ? m_env.folder : m_settings.exportFolder();
+            return QDir(folder).filePath(
+                ExportFileName(site, m_env.now().date(), QStringLiteral("history"), QStringLiteral("csv")));
+        };
+        env.saved = [this](const QString &file) {
+            Q_EMIT status(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(file)));
+        };
+        m_sites = new SitesWindow(k->local(), std::move(env), m_owner);
+        m_sites->setAttribute(Qt::WA_DeleteOnClose);
+        PlaceBeside(m_sites, m_owner);
+    } else {
+        m_sites->reload();
+    }
+    m_sites->show();
+    m_sites->raise();
+    m_sites->activateWindow();
+}
+
 bool ArchiveControl::save(const ArchivedVisit &visit)
 {
     ArchiveKeeper *k = keeper();
@@ -54,6 +91,8 @@ bool ArchiveControl::save(const ArchivedVisit &visit)
         return false;
     }
     m_lastError.clear();
+    if (m_sites)
+        m_sites->reload();
     return true;
 }
 

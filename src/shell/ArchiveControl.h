@@ -8,8 +8,10 @@
 
 #include "archive/ArchiveKeeper.h"
 #include "shell/ShellEnvironment.h"
+#include "view/SitesWindow.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +43,9 @@ public:
     std::optional<VisitComparison> sinceLastVisit(const Visit &visit);
 
     void visitEnded(const Visit &visit);
+    // Visit > Sites...: the archive's window, made once, raised after.
+    void showSites();
+    SitesWindow *sitesWindow() const { return m_sites; }
     // Saves the visit going on, if it is live.
     void saveCurrent();
 
@@ -57,6 +62,7 @@ private:
     QWidget *m_owner;
     QTimer m_minute;
     std::unique_ptr<ArchiveKeeper> m_keeper;
+    QPointer<SitesWindow> m_sites;
     bool m_openFailed = false;
     QString m_lastError; // said once, not at every minute
 };

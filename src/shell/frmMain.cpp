@@ -199,6 +199,7 @@ void frmMain::wireHandlers()
     connect(m_visitControl, &VisitControl::begunOnOpenPort, this, &frmMain::connection_opened);
     connect(m_visitControl, &VisitControl::ended, m_archiveControl, &ArchiveControl::visitEnded);
     connect(m_archiveControl, &ArchiveControl::status, this, &frmMain::showStatus);
+    connect(ui->Sites, &QAction::triggered, m_archiveControl, &ArchiveControl::showSites);
     connect(m_visitControl, &VisitControl::changed, this, [this] {
         if (m_inspector)
             m_inspector->setWindowTitle(m_visitControl->inspectorTitle());

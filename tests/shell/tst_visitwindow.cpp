@@ -5,13 +5,16 @@
 #include "archive/ArchiveKeeper.h"
 #include "shell/ArchiveControl.h"
 #include "support/TestSupport.h"
+#include "view/SitesWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace tavik;
@@ -28,6 +31,7 @@ private Q_SLOTS:
     void replayIsAVisitOfItsOwn();
     void savedWhileItGoesOn();
     void reportComparesWithTheLastVisit();
+    void sitesWindow();
     void repeaterIdFromItsReply();
 };
 
@@ -225,6 +229,64 @@ void TestVisitWindow::reportComparesWithTheLastVisit()
         text.contains(QStringLiteral("Since the last visit on %1").arg(QDate::currentDate().toString(Qt::ISODate))),
         qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Missing")));
+}
+
+void TestVisitWindow::sitesWindow()
+{
+    PtyPair pty;
+    WindowFixture f;
+    // Two visits of a site whose name a spreadsheet would run, one of another.
+    for (const QString &site :
+         {QStringLiteral("=Quay, \"north\""), QStringLiteral("=Quay, \"north\""), QStringLiteral("Dock")}) {
+        f.visitAnswer = VisitDetails{site, {}, QStringLiteral("J. Smith"), {}, {}};
+        f.ui<QAction>("NewVisit")->trigger();
+        QVERIFY(f.connectTo(pty));
+        QVERIFY(pty.write(SnifferLine("1A2B3").line()));
+        QTRY_VERIFY(f.state.Health.device("1A2B3"));
+        f.ui<QPushButton>("Command2")->click();
+    }
+    f.ui<QAction>("Sites")->trigger();
+    SitesWindow *w = f.window->archive().sitesWindow();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->sites()->rowCount(), 2);
+    // Filtered as typed, by keys into the filter box.
+    QLineEdit *filter = control<QLineEdit>(w, "sitesFilter");
+    filter->setFocus();
+    QTest::keyClicks(filter, QStringLiteral("qua"));
+    int shown = 0;
+    int quay = -1;
+    for (int row = 0; row < w->sites()->rowCount(); ++row) {
+        if (!w->sites()->isRowHidden(row)) {
+            ++shown;
+            quay = row;
+        }
+    }
+    QCOMPARE(shown, 1);
+    // A click on the site shows its visits.
+    const QRect cell = w->sites()->visualItemRect(w->sites()->item(quay, 0));
+    QTest::mouseClick(w->sites()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(w->currentSite(), QStringLiteral("=Quay, \"north\""));
+    QCOMPARE(w->visits()->rowCount(), 2);
+    QCOMPARE(w->visits()->item(0, 2)->text(), QStringLiteral("J. Smith"));
+    QCOMPARE(w->visits()->item(0, 5)->text(), QStringLiteral("live"));
+    // Everything readable through the accessibility interface.
+    for (QWidget *part :
+         {static_cast<QWidget *>(filter), static_cast<QWidget *>(w->sites()), static_cast<QWidget *>(w->visits())}) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(part);
+        QVERIFY(a && !a->text(QAccessible::Name).isEmpty());
+    }
+    QAccessibleInterface *visits = QAccessible::queryAccessibleInterface(w->visits());
+    QCOMPARE(visits->tableInterface()->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("J. Smith"));
+    // The site's history as CSV: the formula rule and RFC 4180 quoting.
+    f.saveFile = QDir(f.dir.path()).filePath(QStringLiteral("history.csv"));
+    QTest::mouseClick(control<QPushButton>(w, "exportHistory"), Qt::LeftButton);
+    QVERIFY(f.suggestedFile.endsWith(QStringLiteral("history.csv")));
+    QFile csv(f.saveFile);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // header, two visits, the end
+    QVERIFY2(lines.at(1).startsWith("\"'=Quay, \"\"north\"\"\","), lines.at(1).constData());
+    QCOMPARE(f.window->statusText(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(f.saveFile)));
 }
 
 void TestVisitWindow::repeaterIdFromItsReply()

@@ -1,0 +1,190 @@
+#include "view/SitesWindow.h"
+
+#include "common/FileAccess.h"
+#include "controls/Messenger.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace tavik {
+
+namespace {
+
+QTableWidget *table(QWidget *parent, const char *name, const QString &accessibleName, const QStringList &headers)
+{
+    auto *t = new QTableWidget(0, int(headers.size()), parent);
+    t->setObjectName(QLatin1String(name));
+    t->setAccessibleName(accessibleName);
+    t->setHorizontalHeaderLabels(headers);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->hide();
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setSortingEnabled(true);
+    return t;
+}
+
+QTableWidgetItem *item(const QString &text, const QVariant &sortKey = {})
+{
+    auto *i = new QTableWidgetItem(text);
+    if (sortKey.isValid())
+        i->setData(Qt::UserRole, sortKey);
+    return i;
+}
+
+} // namespace
+
+SitesWindow::SitesWindow(Archive &archive, SitesEnvironment env, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_archive(archive)
+    , m_env(std::move(env))
+{
+    setObjectName(QStringLiteral("SitesWindow"));
+    setWindowTitle(QStringLiteral("Sites"));
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("sitesFilter"));
+    m_filter->setAccessibleName(QStringLiteral("Filter sites"));
+    m_filter->setPlaceholderText(QStringLiteral("Part of a site's name"));
+    m_filter->setClearButtonEnabled(true);
+    auto *filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
+    filterLabel->setBuddy(m_filter);
+    m_sites = table(this, "sitesTable", QStringLiteral("Sites"),
+                    {QStringLiteral("Site"), QStringLiteral("Visits"), QStringLiteral("Last visit")});
+    m_visits = table(this, "visitsTable", QStringLiteral("Visits of the site"),
+                     {QStringLiteral("Start"), QStringLiteral("End"), QStringLiteral("Technician"),
+                      QStringLiteral("Devices"), QStringLiteral("Problems"), QStringLiteral("Kind")});
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("sitesSummary"));
+    m_export = new QPushButton(QStringLiteral("&Export History CSV..."), this);
+    m_export->setObjectName(QStringLiteral("exportHistory"));
+    m_export->setToolTip(QStringLiteral("The chosen site's visits as a CSV file"));
+    auto *close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("sitesClose"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(filterLabel);
+    top->addWidget(m_filter);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(m_sites);
+    split->addWidget(m_visits);
+    split->setStretchFactor(1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_summary, 1);
+    buttons->addWidget(m_export);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+
+    connect(m_filter, &QLineEdit::textChanged, this, &SitesWindow::filter);
+    connect(m_sites, &QTableWidget::itemSelectionChanged, this, &SitesWindow::showVisits);
+    connect(m_export, &QPushButton::clicked, this, &SitesWindow::exportHistory);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    resize(820, 460);
+    reload();
+}
+
+void SitesWindow::reload()
+{
+    const QString chosen = currentSite();
+    const QList<SiteSummary> sites = m_archive.sites();
+    m_sites->setSortingEnabled(false);
+    m_sites->setRowCount(int(sites.size()));
+    for (int row = 0; row < sites.size(); ++row) {
+        const SiteSummary &s = sites.at(row);
+        m_sites->setItem(row, 0, item(s.name));
+        auto *count = item(QString());
+        count->setData(Qt::DisplayRole, s.visits);
+        m_sites->setItem(row, 1, count);
+        m_sites->setItem(
+            row, 2, item(s.lastVisit.isValid() ? m_env.locale.toString(s.lastVisit, QLocale::ShortFormat) : QString()));
+    }
+    m_sites->setSortingEnabled(true);
+    m_sites->resizeColumnsToContents();
+    m_summary->setText(m_archive.lastError().isEmpty()
+                           ? QStringLiteral("%1 sites in %2").arg(sites.size()).arg(QStringLiteral("the archive"))
+                           : m_archive.lastError());
+    filter(m_filter->text());
+    for (int row = 0; row < m_sites->rowCount(); ++row) {
+        if (m_sites->item(row, 0)->text() == chosen || (chosen.isEmpty() && row == 0)) {
+            m_sites->selectRow(row);
+            break;
+        }
+    }
+    showVisits();
+}
+
+QString SitesWindow::currentSite() const
+{
+    const QList<QTableWidgetItem *> chosen = m_sites->selectedItems();
+    for (QTableWidgetItem *i : chosen) {
+        if (i->column() == 0)
+            return i->text();
+    }
+    return QString();
+}
+
+void SitesWindow::filter(const QString &text)
+{
+    for (int row = 0; row < m_sites->rowCount(); ++row)
+        m_sites->setRowHidden(row, !m_sites->item(row, 0)->text().contains(text.trimmed(), Qt::CaseInsensitive));
+}
+
+void SitesWindow::showVisits()
+{
+    const QString site = currentSite();
+    const QList<VisitSummary> visits = site.isEmpty() ? QList<VisitSummary>() : m_archive.visitsOf(site);
+    m_visits->setSortingEnabled(false);
+    m_visits->setRowCount(int(visits.size()));
+    for (int row = 0; row < visits.size(); ++row) {
+        const VisitSummary &v = visits.at(row);
+        m_visits->setItem(row, 0, item(m_env.locale.toString(v.start, QLocale::ShortFormat)));
+        m_visits->setItem(
+            row, 1,
+            item(v.end.isValid() ? m_env.locale.toString(v.end, QLocale::ShortFormat) : QStringLiteral("going on")));
+        m_visits->setItem(row, 2, item(v.technician));
+        auto *devices = item(QString());
+        devices->setData(Qt::DisplayRole, v.devices);
+        m_visits->setItem(row, 3, devices);
+        auto *problems = item(QString());
+        problems->setData(Qt::DisplayRole, v.problems);
+        m_visits->setItem(row, 4, problems);
+        m_visits->setItem(row, 5, item(v.replay ? QStringLiteral("replay") : QStringLiteral("live")));
+    }
+    m_visits->setSortingEnabled(true);
+    m_visits->resizeColumnsToContents();
+    m_export->setEnabled(!site.isEmpty());
+}
+
+void SitesWindow::exportHistory()
+{
+    const QString site = currentSite();
+    if (site.isEmpty())
+        return;
+    const QString suggested = m_env.suggestedPath ? m_env.suggestedPath(site) : QStringLiteral("history.csv");
+    const QString path =
+        m_env.chooseSaveFile(this, QStringLiteral("Export History"), suggested, QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (isSymbolicLink(path) || !isRegularOrMissing(path))
+        error = QStringLiteral("it is not a regular file");
+    else if (!saveWhole(path, SiteHistoryCsv(site, m_archive.visitsOf(site)), &error) && error.isEmpty())
+        error = QStringLiteral("the file cannot be written");
+    if (!error.isEmpty())
+        m_env.messenger->tell(this, QMessageBox::Warning,
+                              QStringLiteral("\"%1\" was not written: %2").arg(QDir::toNativeSeparators(path), error));
+    else if (m_env.saved)
+        m_env.saved(path);
+}
+
+} // namespace tavik
