@@ -85,6 +85,8 @@ SitesWindow::SitesWindow(Archive &archive, SitesEnvironment env, QWidget *parent
     layout->addWidget(split, 1);
     layout->addLayout(buttons);
 
+    // The newest visit first.
+    m_visits->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     connect(m_filter, &QLineEdit::textChanged, this, &SitesWindow::filter);
     connect(m_sites, &QTableWidget::itemSelectionChanged, this, &SitesWindow::showVisits);
     connect(m_export, &QPushButton::clicked, this, &SitesWindow::exportHistory);
@@ -111,7 +113,8 @@ void SitesWindow::reload()
     m_sites->setSortingEnabled(true);
     m_sites->resizeColumnsToContents();
     m_summary->setText(m_archive.lastError().isEmpty()
-                           ? QStringLiteral("%1 sites in %2").arg(sites.size()).arg(QStringLiteral("the archive"))
+                           ? (sites.size() == 1 ? QStringLiteral("1 site in the archive")
+                                                : QStringLiteral("%1 sites in the archive").arg(sites.size()))
                            : m_archive.lastError());
     filter(m_filter->text());
     for (int row = 0; row < m_sites->rowCount(); ++row) {
@@ -161,6 +164,8 @@ void SitesWindow::showVisits()
         m_visits->setItem(row, 5, item(v.replay ? QStringLiteral("replay") : QStringLiteral("live")));
     }
     m_visits->setSortingEnabled(true);
+    if (m_visits->horizontalHeader()->sortIndicatorSection() == 0)
+        m_visits->sortItems(0, m_visits->horizontalHeader()->sortIndicatorOrder());
     m_visits->resizeColumnsToContents();
     m_export->setEnabled(!site.isEmpty());
 }

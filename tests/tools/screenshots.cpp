@@ -3,10 +3,11 @@
 // discovery and delete frames, zone mode, the handover report of the visit
 // (its PDF file and pictures of its pages), an automatic reconnection, the
 // replay of the session's own traffic log, the device inspector with its
-// chart and the about box.
+// chart, the site archive and the about box.
 // Usage: tavik-screenshots <simulator> <output folder>
 
 #include "presentation/InspectorModel.h"
+#include "shell/ArchiveControl.h"
 #include "shell/SettingsDialog.h"
 #include "shell/VisitDialog.h"
 #include "support/TestSupport.h"
@@ -170,6 +171,13 @@ int main(int argc, char *argv[])
     QTest::qWait(500);
     inspector->grab().save(QDir(out).filePath(QStringLiteral("inspector.png")));
     control<QWidget>(inspector, "levelChart")->grab().save(QDir(out).filePath(QStringLiteral("inspector-chart.png")));
+    // The site archive: the live visit saved at Disconnect, the replay kept at its end.
+    control<QAction>(&w, "Sites")->trigger();
+    if (QWidget *sites = w.archive().sitesWindow()) {
+        QTest::qWait(300);
+        sites->grab().save(QDir(out).filePath(QStringLiteral("sites.png")));
+        sites->close();
+    }
     // The about box, with the folder of the tool's files below its drawn layout.
     QTimer::singleShot(500, &w, [&] {
         if (auto *about = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
