@@ -45,9 +45,12 @@ else()
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-    # The libraries from the programs themselves (dpkg-shlibdeps), and the
-    # platform plugins without which no Qt window opens.
+    # The libraries from the programs themselves (dpkg-shlibdeps), the
+    # platform plugins without which no Qt window opens, and the SQLite plugin
+    # of the site archive (plugins are loaded, not linked: shlibdeps misses
+    # them). A company's PostgreSQL archive needs the PostgreSQL plugin.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 endif()
 include(CPack)
