@@ -44,6 +44,11 @@ public:
 
     // The folder the last export went to.
     QString exportFolder() const { return m_exportFolder; }
+    // Where the next export is offered: the last export's folder, else dataFolder.
+    QString exportFolderOr(const QString &dataFolder) const
+    {
+        return m_exportFolder.isEmpty() ? dataFolder : m_exportFolder;
+    }
     bool setExportFolder(const QString &folder);
 
     // The sites of earlier visits, the latest first, offered as a site is typed.

@@ -1,5 +1,8 @@
 #include "files/TrafficLog.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/FileAccess.h"
 
 #include <QFile>
@@ -135,6 +138,15 @@ bool TrafficLog::appendRecords(const QByteArray &record)
     file.close();
     return written;
 #endif
+}
+
+LoggingText LoggingStatus(bool logging, const QString &logPath)
+{
+    const QString path = QDir::toNativeSeparators(logPath);
+    if (logging)
+        return {QStringLiteral("Logging to %1").arg(QFileInfo(logPath).fileName()), path};
+    return {QStringLiteral("Not logging"),
+            QStringLiteral("The traffic is not logged: \"Settings...\" turns the log on")};
 }
 
 } // namespace tavik

@@ -17,6 +17,15 @@ inline const QString TrafficLogFileName = QStringLiteral("RepeaterLog.txt");
 // time of the locale (without a time zone name).
 QString LogTimeText(const QDateTime &moment, const QLocale &locale = QLocale());
 
+// The status line's piece about the log: "Logging to RepeaterLog.txt" with
+// the whole path in the tooltip, or "Not logging" and how to turn it on.
+struct LoggingText
+{
+    QString text;
+    QString toolTip;
+};
+LoggingText LoggingStatus(bool logging, const QString &logPath);
+
 // Appends one record per line to the traffic log: a double quote, the text, a
 // double quote, CR LF. The file is opened and closed for every write, so it
 // can be copied or deleted between lines; a deleted file is made again.

@@ -255,6 +255,12 @@ qint64 VisitListenedMs(const std::optional<Visit> &visit, const DeviceHealth &he
     return health.listenedMs(visit->start.toMSecsSinceEpoch(), end);
 }
 
+QString ReportTitle(const ReportContext &context)
+{
+    return QStringLiteral("Handover report: %1")
+        .arg(OneLineText(SiteText(context.visit.value_or(Visit{}).details), 120));
+}
+
 std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, const ReportContext &context,
                                                 QPagedPaintDevice &device, const ExportProgress &progress)
 {
@@ -567,8 +573,7 @@ ExportResult PrintHandoverReport(const InspectorModel &model, const ReportContex
     const int pages = doc->pageCount();
     QFont footerFont = doc->defaultFont();
     footerFont.setPointSizeF(7.5);
-    const QString footerSite =
-        QStringLiteral("Handover report: %1").arg(OneLineText(SiteText(context.visit.value_or(Visit{}).details), 120));
+    const QString footerSite = ReportTitle(context);
     for (int n = 0; n < pages; ++n) {
         if (n > 0 && !device.newPage()) {
             painter.end();
@@ -617,8 +622,7 @@ ExportResult WriteHandoverReport(const InspectorModel &model, const ReportContex
         pdf.setPageMargins(QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter);
         // As a printer lays it out: metrics at 72 dpi would round every line to whole points.
         pdf.setResolution(1200);
-        pdf.setTitle(QStringLiteral("Handover report: %1")
-                         .arg(OneLineText(SiteText(context.visit.value_or(Visit{}).details), 120)));
+        pdf.setTitle(ReportTitle(context));
         pdf.setCreator(context.producer);
         result = PrintHandoverReport(model, context, pdf, progress);
     }

@@ -44,6 +44,9 @@ struct ReportContext
 qint64 VisitListenedMs(const std::optional<Visit> &visit, const DeviceHealth &health, qint64 nowMs,
                        bool timesEstimated);
 
+// "Handover report: Harbour office": the document's title and page footer.
+QString ReportTitle(const ReportContext &context);
+
 // The report as a document laid out for the device's pages (the space above
 // the page footer); every device of the model, sorted by zone number and ID.
 // progress is told after each device; false stops (nullptr back).

@@ -61,13 +61,10 @@ void ArchiveControl::showSites()
         env.chooseSaveFile = m_env.chooseSaveFile;
         env.locale = m_env.locale;
         env.suggestedPath = [this](const QString &site) {
-            const QString folder = m_settings.exportFolder().isEmpty() ? m_env.folder : m_settings.exportFolder();
-            return QDir(folder).filePath(
-                ExportFileName(site, m_env.now().date(), QStringLiteral("history"), QStringLiteral("csv")));
+            return QDir(m_settings.exportFolderOr(m_env.folder))
+                .filePath(ExportFileName(site, m_env.now().date(), QStringLiteral("history"), QStringLiteral("csv")));
         };
-        env.saved = [this](const QString &file) {
-            Q_EMIT status(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(file)));
-        };
+        env.saved = [this](const QString &file) { Q_EMIT exportSaved(file); };
         m_sites = new SitesWindow(k->local(), std::move(env), m_owner);
         m_sites->setAttribute(Qt::WA_DeleteOnClose);
         PlaceBeside(m_sites, m_owner);

@@ -51,6 +51,8 @@ public:
 
 Q_SIGNALS:
     void status(const QString &text);
+    // An export was written (said, and its folder offered next time, as every export's).
+    void exportSaved(const QString &path);
 
 private:
     bool save(const ArchivedVisit &visit);

@@ -80,9 +80,8 @@ void VisitControl::reply(const QString &text, qint64 timeMs)
 QString VisitControl::exportPath(const QString &what, const QString &suffix, const QString &dataFolder) const
 {
     const std::optional<Visit> &v = latest();
-    const QString folder = m_settings.exportFolder().isEmpty() ? dataFolder : m_settings.exportFolder();
-    return QDir(folder).filePath(
-        ExportFileName(v ? v->details.site : QString(), (v ? v->start : m_env.now()).date(), what, suffix));
+    return QDir(m_settings.exportFolderOr(dataFolder))
+        .filePath(ExportFileName(v ? v->details.site : QString(), (v ? v->start : m_env.now()).date(), what, suffix));
 }
 
 void VisitControl::exportSaved(const QString &path)

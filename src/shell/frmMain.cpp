@@ -157,9 +157,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
         [this](const Visit &visit) {
             // Up to date, not as of the last tick.
             m_inspectorModel->refresh(m_session.clockMs());
-            return SnapshotVisit(
-                visit.id, visit, *m_inspectorModel, m_state.Zones,
-                VisitListenedMs(visit, m_state.Health, m_session.clockMs(), m_inspectorModel->timesEstimated()));
+            return SnapshotVisit(visit.id, visit, *m_inspectorModel, m_state.Zones, listenedMs(visit));
         },
         [this] { return m_visitControl->book().current(); }, this);
 
@@ -200,6 +198,7 @@ void frmMain::wireHandlers()
     connect(m_visitControl, &VisitControl::ended, m_archiveControl, &ArchiveControl::visitEnded);
     connect(m_archiveControl, &ArchiveControl::status, this, &frmMain::showStatus);
     connect(ui->Sites, &QAction::triggered, m_archiveControl, &ArchiveControl::showSites);
+    connect(m_archiveControl, &ArchiveControl::exportSaved, m_visitControl, &VisitControl::exportSaved);
     connect(m_visitControl, &VisitControl::changed, this, [this] {
         if (m_inspector)
             m_inspector->setWindowTitle(m_visitControl->inspectorTitle());
@@ -469,12 +468,13 @@ bool frmMain::settingsFileMissing() const
 
 void frmMain::showLogging()
 {
-    const QString log = QDir::toNativeSeparators(m_session.logPath());
-    if (m_state.LogSetting == QLatin1String("Y"))
-        m_statusLine->setLogging(QStringLiteral("Logging to %1").arg(QFileInfo(log).fileName()), log);
-    else
-        m_statusLine->setLogging(QStringLiteral("Not logging"),
-                                 QStringLiteral("The traffic is not logged: \"Settings...\" turns the log on"));
+    const LoggingText logging = LoggingStatus(m_state.LogSetting == QLatin1String("Y"), m_session.logPath());
+    m_statusLine->setLogging(logging.text, logging.toolTip);
+}
+
+qint64 frmMain::listenedMs(const std::optional<Visit> &visit) const
+{
+    return VisitListenedMs(visit, m_state.Health, m_session.clockMs(), m_inspectorModel->timesEstimated());
 }
 
 void frmMain::ReconnectAutomatically_Toggled(bool on)
@@ -888,10 +888,9 @@ void frmMain::DeviceInspector_Click()
         env.choosePrinter = m_env.choosePrinter;
         env.reportContext = [this] {
             const std::optional<Visit> &visit = m_visitControl->latest();
-            ReportContext context{
-                visit, VisitListenedMs(visit, m_state.Health, m_session.clockMs(), m_inspectorModel->timesEstimated()),
-                QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text)), QDateTime::currentDateTime(),
-                m_env.locale};
+            ReportContext context{visit, listenedMs(visit),
+                                  QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text)),
+                                  QDateTime::currentDateTime(), m_env.locale};
             if (visit)
                 context.sinceLast = m_archiveControl->sinceLastVisit(*visit);
             return context;

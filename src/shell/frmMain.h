@@ -179,6 +179,8 @@ private:
     void clearSessionData();
     void ReconnectAutomatically_Toggled(bool on);
     void showLogging();
+    // The visit's time spent listening, as the health knows it now.
+    qint64 listenedMs(const std::optional<Visit> &visit) const;
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);
     void showDisconnected();

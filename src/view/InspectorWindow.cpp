@@ -596,8 +596,7 @@ void InspectorWindow::printReport()
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter);
     const ReportContext context = m_env.reportContext ? m_env.reportContext() : ReportContext{};
-    printer.setDocName(
-        QStringLiteral("Handover report: %1").arg(OneLineText(SiteText(context.visit.value_or(Visit{}).details), 120)));
+    printer.setDocName(ReportTitle(context));
     const bool chosen = m_env.choosePrinter ? m_env.choosePrinter(printer, this) : [&] {
         QPrintDialog dialog(&printer, this);
         dialog.setWindowTitle(QStringLiteral("Print Report"));

@@ -2,6 +2,7 @@
 
 #include "common/FileAccess.h"
 #include "controls/Messenger.h"
+#include "presentation/InspectorExport.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -180,14 +181,12 @@ void SitesWindow::exportHistory()
         m_env.chooseSaveFile(this, QStringLiteral("Export History"), suggested, QStringLiteral("CSV files (*.csv)"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (isSymbolicLink(path) || !isRegularOrMissing(path))
-        error = QStringLiteral("it is not a regular file");
-    else if (!saveWhole(path, SiteHistoryCsv(site, m_archive.visitsOf(site)), &error) && error.isEmpty())
-        error = QStringLiteral("the file cannot be written");
+    QString error = RefuseExportTarget(path).error;
+    if (error.isEmpty() && !saveWhole(path, SiteHistoryCsv(site, m_archive.visitsOf(site)), &error))
+        error = QStringLiteral("The file cannot be written: %1").arg(error);
     if (!error.isEmpty())
         m_env.messenger->tell(this, QMessageBox::Warning,
-                              QStringLiteral("\"%1\" was not written: %2").arg(QDir::toNativeSeparators(path), error));
+                              QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path), error));
     else if (m_env.saved)
         m_env.saved(path);
 }

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void settingsWrittenInTheirFormat();
     void logRecordBytes_data();
     void logRecordBytes();
+    void loggingStatus_data();
+    void loggingStatus();
     void logCreatesFileAndAppends();
     void logReportsReadOnlyFolder();
     void logTimeText();
@@ -317,6 +319,28 @@ void TestShellFiles::settingsWrittenInTheirFormat()
     const SettingsFileCheck check = CheckSettingsFile(path);
     QCOMPARE(check.values, settings);
     QVERIFY(check.rewritable);
+}
+
+void TestShellFiles::loggingStatus_data()
+{
+    QTest::addColumn<bool>("logging");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("logging: the file's name, its path in the tooltip")
+        << true << "Logging to RepeaterLog.txt"
+        << QDir::toNativeSeparators(QStringLiteral("/data/tool/RepeaterLog.txt"));
+    QTest::newRow("not logging: how to turn it on") << false << "Not logging"
+                                                    << "The traffic is not logged: \"Settings...\" turns the log on";
+}
+
+void TestShellFiles::loggingStatus()
+{
+    QFETCH(bool, logging);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    const LoggingText shown = LoggingStatus(logging, QStringLiteral("/data/tool/RepeaterLog.txt"));
+    QCOMPARE(shown.text, text);
+    QCOMPARE(shown.toolTip, toolTip);
 }
 
 QTEST_APPLESS_MAIN(TestShellFiles)
