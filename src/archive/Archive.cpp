@@ -236,14 +236,16 @@ std::unique_ptr<Archive> Archive::openServer(const ServerSettings &server, const
     db.setUserName(server.user);
     if (!password.isEmpty())
         db.setPassword(password);
-    const char *mode = server.tls == ServerSettings::Disable   ? "disable"
-                       : server.tls == ServerSettings::Require ? "require"
-                                                               : "verify-full";
-    db.setConnectOptions(
-        QStringLiteral("sslmode=%1;connect_timeout=%2").arg(QLatin1String(mode)).arg(qMax(1, connectTimeoutSeconds)));
+    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=%2")
+                             .arg(TlsModeName(server.tls))
+                             .arg(qMax(1, connectTimeoutSeconds)));
     if (!db.open()) {
         result->message =
             problem(QStringLiteral("The company archive on %1 cannot be reached").arg(server.host), db.lastError());
+        // libpq's words when no password was found, or the one given was wrong.
+        const QString why = db.lastError().text();
+        result->needsPassword = why.contains(QLatin1String("no password supplied")) ||
+                                why.contains(QLatin1String("password authentication failed"));
         return nullptr;
     }
     if (!archive->migrate(result))
@@ -420,7 +422,11 @@ bool Archive::save(const ArchivedVisit &v, bool queueForServer)
     zone.finish();
     if (queueForServer) {
         q.prepare(QStringLiteral(
-            "INSERT INTO upload_queue (visit_id, queued_ms) VALUES (?, ?) ON CONFLICT (visit_id) DO NOTHING"));
+            // Saved again while it waits, its stamp moves on: a send of the
+            // older content under way does not take it off the queue.
+            "INSERT INTO upload_queue (visit_id, queued_ms) VALUES (?, ?) ON CONFLICT (visit_id) DO UPDATE SET "
+            "queued_ms = CASE WHEN excluded.queued_ms > upload_queue.queued_ms THEN excluded.queued_ms "
+            "ELSE upload_queue.queued_ms + 1 END"));
         q.addBindValue(visitId);
         q.addBindValue(QDateTime::currentMSecsSinceEpoch());
         if (!q.exec())
@@ -568,22 +574,33 @@ std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
 QList<QUuid> Archive::queued()
 {
     QList<QUuid> ids;
-    QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT visit_id FROM upload_queue ORDER BY queued_ms, visit_id"))) {
-        m_error = problem(QStringLiteral("The visits waiting for the server cannot be read"), q.lastError());
-        return ids;
-    }
-    while (q.next())
-        ids << QUuid::fromString(q.value(0).toString());
+    for (const QueuedVisit &visit : queuedVisits())
+        ids << visit.id;
     return ids;
 }
 
-bool Archive::unqueue(const QUuid &id)
+QList<QueuedVisit> Archive::queuedVisits()
+{
+    QList<QueuedVisit> visits;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT visit_id, queued_ms FROM upload_queue ORDER BY queued_ms, visit_id"))) {
+        m_error = problem(QStringLiteral("The visits waiting for the server cannot be read"), q.lastError());
+        return visits;
+    }
+    while (q.next())
+        visits.append({QUuid::fromString(q.value(0).toString()), q.value(1).toLongLong()});
+    return visits;
+}
+
+bool Archive::unqueue(const QUuid &id, std::optional<qint64> stamp)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("DELETE FROM upload_queue WHERE visit_id = ?"));
+    q.prepare(stamp ? QStringLiteral("DELETE FROM upload_queue WHERE visit_id = ? AND queued_ms = ?")
+                    : QStringLiteral("DELETE FROM upload_queue WHERE visit_id = ?"));
     q.addBindValue(id.toString(QUuid::WithoutBraces));
+    if (stamp)
+        q.addBindValue(*stamp);
     if (!q.exec()) {
         m_error = problem(QStringLiteral("The queue of visits for the server cannot be written"), q.lastError());
         return false;

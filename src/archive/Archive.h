@@ -9,6 +9,7 @@
 // parameter, never spliced into the SQL.
 
 #include "archive/ArchivedVisit.h"
+#include "common/ServerSettings.h"
 
 #include <QString>
 
@@ -16,24 +17,12 @@
 
 namespace tavik {
 
-// A company's server: libpq's own password file (PGPASSFILE or ~/.pgpass)
-// holds the password, or it is asked once per run; the tool stores none.
-struct ServerSettings
-{
-    QString host;
-    int port = 5432;
-    QString database;
-    QString user;
-    enum Tls { Disable, Require, VerifyFull };
-    Tls tls = Require;
-    bool operator==(const ServerSettings &) const = default;
-};
-
 struct ArchiveOpen
 {
     bool ok = false;
-    bool readOnly = false; // a newer tool's database: read, never written
-    QString message;       // for the technician: why not, or why read-only
+    bool readOnly = false;      // a newer tool's database: read, never written
+    QString message;            // for the technician: why not, or why read-only
+    bool needsPassword = false; // the server asked for a password it was not given, or refused it
 };
 
 struct SiteSummary
@@ -58,6 +47,13 @@ struct VisitSummary
 // formula rule of every export): site, start, end (ISO 8601 with the
 // offset), technician, devices, problems, kind (live or replay), visit ID.
 QByteArray SiteHistoryCsv(const QString &site, const QList<VisitSummary> &visits);
+
+// A visit waiting for the server, and the stamp of its last save.
+struct QueuedVisit
+{
+    QUuid id;
+    qint64 stamp = 0;
+};
 
 class Archive
 {
@@ -84,10 +80,12 @@ public:
     // anything failed, and then nothing of this save is kept. queueForServer:
     // in the same transaction, the visit joins the queue for the company's server.
     bool save(const ArchivedVisit &visit, bool queueForServer = false);
-    // The visits waiting for the company's server, oldest first; one leaves
-    // the queue once the server holds it.
+    // The visits waiting for the company's server, the least recently saved
+    // first; one leaves the queue once the server holds it.
     QList<QUuid> queued();
-    bool unqueue(const QUuid &id);
+    QList<QueuedVisit> queuedVisits();
+    // stamp: only if it was not saved again since (its stamp is still this one).
+    bool unqueue(const QUuid &id, std::optional<qint64> stamp = std::nullopt);
 
     QList<SiteSummary> sites();
     QList<VisitSummary> visitsOf(const QString &site);

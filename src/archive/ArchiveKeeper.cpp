@@ -24,8 +24,8 @@ int ArchiveKeeper::send()
 {
     if (!hasServer())
         return 0;
-    const QList<QUuid> ids = m_local->queued();
-    if (ids.isEmpty())
+    const QList<QueuedVisit> queue = m_local->queuedVisits();
+    if (queue.isEmpty())
         return 0;
     if (!m_server) {
         ArchiveOpen opened;
@@ -37,11 +37,11 @@ int ArchiveKeeper::send()
         }
     }
     int sent = 0;
-    for (const QUuid &id : ids) {
-        const std::optional<ArchivedVisit> visit = m_local->visit(id);
+    for (const QueuedVisit &queued : queue) {
+        const std::optional<ArchivedVisit> visit = m_local->visit(queued.id);
         if (!visit) {
             // Gone from the file: nothing to send.
-            m_local->unqueue(id);
+            m_local->unqueue(queued.id);
             continue;
         }
         if (!m_server->save(*visit)) {
@@ -50,10 +50,12 @@ int ArchiveKeeper::send()
             m_server.reset();
             break;
         }
-        m_local->unqueue(id);
+        // Saved again meanwhile (another copy of the tool, or the window
+        // while this runs on the sender's thread): it stays, to go again.
+        m_local->unqueue(queued.id, queued.stamp);
         ++sent;
     }
-    if (sent == ids.size())
+    if (sent == queue.size())
         m_error.clear();
     return sent;
 }

@@ -64,9 +64,27 @@ ToolSettings::ToolSettings(const QString &path)
             m_usedSites << site;
     }
     file.endGroup();
+    // A server named in part, or with a TLS mode not known, is not used.
+    file.beginGroup(QStringLiteral("ArchiveServer"));
+    const std::optional<ServerSettings::Tls> tls = TlsModeFromName(file.value(QStringLiteral("Tls")).toString());
+    ServerSettings server{file.value(QStringLiteral("Host")).toString(),
+                          file.value(QStringLiteral("Port"), 5432).toInt(),
+                          file.value(QStringLiteral("Database")).toString(),
+                          file.value(QStringLiteral("User")).toString(), tls.value_or(ServerSettings::Require)};
+    if (tls && ServerSettingsProblem(server).isEmpty())
+        m_archiveServer = server;
+    file.endGroup();
 }
 
 ToolSettings::~ToolSettings() = default;
+
+bool ToolSettings::setArchiveServer(const std::optional<ServerSettings> &server)
+{
+    if (server == m_archiveServer)
+        return true;
+    m_archiveServer = server;
+    return m_usable && save();
+}
 
 bool ToolSettings::setReconnectAutomatically(bool on)
 {
@@ -137,6 +155,13 @@ bool ToolSettings::save()
         text += QStringLiteral("\n[Visits]\n");
         for (int i = 0; i < m_usedSites.size(); ++i)
             text += QStringLiteral("Site%1=%2\n").arg(i + 1).arg(iniText(m_usedSites.at(i)));
+    }
+    if (m_archiveServer) {
+        const ServerSettings &server = *m_archiveServer;
+        text += QStringLiteral("\n[ArchiveServer]\nHost=%1\nPort=%2\nDatabase=%3\nUser=%4\nTls=%5\n")
+                    .arg(iniText(server.host))
+                    .arg(server.port)
+                    .arg(iniText(server.database), iniText(server.user), TlsModeName(server.tls));
     }
     QString why;
     if (saveWhole(m_path, text.toUtf8(), &why)) {

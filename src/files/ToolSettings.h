@@ -3,6 +3,7 @@
 // The tool's own choices, in a small INI file beside app.ini, so app.ini keeps
 // the three values the existing installations' tools read.
 
+#include "common/ServerSettings.h"
 #include "serial/PortList.h"
 
 #include <QString>
@@ -57,6 +58,10 @@ public:
     QStringList usedSites() const { return m_usedSites; }
     bool addUsedSite(const QString &site);
 
+    // The company's archive server the visits go to; none: the laptop's file alone.
+    std::optional<ServerSettings> archiveServer() const { return m_archiveServer; }
+    bool setArchiveServer(const std::optional<ServerSettings> &server);
+
 private:
     bool save();
 
@@ -67,6 +72,7 @@ private:
     std::optional<StoredPort> m_lastPort;
     QStringList m_usedSites;
     QString m_exportFolder;
+    std::optional<ServerSettings> m_archiveServer;
 };
 
 } // namespace tavik

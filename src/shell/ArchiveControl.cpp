@@ -21,18 +21,24 @@ ArchiveControl::ArchiveControl(const ShellEnvironment &env, ToolSettings &settin
     , m_owner(owner)
 {
     m_minute.setInterval(m_env.archiveSaveMs);
-    connect(&m_minute, &QTimer::timeout, this, &ArchiveControl::saveCurrent);
+    connect(&m_minute, &QTimer::timeout, this, [this] {
+        saveCurrent();
+        sendWaiting();
+    });
     m_minute.start();
+    m_server = m_settings.archiveServer();
 }
+
+ArchiveControl::~ArchiveControl() = default;
 
 QString ArchiveControl::path() const
 {
     return QDir(m_env.folder).filePath(QStringLiteral("archive.sqlite"));
 }
 
-ArchiveKeeper *ArchiveControl::keeper()
+Archive *ArchiveControl::local()
 {
-    if (!m_keeper && !m_openFailed) {
+    if (!m_local && !m_openFailed) {
         ArchiveOpen opened;
         std::unique_ptr<Archive> local = Archive::openFile(path(), &opened);
         if (!local) {
@@ -42,15 +48,90 @@ ArchiveKeeper *ArchiveControl::keeper()
         }
         if (!opened.message.isEmpty())
             Q_EMIT status(opened.message);
-        m_keeper = std::make_unique<ArchiveKeeper>(std::move(local));
+        m_local = std::move(local);
+        // What an earlier run left waiting goes now.
+        sendWaiting();
     }
-    return m_keeper.get();
+    return m_local.get();
+}
+
+void ArchiveControl::setServer(const std::optional<ServerSettings> &server)
+{
+    if (server == m_server)
+        return;
+    m_server = server;
+    m_sender.reset();
+    m_password.clear();
+    m_passwordAsked = false;
+    m_sendError.clear();
+    showWaiting();
+    sendWaiting();
+}
+
+int ArchiveControl::waiting()
+{
+    Archive *archive = m_server ? local() : nullptr;
+    return archive ? int(archive->queued().size()) : 0;
+}
+
+void ArchiveControl::sendWaiting()
+{
+    if (!m_server || !local() || waiting() == 0)
+        return;
+    if (!m_sender) {
+        m_sender = std::make_unique<ServerSender>(path(), *m_server, m_env.serverTimeoutSeconds);
+        connect(m_sender.get(), &ServerSender::finished, this, &ArchiveControl::sendFinished);
+    }
+    m_sender->send(m_password);
+}
+
+void ArchiveControl::sendFinished(int sent, const QString &error, bool needsPassword)
+{
+    if (needsPassword && !m_passwordAsked) {
+        // Asked once per run: a cancelled or wrong password leaves the
+        // visits waiting on the laptop until the next run or another server.
+        m_passwordAsked = true;
+        const std::optional<QString> password = m_env.askPassword(
+            m_owner, QStringLiteral("The password of %1 for the company archive on %2 (kept for this run only):")
+                         .arg(m_server->user, m_server->host));
+        if (password && !password->isEmpty()) {
+            m_password = *password;
+            sendWaiting();
+            return;
+        }
+    }
+    if (sent > 0)
+        Q_EMIT status(
+            QStringLiteral("%1 sent to the company archive on %2.")
+                .arg(sent == 1 ? QStringLiteral("1 visit") : QStringLiteral("%1 visits").arg(sent), m_server->host));
+    if (!error.isEmpty() && error != m_sendError)
+        Q_EMIT status(QStringLiteral("%1. The visits wait on this laptop and are sent when the server takes them.")
+                          .arg(error.endsWith(QLatin1Char('.')) ? error.chopped(1) : error));
+    m_sendError = error;
+    showWaiting();
+    // Visits saved while this send went on go next.
+    if (error.isEmpty() && waiting() > 0)
+        sendWaiting();
+}
+
+void ArchiveControl::showWaiting()
+{
+    const int n = waiting();
+    if (n == 0 || !m_server) {
+        Q_EMIT waitingChanged(QString(), QString());
+        return;
+    }
+    QString tip =
+        QStringLiteral("Saved on this laptop, waiting for the company archive %1.").arg(ServerText(*m_server));
+    if (!m_sendError.isEmpty())
+        tip += QLatin1Char('\n') + m_sendError;
+    Q_EMIT waitingChanged(n == 1 ? QStringLiteral("1 visit waiting") : QStringLiteral("%1 visits waiting").arg(n), tip);
 }
 
 void ArchiveControl::showSites()
 {
-    ArchiveKeeper *k = keeper();
-    if (!k) {
+    Archive *archive = local();
+    if (!archive) {
         m_env.messenger->tell(m_owner, QMessageBox::Warning,
                               QStringLiteral("The site archive cannot be opened. %1").arg(m_lastError));
         return;
@@ -65,7 +146,7 @@ void ArchiveControl::showSites()
                 .filePath(ExportFileName(site, m_env.now().date(), QStringLiteral("history"), QStringLiteral("csv")));
         };
         env.saved = [this](const QString &file) { Q_EMIT exportSaved(file); };
-        m_sites = new SitesWindow(k->local(), std::move(env), m_owner);
+        m_sites = new SitesWindow(*archive, std::move(env), m_owner);
         m_sites->setAttribute(Qt::WA_DeleteOnClose);
         PlaceBeside(m_sites, m_owner);
     } else {
@@ -78,18 +159,22 @@ void ArchiveControl::showSites()
 
 bool ArchiveControl::save(const ArchivedVisit &visit)
 {
-    ArchiveKeeper *k = keeper();
-    if (!k)
+    Archive *archive = local();
+    if (!archive)
         return false;
-    if (!k->save(visit)) {
-        if (k->lastError() != m_lastError)
-            Q_EMIT status(k->lastError());
-        m_lastError = k->lastError();
+    if (!archive->save(visit, m_server.has_value())) {
+        if (archive->lastError() != m_lastError)
+            Q_EMIT status(archive->lastError());
+        m_lastError = archive->lastError();
         return false;
     }
     m_lastError.clear();
     if (m_sites)
         m_sites->reload();
+    if (m_server) {
+        showWaiting();
+        sendWaiting();
+    }
     return true;
 }
 
@@ -104,11 +189,10 @@ std::optional<VisitComparison> ArchiveControl::sinceLastVisit(const Visit &visit
 {
     if (visit.details.site.trimmed().isEmpty())
         return std::nullopt;
-    ArchiveKeeper *k = keeper();
-    if (!k)
+    Archive *archive = local();
+    if (!archive)
         return std::nullopt;
-    const std::optional<ArchivedVisit> last =
-        k->local().lastVisitBefore(SiteText(visit.details), visit.start, visit.id);
+    const std::optional<ArchivedVisit> last = archive->lastVisitBefore(SiteText(visit.details), visit.start, visit.id);
     if (!last)
         return std::nullopt;
     return CompareVisits(*last, m_snapshot(visit));

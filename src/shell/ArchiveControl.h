@@ -5,8 +5,13 @@
 // a replay only when the technician says so at its end, naming its site.
 // The archive (archive.sqlite in the tool's folder) is opened when first
 // needed; when it cannot be, the tool says why once and works on without it.
+// With a company server chosen, each visit saved also waits in the file for
+// the server and is sent on another thread, now and every minute until the
+// server holds it; the password, when libpq's password file has none, is
+// asked once per run and kept in memory only.
 
-#include "archive/ArchiveKeeper.h"
+#include "archive/Archive.h"
+#include "archive/ServerSender.h"
 #include "shell/ShellEnvironment.h"
 #include "view/SitesWindow.h"
 
@@ -34,9 +39,19 @@ public:
     ArchiveControl(const ShellEnvironment &env, ToolSettings &settings, Snapshot snapshot, Current current,
                    QWidget *owner);
 
-    // The archive, opened on first use; nullptr when it cannot be.
-    ArchiveKeeper *keeper();
+    ~ArchiveControl() override;
+
+    // The laptop's archive, opened on first use; nullptr when it cannot be.
+    Archive *local();
     QString path() const;
+
+    // The company's server the visits go to; none: the laptop's file alone.
+    void setServer(const std::optional<ServerSettings> &server);
+    // Sends what waits for the server (when there is one and no send goes on).
+    void sendWaiting();
+    // How many visits wait for the server; 0 without one.
+    int waiting();
+    bool sending() const { return m_sender && m_sender->busy(); }
 
     // What changed since the last visit of the visit's site in the archive;
     // nothing for an unnamed site, or a site without an earlier visit.
@@ -51,11 +66,15 @@ public:
 
 Q_SIGNALS:
     void status(const QString &text);
+    // "2 visits waiting" for the status line (empty: none), the tooltip says for which server and why.
+    void waitingChanged(const QString &text, const QString &toolTip);
     // An export was written (said, and its folder offered next time, as every export's).
     void exportSaved(const QString &path);
 
 private:
     bool save(const ArchivedVisit &visit);
+    void sendFinished(int sent, const QString &error, bool needsPassword);
+    void showWaiting();
 
     ShellEnvironment m_env;
     ToolSettings &m_settings;
@@ -63,7 +82,12 @@ private:
     Current m_current;
     QWidget *m_owner;
     QTimer m_minute;
-    std::unique_ptr<ArchiveKeeper> m_keeper;
+    std::unique_ptr<Archive> m_local;
+    std::optional<ServerSettings> m_server;
+    std::unique_ptr<ServerSender> m_sender;
+    QString m_password;           // this run's, typed when the password file has none
+    bool m_passwordAsked = false; // asked once per run and server
+    QString m_sendError;
     QPointer<SitesWindow> m_sites;
     bool m_openFailed = false;
     QString m_lastError; // said once, not at every minute

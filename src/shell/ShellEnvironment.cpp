@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QIcon>
+#include <QInputDialog>
+#include <QLineEdit>
 
 namespace tavik {
 
@@ -28,12 +30,22 @@ ShellEnvironment WithDefaults(ShellEnvironment env)
         };
     }
     if (!env.editSettings) {
-        env.editSettings = [](QWidget *owner, const AppSettings &current, const QList<PortEntry> &ports,
-                              const SettingsFileCheck &file) -> std::optional<AppSettings> {
+        env.editSettings = [](QWidget *owner, const SettingsChoice &current, const QList<PortEntry> &ports,
+                              const SettingsFileCheck &file) -> std::optional<SettingsChoice> {
             SettingsDialog dialog(current, ports, file, owner);
             if (dialog.exec() != QDialog::Accepted)
                 return std::nullopt;
-            return dialog.settings();
+            return dialog.choice();
+        };
+    }
+    if (!env.askPassword) {
+        env.askPassword = [](QWidget *owner, const QString &prompt) -> std::optional<QString> {
+            bool ok = false;
+            const QString password = QInputDialog::getText(owner, QStringLiteral("Archive Server Password"), prompt,
+                                                           QLineEdit::Password, QString(), &ok);
+            if (!ok)
+                return std::nullopt;
+            return password;
         };
     }
     if (!env.editVisit) {

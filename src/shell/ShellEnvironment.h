@@ -7,6 +7,7 @@
 #include "serial/PortList.h"
 #include "serial/PortWatcher.h"
 #include "serial/ReconnectWatch.h"
+#include "shell/SettingsDialog.h"
 #include "visits/Visit.h"
 
 #include <QDateTime>
@@ -43,9 +44,13 @@ struct ShellEnvironment
     // Sets a printer up for a report; false when cancelled; default: the print dialog.
     std::function<bool(QPrinter &, QWidget *)> choosePrinter;
     // "Settings...": the values chosen, or nothing when cancelled; default: the settings dialog.
-    std::function<std::optional<AppSettings>(QWidget *, const AppSettings &, const QList<PortEntry> &,
-                                             const SettingsFileCheck &)>
+    std::function<std::optional<SettingsChoice>(QWidget *, const SettingsChoice &, const QList<PortEntry> &,
+                                                const SettingsFileCheck &)>
         editSettings;
+    // The password of the company's archive server (the prompt names the
+    // server); nothing when cancelled. Default: a password box.
+    std::function<std::optional<QString>(QWidget *, const QString &prompt)> askPassword;
+    int serverTimeoutSeconds = 10; // how long a connection to the archive server may take
     // The details of a visit (new, edited, or asked at Connect); nothing when
     // cancelled or skipped; default: the visit dialog.
     std::function<std::optional<VisitDetails>(QWidget *, VisitDialogPurpose, const VisitDetails &, const QStringList &)>

@@ -197,6 +197,7 @@ void frmMain::wireHandlers()
     connect(m_visitControl, &VisitControl::begunOnOpenPort, this, &frmMain::connection_opened);
     connect(m_visitControl, &VisitControl::ended, m_archiveControl, &ArchiveControl::visitEnded);
     connect(m_archiveControl, &ArchiveControl::status, this, &frmMain::showStatus);
+    connect(m_archiveControl, &ArchiveControl::waitingChanged, m_statusLine, &StatusLine::setArchiveWaiting);
     connect(ui->Sites, &QAction::triggered, m_archiveControl, &ArchiveControl::showSites);
     connect(m_archiveControl, &ArchiveControl::exportSaved, m_visitControl, &VisitControl::exportSaved);
     connect(m_visitControl, &VisitControl::changed, this, [this] {
@@ -444,10 +445,15 @@ void frmMain::Settings_Click()
 {
     const QString path = QDir(m_env.folder).filePath(SettingsFileName);
     const SettingsFileCheck file = CheckSettingsFile(path);
-    const AppSettings current{ui->Combo2->currentText().trimmed(), m_state.LogSetting, m_state.ExtendedSetting};
-    const std::optional<AppSettings> chosen = m_env.editSettings(this, current, m_portWatcher->ports(), file);
-    if (!chosen)
+    const SettingsChoice current{{ui->Combo2->currentText().trimmed(), m_state.LogSetting, m_state.ExtendedSetting},
+                                 m_toolSettings->archiveServer()};
+    const std::optional<SettingsChoice> choice = m_env.editSettings(this, current, m_portWatcher->ports(), file);
+    if (!choice)
         return;
+    const AppSettings *chosen = &choice->app;
+    if (!m_toolSettings->setArchiveServer(choice->archiveServer))
+        showStatus(m_toolSettings->error());
+    m_archiveControl->setServer(choice->archiveServer);
     // In use at once: the port at the next Connect, the log with the next line.
     m_state.LogSetting = chosen->LogSetting;
     m_state.ExtendedSetting = chosen->ExtendedSetting;

@@ -116,6 +116,11 @@ StatusLine::StatusLine(const QList<QPair<QString, double>> &replaySpeeds, QWidge
     m_logging->setMaximumWidth(170);
     addPermanentWidget(m_logging);
     m_logging->hide();
+    // Visits saved here that the company's server has not taken yet.
+    m_archiveWaiting = new QLabel(this);
+    m_archiveWaiting->setObjectName(QStringLiteral("archiveWaitingLine"));
+    addPermanentWidget(m_archiveWaiting);
+    m_archiveWaiting->hide();
     m_healthCounts = new QLabel(this);
     m_healthCounts->setObjectName(QStringLiteral("healthCounts"));
     m_healthCounts->setToolTip(QStringLiteral("View > Device Inspector (Ctrl+I) shows the devices"));
@@ -196,6 +201,20 @@ void StatusLine::setLogging(const QString &text, const QString &toolTip)
     m_logging->setAccessibleDescription(toolTip);
     m_logging->setToolTip(toolTip);
     m_logging->setVisible(!text.isEmpty() && !m_replaying);
+}
+
+void StatusLine::setArchiveWaiting(const QString &text, const QString &toolTip)
+{
+    m_archiveWaiting->setText(text);
+    m_archiveWaiting->setAccessibleName(text);
+    m_archiveWaiting->setAccessibleDescription(toolTip);
+    m_archiveWaiting->setToolTip(toolTip);
+    m_archiveWaiting->setVisible(!text.isEmpty());
+}
+
+QString StatusLine::archiveWaiting() const
+{
+    return m_archiveWaiting->text();
 }
 
 QString StatusLine::logging() const

@@ -76,6 +76,9 @@ public:
     // "Logging to RepeaterLog.txt" or "Not logging"; the tooltip says more.
     void setLogging(const QString &text, const QString &toolTip);
     QString logging() const;
+    // "2 visits waiting" for the company's archive server; empty hides the piece.
+    void setArchiveWaiting(const QString &text, const QString &toolTip);
+    QString archiveWaiting() const;
     // The inspector's counts, shown while devices are known.
     void setHealthCounts(const QString &text, bool shown);
     QString healthCounts() const;
@@ -100,6 +103,7 @@ private:
     QLabel *m_port;
     ElidedLabel *m_site;
     QLabel *m_logging;
+    QLabel *m_archiveWaiting;
     QLabel *m_healthCounts;
     bool m_countsWanted = false;
     ReplayBar *m_replayBar;

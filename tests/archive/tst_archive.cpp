@@ -6,6 +6,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveKeeper.h"
+#include "archive/ServerSender.h"
 #include "support/CoreSupport.h"
 #include "support/HeardSite.h"
 #include "support/PgServer.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void offlineQueueSendsEachOnce();
     void twoToolsSaveAtOnce_data();
     void twoToolsSaveAtOnce();
+    void senderSignsInWithAPassword();
 
 private:
     // A fresh archive of the kind asked: "sqlite" or "postgres" (a database of its own).
@@ -391,6 +394,15 @@ void TestArchive::offlineQueueSendsEachOnce()
     QCOMPARE(onServer->visitsOf(QStringLiteral("Quay")).size(), 1);
     QCOMPARE(onServer->visit(second.id)->listenedMs, 99000);
     QCOMPARE(opens, 3); // tried at each save while down; once back, the connection is kept
+    // Saved again while a send of its older content went on: it stays queued, to go again.
+    QVERIFY(keeper.local().save(second, true));
+    const QueuedVisit before = keeper.local().queuedVisits().value(0);
+    QCOMPARE(before.id, second.id);
+    QVERIFY(keeper.local().save(second, true));
+    QVERIFY(keeper.local().unqueue(before.id, before.stamp));
+    QCOMPARE(keeper.waiting(), 1);
+    QCOMPARE(keeper.send(), 1);
+    QCOMPARE(keeper.waiting(), 0);
 }
 
 void TestArchive::twoToolsSaveAtOnce_data()
@@ -433,6 +445,73 @@ void TestArchive::twoToolsSaveAtOnce()
     const QList<SiteSummary> sites = archive->sites();
     QCOMPARE(sites.size(), 1);
     QCOMPARE(sites.at(0).visits, 20);
+}
+
+void TestArchive::senderSignsInWithAPassword()
+{
+    // A company's user signs in with a password: none given, a wrong one, the
+    // right one typed, and the right one from libpq's password file.
+    const QString password = QStringLiteral("Sea-Gate 7");
+    QVERIFY2(m_server.sql(QStringLiteral("CREATE ROLE keeper LOGIN PASSWORD '%1'").arg(password)),
+             qPrintable(m_server.error()));
+    QVERIFY2(m_server.sql(QStringLiteral("CREATE DATABASE company OWNER keeper")), qPrintable(m_server.error()));
+    const QString passFile = m_dir.filePath(QStringLiteral("pgpass"));
+    qputenv("PGPASSFILE", QFile::encodeName(passFile)); // not the machine's own
+    const QString laptop = m_dir.filePath(QStringLiteral("sender.sqlite"));
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> local = Archive::openFile(laptop, &opened);
+    QVERIFY(local);
+    Site site;
+    site.hear("AAAAA", 0, -60);
+    const ArchivedVisit first = site.snapshot(details(QStringLiteral("Dock")), 0, 10);
+    const ArchivedVisit second = site.snapshot(details(QStringLiteral("Dock")), 20, 30);
+    QVERIFY(local->save(first, true));
+
+    const ServerSettings settings{QStringLiteral("127.0.0.1"), m_server.port(), QStringLiteral("company"),
+                                  QStringLiteral("keeper"), ServerSettings::Disable};
+    auto sendWith = [&](ServerSender &sender, const QString &typed) {
+        QSignalSpy finished(&sender, &ServerSender::finished);
+        [&] { QVERIFY(sender.send(typed)); }();
+        // One send at a time.
+        [&] { QVERIFY(!sender.send(typed)); }();
+        [&] { QVERIFY(finished.wait(30000)); }();
+        return finished.value(0);
+    };
+    {
+        ServerSender sender(laptop, settings, 5);
+        QList<QVariant> result = sendWith(sender, {});
+        QCOMPARE(result.at(0).toInt(), 0);
+        QVERIFY2(result.at(2).toBool(), qPrintable(result.at(1).toString()));
+        result = sendWith(sender, QStringLiteral("sea-gate 7"));
+        QCOMPARE(result.at(0).toInt(), 0);
+        QVERIFY(result.at(2).toBool());
+        QVERIFY(result.at(1).toString().contains(QStringLiteral("password authentication failed")));
+        QCOMPARE(local->queued(), QList<QUuid>{first.id});
+        result = sendWith(sender, password);
+        QCOMPARE(result.at(0).toInt(), 1);
+        QVERIFY2(result.at(1).toString().isEmpty(), qPrintable(result.at(1).toString()));
+        QVERIFY(!result.at(2).toBool());
+        QVERIFY(local->queued().isEmpty());
+    }
+    // libpq's password file (its owner's alone) answers without asking.
+    QFile pass(passFile);
+    QVERIFY(pass.open(QIODevice::WriteOnly));
+    pass.write(QStringLiteral("127.0.0.1:%1:company:keeper:%2\n").arg(m_server.port()).arg(password).toUtf8());
+    pass.close();
+    QVERIFY(pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(local->save(second, true));
+    {
+        ServerSender sender(laptop, settings, 5);
+        const QList<QVariant> result = sendWith(sender, {});
+        QCOMPARE(result.at(0).toInt(), 1);
+        QVERIFY2(result.at(1).toString().isEmpty(), qPrintable(result.at(1).toString()));
+    }
+    qunsetenv("PGPASSFILE");
+    QVERIFY(local->queued().isEmpty());
+    ArchiveOpen check;
+    std::unique_ptr<Archive> company = Archive::openServer(settings, password, &check);
+    QVERIFY2(company, qPrintable(check.message));
+    QCOMPARE(company->visitsOf(QStringLiteral("Dock")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestArchive)

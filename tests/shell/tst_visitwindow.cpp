@@ -4,6 +4,7 @@
 
 #include "archive/ArchiveKeeper.h"
 #include "shell/ArchiveControl.h"
+#include "support/PgServer.h"
 #include "support/TestSupport.h"
 #include "view/SitesWindow.h"
 
@@ -12,8 +13,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void visitContinuesOverAReconnection();
     void replayIsAVisitOfItsOwn();
     void savedWhileItGoesOn();
+    void visitsGoToTheCompanyServer();
     void reportComparesWithTheLastVisit();
     void sitesWindow();
     void repeaterIdFromItsReply();
@@ -168,14 +172,14 @@ void TestVisitWindow::replayIsAVisitOfItsOwn()
     QCOMPARE(f.visitAsks.size(), 2);
     QCOMPARE(f.visitAsks.last(), VisitDialogPurpose::KeepReplay);
     // The live visit went into the site archive at Disconnect; the replay, kept, beside it.
-    ArchiveKeeper *archive = f.window->archive().keeper();
+    Archive *archive = f.window->archive().local();
     QVERIFY(archive);
-    const QList<VisitSummary> kept = archive->local().visitsOf(QStringLiteral("Dock"));
+    const QList<VisitSummary> kept = archive->visitsOf(QStringLiteral("Dock"));
     QCOMPARE(kept.size(), 2);
     QVERIFY(kept.at(0).replay != kept.at(1).replay);
     const VisitSummary replayed = kept.at(0).replay ? kept.at(0) : kept.at(1);
     QCOMPARE(replayed.devices, 20);
-    QCOMPARE(archive->local().visit(replayed.id)->source.replayFile, capture);
+    QCOMPARE(archive->visit(replayed.id)->source.replayFile, capture);
 
     // Not kept: the archive stays as it was.
     f.visitAnswer.reset();
@@ -183,8 +187,8 @@ void TestVisitWindow::replayIsAVisitOfItsOwn()
     f.window->replay().setSpeed(Replay::MaxSpeed);
     QTRY_VERIFY(!f.window->replay().isRunning());
     QCOMPARE(f.visitAsks.size(), 3);
-    QCOMPARE(archive->local().visitsOf(QStringLiteral("Dock")).size(), 2);
-    QCOMPARE(archive->local().sites().size(), 1);
+    QCOMPARE(archive->visitsOf(QStringLiteral("Dock")).size(), 2);
+    QCOMPARE(archive->sites().size(), 1);
 }
 
 void TestVisitWindow::savedWhileItGoesOn()
@@ -197,13 +201,114 @@ void TestVisitWindow::savedWhileItGoesOn()
     QVERIFY(f.connectTo(pty));
     QVERIFY(pty.write(SnifferLine("1A2B3").line() + SnifferLine("9A001").line()));
     // A killed tool loses at most the last interval: the visit is in the archive while it goes on.
-    ArchiveKeeper *archive = f.window->archive().keeper();
+    Archive *archive = f.window->archive().local();
     QVERIFY(archive);
-    QTRY_COMPARE(archive->local().visitsOf(QStringLiteral("Quay")).value(0).devices, 2);
-    QVERIFY(!archive->local().visitsOf(QStringLiteral("Quay")).at(0).end.isValid());
+    QTRY_COMPARE(archive->visitsOf(QStringLiteral("Quay")).value(0).devices, 2);
+    QVERIFY(!archive->visitsOf(QStringLiteral("Quay")).at(0).end.isValid());
     f.ui<QPushButton>("Command2")->click();
-    QVERIFY(archive->local().visitsOf(QStringLiteral("Quay")).at(0).end.isValid());
-    QCOMPARE(archive->local().visitsOf(QStringLiteral("Quay")).size(), 1);
+    QVERIFY(archive->visitsOf(QStringLiteral("Quay")).at(0).end.isValid());
+    QCOMPARE(archive->visitsOf(QStringLiteral("Quay")).size(), 1);
+}
+
+void TestVisitWindow::visitsGoToTheCompanyServer()
+{
+    PgServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const QString password = QStringLiteral("Sea-Gate 7");
+    QVERIFY2(server.sql(QStringLiteral("CREATE ROLE keeper LOGIN PASSWORD '%1'").arg(password)),
+             qPrintable(server.error()));
+    QVERIFY2(server.sql(QStringLiteral("CREATE DATABASE company OWNER keeper")), qPrintable(server.error()));
+    QTemporaryDir home;
+    qputenv("PGPASSFILE", QFile::encodeName(home.filePath(QStringLiteral("none")))); // not the machine's own
+
+    PtyPair pty;
+    WindowFixture f;
+    f.env.archiveSaveMs = 200;
+    f.restart();
+    f.passwordAnswer = password;
+    // The server chosen in the settings dialog, by keyboard.
+    bool driven = false;
+    QTimer::singleShot(0, f.window.get(), [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *group = control<QGroupBox>(dialog, "settingsServer");
+        QVERIFY(!group->isChecked());
+        group->setFocus();
+        QTest::keyClick(group, Qt::Key_Space);
+        QVERIFY(group->isChecked());
+        for (const char *name : {"settingsServer", "settingsServerHost", "settingsServerPort", "settingsServerDatabase",
+                                 "settingsServerUser", "settingsServerTls", "settingsServerNote"}) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control(dialog, name));
+            QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
+        }
+        QTest::keyClicks(control<QLineEdit>(dialog, "settingsServerHost"), QStringLiteral("127.0.0.1"));
+        auto *port = control<QSpinBox>(dialog, "settingsServerPort");
+        port->setFocus();
+        port->selectAll();
+        QTest::keyClicks(port, QString::number(server.port()));
+        QTest::keyClicks(control<QLineEdit>(dialog, "settingsServerUser"), QStringLiteral("keeper"));
+        auto *tls = control<QComboBox>(dialog, "settingsServerTls");
+        tls->setFocus();
+        QTest::keyClick(tls, Qt::Key_End);
+        QCOMPARE(tls->currentText(), QStringLiteral("Disable (not encrypted)"));
+        // Without a database the dialog says so and stays.
+        auto *ok = control<QDialogButtonBox>(dialog, "settingsButtons")->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(control<QLabel>(dialog, "settingsServerNote")->text(),
+                 QStringLiteral("The server's database is missing."));
+        QTest::keyClicks(control<QLineEdit>(dialog, "settingsServerDatabase"), QStringLiteral("company"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        driven = true;
+    });
+    f.ui<QAction>("Settings")->trigger();
+    QVERIFY(driven);
+    QFile own(QDir(f.dir.path()).filePath(QStringLiteral("tavik-diag.ini")));
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    const QByteArray kept = own.readAll();
+    QVERIFY2(kept.contains("[ArchiveServer]") && kept.contains("User=\"keeper\"") && kept.contains("Tls=disable"),
+             kept.constData());
+    QVERIFY(!kept.contains("Sea-Gate"));
+
+    // The server down: the visit waits on the laptop, and the status line says so.
+    QVERIFY(server.stop());
+    f.visitAnswer = VisitDetails{QStringLiteral("Quay"), {}, {}, {}, {}};
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write(SnifferLine("1A2B3").line()));
+    QTRY_VERIFY(f.window->archive().local() &&
+                !f.window->archive().local()->visitsOf(QStringLiteral("Quay")).isEmpty());
+    f.ui<QPushButton>("Command2")->click();
+    QTRY_COMPARE(f.window->statusLine().archiveWaiting(), QStringLiteral("1 visit waiting"));
+    auto *piece = f.ui<QLabel>("archiveWaitingLine");
+    QVERIFY(!piece->isHidden());
+    QVERIFY(QAccessible::queryAccessibleInterface(piece)
+                ->text(QAccessible::Description)
+                .contains(QStringLiteral("keeper@127.0.0.1")));
+    QCOMPARE(f.passwordAsks, 0);
+
+    // Back: the password asked once, the visit sent, nothing waits.
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->statusLine().archiveWaiting().isEmpty(), 20000);
+    QVERIFY(piece->isHidden());
+    QCOMPARE(f.passwordAsks, 1);
+    // The next visit goes without asking again.
+    QVERIFY(f.connectTo(pty));
+    QVERIFY(pty.write(SnifferLine("9A001").line()));
+    QTRY_VERIFY(f.window->archive().local()->visitsOf(QStringLiteral("Quay")).size() == 2);
+    f.ui<QPushButton>("Command2")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->archive().local()->queued().isEmpty() && !f.window->archive().sending(), 20000);
+    QCOMPARE(f.passwordAsks, 1);
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> company =
+        Archive::openServer({QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("company"),
+                             QStringLiteral("keeper"), ServerSettings::Disable},
+                            password, &opened);
+    QVERIFY2(company, qPrintable(opened.message));
+    QCOMPARE(company->visitsOf(QStringLiteral("Quay")).size(), 2);
+    f.window.reset();
+    qunsetenv("PGPASSFILE");
+    QVERIFY(server.stop());
 }
 
 void TestVisitWindow::reportComparesWithTheLastVisit()

@@ -88,9 +88,23 @@ bool PgServer::initialise()
         QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("nobody"), m_dir.path()});
     }
     m_port = freePort();
-    return run(QStringLiteral("initdb"),
-               {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("tavik"), QStringLiteral("-A"),
-                QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")});
+    if (!run(QStringLiteral("initdb"),
+             {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("tavik"), QStringLiteral("-A"),
+              QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")}))
+        return false;
+    // The role "keeper" signs in with its password, as a company's users do.
+    QFile hba(QDir(m_data).filePath(QStringLiteral("pg_hba.conf")));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("pg_hba.conf: %1").arg(hba.errorString());
+        return false;
+    }
+    const QByteArray rules = "host all keeper 127.0.0.1/32 scram-sha-256\n" + hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) || hba.write(rules) != rules.size()) {
+        m_error = QStringLiteral("pg_hba.conf: %1").arg(hba.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool PgServer::start()

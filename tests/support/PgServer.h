@@ -16,7 +16,8 @@ public:
     PgServer();
     ~PgServer();
 
-    // Creates the cluster (user "tavik", trusted on the loopback) and starts it.
+    // Creates the cluster (user "tavik", trusted on the loopback; a role
+    // "keeper", once created, signs in with its password) and starts it.
     bool start();
     bool stop();
     bool running() const { return m_running; }

@@ -90,6 +90,10 @@ WindowFixture::WindowFixture(WindowOptions options)
         visitAsks << purpose;
         return visitAnswer;
     };
+    env.askPassword = [this](QWidget *, const QString &) {
+        ++passwordAsks;
+        return passwordAnswer;
+    };
     env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
     env.connectPauseMs = options.connectPauseMs;
     env.unloadWaitSeconds = 0;

@@ -123,9 +123,12 @@ struct WindowFixture
     // What the visit dialog answers (nothing: Skip or Cancel), and what it was asked for.
     std::optional<VisitDetails> visitAnswer;
     QList<VisitDialogPurpose> visitAsks;
-    QString saveFile;       // what an export is given
-    QString suggestedFile;  // what the export's file dialog offered last
-    QString printFile;      // a report printed goes to this PDF file; empty: the print dialog is cancelled
+    QString saveFile;      // what an export is given
+    QString suggestedFile; // what the export's file dialog offered last
+    QString printFile;     // a report printed goes to this PDF file; empty: the print dialog is cancelled
+    // What the archive server's password box answers (nothing: Cancel), and how often it was asked.
+    std::optional<QString> passwordAnswer;
+    int passwordAsks = 0;
     QDateTime clock;        // the window's clock when set (backups), else the system's
     QList<PortEntry> ports; // what the port enumerator lists, now
     ShellEnvironment env;

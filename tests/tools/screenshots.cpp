@@ -52,7 +52,9 @@ int main(int argc, char *argv[])
         QTest::qWait(200);
         dialog.grab().save(QDir(out).filePath(QStringLiteral("visit.png")));
         SettingsDialog settings(
-            {QStringLiteral("3"), QStringLiteral("Y"), QStringLiteral("ON")},
+            {{QStringLiteral("3"), QStringLiteral("Y"), QStringLiteral("ON")},
+             ServerSettings{QStringLiteral("archive.example.com"), 5432, QStringLiteral("sites"),
+                            QStringLiteral("afielding"), ServerSettings::VerifyFull}},
             {portEntry(3, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("A10K3XQ"), 0x0403, 0x6001)},
             {true, true, {}, {}});
         settings.show();
