@@ -22,10 +22,16 @@ std::optional<int> median(QList<int> levels)
 } // namespace
 
 ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const InspectorModel &model, const ZoneTable &zones,
-                            qint64 listenedMs)
+                            qint64 listenedMs, qint64 logSize)
 {
     ArchivedVisit a;
     a.id = id;
+    // A log that shrank since the visit began was cleared or replaced: where
+    // its records are is not known.
+    if (visit.logFrom >= 0 && logSize >= visit.logFrom) {
+        a.logFrom = visit.logFrom;
+        a.logTo = logSize;
+    }
     a.details = visit.details;
     a.source = visit.source;
     a.start = visit.start;

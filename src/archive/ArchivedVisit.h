@@ -75,8 +75,10 @@ struct ArchivedVisit
 
 // What the inspector and the zone table hold now, as the archive keeps it:
 // for a live visit, the devices heard since it began and the learned ones.
+// logSize: the traffic log's size now, where the visit's records end so far
+// (negative: unknown).
 ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const InspectorModel &model, const ZoneTable &zones,
-                            qint64 listenedMs);
+                            qint64 listenedMs, qint64 logSize = -1);
 
 // What changed since the last visit of the site.
 struct DeviceChange

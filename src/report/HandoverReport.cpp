@@ -3,6 +3,7 @@
 #include "common/Basic.h"
 #include "common/FileAccess.h"
 #include "data/DeviceHealth.h"
+#include "data/SensorTypes.h"
 #include "presentation/ColourRule.h"
 #include "presentation/InspectorModel.h"
 
@@ -80,10 +81,10 @@ QString dateTimeText(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-// What the report knows of one device, in the order it prints them.
+// A device in the order the report prints them.
 struct DeviceLine
 {
-    int row = 0;
+    const ReportDevice *device = nullptr;
     int zone = 0; // 1 to 49; 0 when none
     QByteArray id;
 };
@@ -245,6 +246,108 @@ QString zoneCellText(int zone)
 
 } // namespace
 
+ReportDevices ReportDevicesOf(const InspectorModel &model)
+{
+    ReportDevices r;
+    r.devices.reserve(model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        ReportDevice d;
+        d.id = model.idAt(row);
+        d.zone = model.zoneNumber(row);
+        d.label = d.zone > 0 ? model.zoneText(row) : QString();
+        d.type = model.data(model.index(row, InspectorModel::Type)).toString();
+        d.health = model.healthText(row);
+        if (const DeviceRecord *rec = model.record(row)) {
+            d.heard = true;
+            d.averageLevel = model.averageLevel(row);
+            for (size_t path = 0; path < 2; ++path)
+                d.paths[path] = {rec->paths[path].latest, rec->paths[path].best, rec->paths[path].worst, {}};
+            d.packets = rec->packets;
+            d.firstHeardMs = rec->firstHeardMs;
+            d.lastHeardMs = rec->lastHeardMs;
+            d.overdue = model.problems(row) & Overdue;
+            d.silentMs = model.silentMs(row);
+        }
+        r.devices.append(d);
+    }
+    r.counts = model.counts();
+    r.zonesLoaded = model.zoneTableLoaded();
+    r.timesEstimated = model.timesEstimated();
+    r.overdueLimitMs = model.overdueLimitMs();
+    return r;
+}
+
+ReportDevices ReportDevicesOf(const ArchivedVisit &visit)
+{
+    // As the inspector judged each device when the visit was saved; its
+    // health text names the problems it had.
+    ReportDevices r;
+    const qint64 endMs = visit.end.isValid() ? visit.end.toMSecsSinceEpoch() : 0;
+    for (const ArchivedDevice &a : visit.devices) {
+        ReportDevice d;
+        d.id = a.id;
+        d.zone = a.zone;
+        d.label = a.zoneLabel;
+        d.type = a.type.isEmpty() ? QString() : SensorTypeShortText(a.type);
+        d.health = a.health;
+        d.heard = a.lastHeardMs > 0;
+        d.averageLevel = a.averageLevel.value_or(0);
+        d.paths = a.paths;
+        d.packets = a.packets;
+        d.firstHeardMs = a.firstHeardMs;
+        d.lastHeardMs = a.lastHeardMs;
+        const QStringList problems = a.health.split(QStringLiteral(", "));
+        d.overdue = problems.contains(QStringLiteral("Overdue"));
+        d.silentMs = d.heard && endMs > a.lastHeardMs ? endMs - a.lastHeardMs : 0;
+        ++r.counts.devices;
+        if (a.health == QLatin1String("OK"))
+            ++r.counts.ok;
+        if (d.overdue)
+            ++r.counts.overdue;
+        if (std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
+                return p == QLatin1String(WarningName(LowBattery)) || p == QLatin1String(WarningName(Supervision)) ||
+                       p == QLatin1String(WarningName(Tamper));
+            }))
+            ++r.counts.warned;
+        if (problems.contains(QStringLiteral("Not learned")))
+            ++r.counts.notLearned;
+        if (problems.contains(QStringLiteral("Weak")))
+            ++r.counts.weak;
+        if (a.health == QLatin1String("not judged"))
+            r.counts.overdueJudged = false;
+        r.devices.append(d);
+    }
+    r.zonesLoaded = !visit.zones.isEmpty();
+    r.timesEstimated = visit.source.timesEstimated;
+    return r;
+}
+
+ReportContext ArchivedReportContext(const ArchivedVisit &visit)
+{
+    ReportContext context;
+    context.visit = Visit{visit.details, visit.source, visit.start, visit.end, visit.id};
+    context.listenedMs = visit.listenedMs;
+    return context;
+}
+
+std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, const ReportContext &context,
+                                                QPagedPaintDevice &device, const ExportProgress &progress)
+{
+    return HandoverDocument(ReportDevicesOf(model), context, device, progress);
+}
+
+ExportResult PrintHandoverReport(const InspectorModel &model, const ReportContext &context, QPagedPaintDevice &device,
+                                 const ExportProgress &progress)
+{
+    return PrintHandoverReport(ReportDevicesOf(model), context, device, progress);
+}
+
+ExportResult WriteHandoverReport(const InspectorModel &model, const ReportContext &context, const QString &path,
+                                 const ExportProgress &progress)
+{
+    return WriteHandoverReport(ReportDevicesOf(model), context, path, progress);
+}
+
 qint64 VisitListenedMs(const std::optional<Visit> &visit, const DeviceHealth &health, qint64 nowMs, bool timesEstimated)
 {
     if (!visit || timesEstimated)
@@ -261,7 +364,7 @@ QString ReportTitle(const ReportContext &context)
         .arg(OneLineText(SiteText(context.visit.value_or(Visit{}).details), 120));
 }
 
-std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, const ReportContext &context,
+std::unique_ptr<QTextDocument> HandoverDocument(const ReportDevices &model, const ReportContext &context,
                                                 QPagedPaintDevice &device, const ExportProgress &progress)
 {
     auto doc = std::make_unique<QTextDocument>();
@@ -316,17 +419,17 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
     facts.append({QStringLiteral("Source"), OneLineText(SourceText(visit.source), 1000)});
     qint64 firstMs = 0;
     qint64 lastMs = 0;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        if (const DeviceRecord *r = model.record(row)) {
-            firstMs = firstMs == 0 ? r->firstHeardMs : qMin(firstMs, r->firstHeardMs);
-            lastMs = qMax(lastMs, r->lastHeardMs);
+    for (const ReportDevice &r : model.devices) {
+        if (r.heard) {
+            firstMs = firstMs == 0 ? r.firstHeardMs : qMin(firstMs, r.firstHeardMs);
+            lastMs = qMax(lastMs, r.lastHeardMs);
         }
     }
     if (lastMs > 0)
         facts.append({QStringLiteral("Traffic heard"),
                       QStringLiteral("%1 to %2%3")
                           .arg(dateTimeText(firstMs), dateTimeText(lastMs),
-                               model.timesEstimated() ? QStringLiteral(", times estimated") : QString())});
+                               model.timesEstimated ? QStringLiteral(", times estimated") : QString())});
     if (!d.notes.trimmed().isEmpty())
         facts.append({QStringLiteral("Notes"), NotesText(d.notes)});
     facts.append({QStringLiteral("Written"), QStringLiteral("%1 by %2")
@@ -339,34 +442,34 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
     }
 
     // The devices in the order printed: by zone number (none last), then ID.
-    const bool zonesLoaded = model.zoneTableLoaded();
+    const bool zonesLoaded = model.zonesLoaded;
     QList<DeviceLine> lines;
-    lines.reserve(model.rowCount());
-    for (int row = 0; row < model.rowCount(); ++row)
-        lines.append({row, model.zoneNumber(row), model.idAt(row)});
+    lines.reserve(model.devices.size());
+    for (const ReportDevice &r : model.devices)
+        lines.append({&r, r.zone, r.id});
     std::sort(lines.begin(), lines.end(), [](const DeviceLine &a, const DeviceLine &b) {
         const int za = a.zone > 0 ? a.zone : 1000;
         const int zb = b.zone > 0 ? b.zone : 1000;
         return za != zb ? za < zb : a.id < b.id;
     });
-    auto labelOf = [&](const DeviceLine &l) {
-        return l.zone > 0 ? OneLineText(model.zoneText(l.row), 120) : QString();
-    };
+    auto labelOf = [&](const DeviceLine &l) { return l.zone > 0 ? OneLineText(l.device->label, 120) : QString(); };
 
     // The installation in a few lines.
-    const HealthCounts counts = model.counts();
+    const HealthCounts &counts = model.counts;
     w.heading(QStringLiteral("Summary"), 12);
     w.paragraph(QStringLiteral("Devices: %1").arg(counts.devices));
     w.paragraph(QStringLiteral("OK: %1").arg(counts.ok));
     w.paragraph(QStringLiteral("Warnings (tamper, low battery, supervision): %1").arg(counts.warned));
-    if (counts.overdueJudged)
+    if (counts.overdueJudged && model.overdueLimitMs < 0)
+        w.paragraph(QStringLiteral("Overdue: %1").arg(counts.overdue));
+    else if (counts.overdueJudged)
         w.paragraph(
             QStringLiteral("Overdue: %1 (judged over %2: silent for three times its own interval, or %3)")
                 .arg(counts.overdue)
                 .arg(context.listenedMs >= 0
                          ? QStringLiteral("the %1 of listening in this visit").arg(DurationText(context.listenedMs))
                          : QStringLiteral("the time the tool was listening"),
-                     DurationText(model.overdueLimitMs())));
+                     DurationText(model.overdueLimitMs)));
     else
         w.paragraph(QStringLiteral("Overdue: not judged (the tool was not listening when the report was written, "
                                    "or the times are estimated)"));
@@ -376,11 +479,11 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
 
     QList<DeviceLine> heard;
     for (const DeviceLine &l : std::as_const(lines)) {
-        if (model.record(l.row))
+        if (l.device->heard)
             heard << l;
     }
     std::stable_sort(heard.begin(), heard.end(), [&](const DeviceLine &a, const DeviceLine &b) {
-        return model.averageLevel(a.row) < model.averageLevel(b.row);
+        return a.device->averageLevel < b.device->averageLevel;
     });
     const QList<qreal> shortWidths{10, 30, 14, 22, 24};
     w.heading(QStringLiteral("The weakest five"), 11);
@@ -396,15 +499,15 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
             w.cell(weakest, i + 1, 0, zoneCellText(l.zone));
             w.cell(weakest, i + 1, 1, labelOf(l));
             w.cell(weakest, i + 1, 2, QString::fromLatin1(l.id));
-            w.levelCell(weakest, i + 1, 3, model.averageLevel(l.row));
-            w.cell(weakest, i + 1, 4, model.healthText(l.row));
+            w.levelCell(weakest, i + 1, 3, l.device->averageLevel);
+            w.cell(weakest, i + 1, 4, l.device->health);
         }
     }
 
     w.heading(QStringLiteral("Overdue"), 11);
     QList<DeviceLine> overdue;
     for (const DeviceLine &l : std::as_const(lines)) {
-        if (model.record(l.row) && (model.problems(l.row) & Overdue))
+        if (l.device->heard && l.device->overdue)
             overdue << l;
     }
     if (!counts.overdueJudged) {
@@ -421,8 +524,8 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
             w.cell(late, r, 0, zoneCellText(l.zone));
             w.cell(late, r, 1, labelOf(l));
             w.cell(late, r, 2, QString::fromLatin1(l.id));
-            w.cell(late, r, 3, DurationText(model.silentMs(l.row)));
-            w.cell(late, r, 4, dateTimeText(model.record(l.row)->lastHeardMs));
+            w.cell(late, r, 3, DurationText(l.device->silentMs));
+            w.cell(late, r, 4, dateTimeText(l.device->lastHeardMs));
         }
     }
 
@@ -504,25 +607,25 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
     for (int i = 0; i < total; ++i) {
         const DeviceLine &l = lines.at(i);
         const int r = i + 1;
-        const DeviceRecord *rec = model.record(l.row);
+        const ReportDevice &rec = *l.device;
         w.cell(all, r, 0, zoneCellText(l.zone));
         w.cell(all, r, 1, labelOf(l));
         w.cell(all, r, 2, QString::fromLatin1(l.id));
-        w.cell(all, r, 3, OneLineText(model.data(model.index(l.row, InspectorModel::Type)).toString(), 60));
+        w.cell(all, r, 3, OneLineText(rec.type, 60));
         for (int path = 0; path < 2; ++path) {
-            if (!rec) {
+            if (!rec.heard) {
                 w.levelCell(all, r, 4 + path, std::nullopt);
                 continue;
             }
-            const DeviceRecord::Levels &levels = rec->paths[path];
+            const ArchivedPath &levels = rec.paths[size_t(path)];
             QString under;
             if (levels.best && levels.worst)
                 under = QStringLiteral("best %1, worst %2").arg(*levels.best).arg(*levels.worst);
             w.levelCell(all, r, 4 + path, levels.latest, under);
         }
-        w.cell(all, r, 6, rec ? QString::number(rec->packets) : QStringLiteral("0"));
-        w.cell(all, r, 7, rec ? dateTimeText(rec->lastHeardMs) : QStringLiteral("never"));
-        w.cell(all, r, 8, model.healthText(l.row));
+        w.cell(all, r, 6, QString::number(rec.packets));
+        w.cell(all, r, 7, rec.heard ? dateTimeText(rec.lastHeardMs) : QStringLiteral("never"));
+        w.cell(all, r, 8, rec.health);
         if (progress && !progress(i + 1, total))
             return nullptr;
     }
@@ -554,7 +657,7 @@ std::unique_ptr<QTextDocument> HandoverDocument(const InspectorModel &model, con
     return doc;
 }
 
-ExportResult PrintHandoverReport(const InspectorModel &model, const ReportContext &context, QPagedPaintDevice &device,
+ExportResult PrintHandoverReport(const ReportDevices &model, const ReportContext &context, QPagedPaintDevice &device,
                                  const ExportProgress &progress)
 {
     ExportResult result;
@@ -605,7 +708,7 @@ ExportResult PrintHandoverReport(const InspectorModel &model, const ReportContex
     return result;
 }
 
-ExportResult WriteHandoverReport(const InspectorModel &model, const ReportContext &context, const QString &path,
+ExportResult WriteHandoverReport(const ReportDevices &model, const ReportContext &context, const QString &path,
                                  const ExportProgress &progress)
 {
     ExportResult result = RefuseExportTarget(path);

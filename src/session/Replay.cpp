@@ -40,7 +40,7 @@ struct Head
     RecordedLog::Kind kind = RecordedLog::Kind::Unknown;
 };
 
-Head openHead(const QString &path, QString *error)
+Head openHead(const QString &path, QString *error, const std::optional<ReplayRange> &range)
 {
     Head h;
     QString why;
@@ -49,10 +49,31 @@ Head openHead(const QString &path, QString *error)
         *error = why;
         return h;
     }
-    QByteArray head = file->read(Replay::HeadBytes);
-    // A log saved again by an editor may have gained a UTF-8 byte-order mark.
-    h.start = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    head.remove(0, h.start);
+    QByteArray head;
+    if (range) {
+        // The part must still be where it was: in the file, and beginning at
+        // a record (after a line end), or the file was cut or replaced since.
+        const qint64 size = file->size();
+        bool whole = range->from >= 0 && range->from < range->to && range->to <= size;
+        if (whole && range->from > 0) {
+            file->seek(range->from - 1);
+            char before = 0;
+            whole = file->getChar(&before) && before == '\n';
+        }
+        if (!whole) {
+            *error = QStringLiteral("The file no longer holds those records where they were: it was cut, cleared or "
+                                    "replaced since.");
+            return h;
+        }
+        file->seek(range->from);
+        head = file->read(qMin(Replay::HeadBytes, range->to - range->from));
+        h.start = range->from;
+    } else {
+        head = file->read(Replay::HeadBytes);
+        // A log saved again by an editor may have gained a UTF-8 byte-order mark.
+        h.start = head.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        head.remove(0, h.start);
+    }
     const RecordedLog::Kind kind = RecordedLog::detect(head);
     if (kind == RecordedLog::Kind::Unknown) {
         *error = QStringLiteral("It is neither a traffic log of this tool (quoted records with the date and time) "
@@ -76,14 +97,14 @@ Head openHead(const QString &path, QString *error)
 }
 } // namespace
 
-bool Replay::probe(const QString &path, QString *error)
+bool Replay::probe(const QString &path, QString *error, const std::optional<ReplayRange> &range)
 {
-    return openHead(path, error).file != nullptr;
+    return openHead(path, error, range).file != nullptr;
 }
 
-bool Replay::start(const QString &path, double speed, QString *error)
+bool Replay::start(const QString &path, double speed, QString *error, const std::optional<ReplayRange> &range)
 {
-    Head head = openHead(path, error);
+    Head head = openHead(path, error, range);
     if (!head.file)
         return false;
     stop();
@@ -94,8 +115,9 @@ bool Replay::start(const QString &path, double speed, QString *error)
         // The order of day and month from the file's own dates, before the
         // first record is dated (read until it is settled, within bounds).
         file->seek(head.start);
+        const qint64 end = range ? range->to : file->size();
         for (qint64 scanned = 0; scanned < DateScanBytes && !m_reader->dateOrderSettled();) {
-            const QByteArray piece = file->read(ChunkBytes * 4);
+            const QByteArray piece = file->read(qMin(ChunkBytes * 4, end - file->pos()));
             if (piece.isEmpty())
                 break;
             m_reader->settleDateOrder(piece);
@@ -103,7 +125,9 @@ bool Replay::start(const QString &path, double speed, QString *error)
         }
     }
     file->seek(head.start);
-    m_size = file->size();
+    m_end = range ? range->to : file->size();
+    m_size = m_end - head.start;
+    m_ranged = range.has_value();
     m_file = std::move(file);
     m_path = path;
     m_eof = false;
@@ -231,7 +255,9 @@ bool Replay::readMore()
 {
     if (m_eof || !m_file)
         return false;
-    const QByteArray chunk = m_file->read(ChunkBytes);
+    // A part of a file is read to the part's end, a file to its end.
+    const QByteArray chunk =
+        m_ranged ? m_file->read(qBound<qint64>(0, m_end - m_file->pos(), ChunkBytes)) : m_file->read(ChunkBytes);
     if (chunk.isEmpty()) {
         m_eof = true;
         m_reader->finish(m_queue);

@@ -22,6 +22,14 @@ namespace tavik {
 
 class RepeaterSession;
 
+// A part of a traffic log, in bytes: [from, to). A visit's records are such a
+// part; it must still begin at a record (the file was not cut or replaced).
+struct ReplayRange
+{
+    qint64 from = 0;
+    qint64 to = 0;
+};
+
 // The speeds offered for a replay, with their factors (MaxSpeed: as fast as it goes).
 inline const QList<std::pair<QString, double>> ReplaySpeeds = {
     {QStringLiteral("1x"), 1},     {QStringLiteral("2x"), 2},  {QStringLiteral("10x"), 10},
@@ -53,9 +61,11 @@ public:
     // log or a capture, with a line that reads as a sniffer record within its
     // first HeadBytes. False, with the reason, when not.
     static constexpr qint64 HeadBytes = 64 * 1024;
-    static bool probe(const QString &path, QString *error);
+    // range: only that part of the file.
+    static bool probe(const QString &path, QString *error, const std::optional<ReplayRange> &range = std::nullopt);
     // Opens the file and starts; false, with the reason, when probe() refuses it.
-    bool start(const QString &path, double speed, QString *error);
+    bool start(const QString &path, double speed, QString *error,
+               const std::optional<ReplayRange> &range = std::nullopt);
     void stop();
     void setPaused(bool paused);
     void setSpeed(double speed);
@@ -105,6 +115,8 @@ private:
     std::unique_ptr<RecordedLog> m_reader;
     QString m_path;
     qint64 m_size = 0;
+    qint64 m_end = 0; // where the part replayed ends in the file
+    bool m_ranged = false;
     bool m_eof = false;
     QList<RecordedLog::Record> m_queue;
     qsizetype m_head = 0; // first record of the queue not replayed yet

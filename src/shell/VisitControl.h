@@ -32,6 +32,8 @@ public:
                  QWidget *owner);
 
     const VisitBook &book() const { return m_book; }
+    // The traffic log's size now, noted as a live visit begins.
+    void setLogSize(std::function<qint64()> logSize) { m_book.setLogSize(std::move(logSize)); }
     // The visit going on, else the one that ended last.
     const std::optional<Visit> &latest() const { return m_book.current() ? m_book.current() : m_book.last(); }
 

@@ -152,12 +152,13 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
     m_visitControl =
         new VisitControl(m_env, *m_toolSettings, m_statusLine, {ui->NewVisit, ui->VisitDetails, ui->EndVisit}, this);
+    m_visitControl->setLogSize([this] { return logSize(); });
     m_archiveControl = new ArchiveControl(
         m_env, *m_toolSettings,
         [this](const Visit &visit) {
             // Up to date, not as of the last tick.
             m_inspectorModel->refresh(m_session.clockMs());
-            return SnapshotVisit(visit.id, visit, *m_inspectorModel, m_state.Zones, listenedMs(visit));
+            return SnapshotVisit(visit.id, visit, *m_inspectorModel, m_state.Zones, listenedMs(visit), logSize());
         },
         [this] { return m_visitControl->book().current(); }, this);
 
@@ -476,6 +477,13 @@ void frmMain::showLogging()
 {
     const LoggingText logging = LoggingStatus(m_state.LogSetting == QLatin1String("Y"), m_session.logPath());
     m_statusLine->setLogging(logging.text, logging.toolTip);
+}
+
+qint64 frmMain::logSize() const
+{
+    // Written a record at a time and closed after each: its size is where the next one goes.
+    const QFileInfo log(m_session.logPath());
+    return log.exists() ? log.size() : 0;
 }
 
 qint64 frmMain::listenedMs(const std::optional<Visit> &visit) const

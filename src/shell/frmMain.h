@@ -180,6 +180,7 @@ private:
     void ReconnectAutomatically_Toggled(bool on);
     void showLogging();
     // The visit's time spent listening, as the health knows it now.
+    qint64 logSize() const;
     qint64 listenedMs(const std::optional<Visit> &visit) const;
     void ApplySerialSettings();
     void setFunctionButtonsEnabled(bool enabled);

@@ -68,7 +68,7 @@ QString VisitTitle(const Visit &visit, const QLocale &locale)
 void VisitBook::begin(const VisitDetails &details, const QDateTime &now)
 {
     end(now);
-    m_current = Visit{details, {}, now, {}, QUuid::createUuid()};
+    m_current = Visit{details, {}, now, {}, QUuid::createUuid(), m_logSize ? m_logSize() : -1};
 }
 
 bool VisitBook::setDetails(const VisitDetails &details)
@@ -126,6 +126,7 @@ void VisitBook::replayStarted(const VisitSource &source, const QDateTime &now)
     // The details of what is replayed are not this visit's: a replay starts bare.
     begin({}, now);
     m_current->source = source;
+    m_current->logFrom = -1;
 }
 
 void VisitBook::replayEnded(const QDateTime &now)

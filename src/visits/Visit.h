@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace tavik {
@@ -48,6 +49,9 @@ struct Visit
     QDateTime start;
     QDateTime end; // invalid while it goes on
     QUuid id = {}; // made when it begins; the archive keeps it under this
+    // The size of the traffic log when it began: its records follow from
+    // there. Unknown (negative) for a replay, which writes none.
+    qint64 logFrom = -1;
 
     bool isReplay() const { return source.kind == VisitSource::Replay; }
     bool isOpen() const { return !end.isValid(); }
@@ -97,7 +101,11 @@ public:
     void replayStarted(const VisitSource &source, const QDateTime &now);
     void replayEnded(const QDateTime &now);
 
+    // The size of the traffic log now, noted as a live visit begins; none: not noted.
+    void setLogSize(std::function<qint64()> logSize) { m_logSize = std::move(logSize); }
+
 private:
+    std::function<qint64()> m_logSize;
     std::optional<Visit> m_current;
     std::optional<Visit> m_last;
     std::optional<qint64> m_idAskedMs;

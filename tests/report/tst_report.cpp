@@ -48,6 +48,7 @@ private Q_SLOTS:
     void readBack();
     void withoutZoneTableOrVisit();
     void sinceTheLastVisit();
+    void keptVisitReadsAsItWasSaved();
     void cancelledOrRefused();
     void listeningTime_data();
     void listeningTime();
@@ -192,6 +193,67 @@ void TestReport::sinceTheLastVisit()
     c.sinceLast.reset();
     QVERIFY(WriteHandoverReport(site.model, c, path).ok);
     QVERIFY(!ReadPdf(path).text.contains(QStringLiteral("Since the last visit")));
+}
+
+void TestReport::keptVisitReadsAsItWasSaved()
+{
+    // A visit opened again from the archive reports what the inspector showed
+    // when it was saved: the same devices, levels, health and counts.
+    REQUIRE_PDFTOTEXT();
+    HeardSite site;
+    site.hear("1A2B3", 0, -60, '1', "080"); // low battery
+    site.hear("1A2B3", 30, -64, '2');
+    site.hear("1A2B3", 4000, -61, '1');
+    site.hear("9A001", 5, -88);         // weak, and silent long since: overdue
+    site.hear("55555", 4100, -70, '2'); // not learned
+    site.zone(1, "1A2B3", QStringLiteral("Front door"));
+    site.zone(2, "9A001", QStringLiteral("Store, \"back\""));
+    site.model.refresh(T0() + 4200 * 1000);
+    ReportContext c = context({QStringLiteral("Quay"), {}, QStringLiteral("R. Lind"), {}, QStringLiteral("0A")});
+    c.visit->end = QDateTime::fromMSecsSinceEpoch(T0() + 4200 * 1000);
+    const ArchivedVisit kept = SnapshotVisit(QUuid::createUuid(), *c.visit, site.model, site.s.Zones, c.listenedMs);
+    ReportContext again = ArchivedReportContext(kept);
+    again.producer = c.producer;
+    again.written = c.written;
+
+    QTemporaryDir dir;
+    const QString live = dir.filePath(QStringLiteral("live.pdf"));
+    const QString archived = dir.filePath(QStringLiteral("archived.pdf"));
+    QVERIFY(WriteHandoverReport(site.model, c, live).ok);
+    QVERIFY(WriteHandoverReport(ReportDevicesOf(kept), again, archived).ok);
+    const QString a = ReadPdf(live).text;
+    const QString b = ReadPdf(archived).text;
+    auto section = [](const QString &text, const QString &from, const QString &to) {
+        const qsizetype start = text.indexOf(from);
+        return start < 0 ? QString() : text.mid(start, text.indexOf(to, start) - start);
+    };
+    // The same words; the lines a reader extracts run in the order of the
+    // page, which a longer summary moves.
+    auto words = [&](const QString &text, const QString &from, const QString &to) {
+        QStringList lines;
+        for (const QString &line : section(text, from, to).split(QLatin1Char('\n'))) {
+            const QString l = line.trimmed(); // a page break reads as a form feed
+            if (!l.isEmpty() && !l.startsWith(QStringLiteral("Page ")) && l != QStringLiteral("Handover report: Quay"))
+                lines << l;
+        }
+        lines.sort();
+        return lines;
+    };
+    for (const auto &[from, to] : {std::pair{QStringLiteral("Site"), QStringLiteral("Summary")},
+                                   std::pair{QStringLiteral("The weakest five"), QStringLiteral("Level classes")},
+                                   std::pair{QStringLiteral("All devices"), QStringLiteral("Handed over")}}) {
+        const QStringList want = words(a, from, to);
+        QVERIFY2(want.size() > 5 && want == words(b, from, to),
+                 qPrintable(want.join(QLatin1Char('|')) + QStringLiteral("\n----\n") +
+                            words(b, from, to).join(QLatin1Char('|'))));
+    }
+    for (const QString &line :
+         {QStringLiteral("Devices: 3"), QStringLiteral("OK: 0"),
+          QStringLiteral("Warnings (tamper, low battery, supervision): 1"), QStringLiteral("Overdue: 1"),
+          QStringLiteral("Not learned: 1"), QStringLiteral("Weak (average level Bad): 1")}) {
+        QVERIFY2(a.contains(line), qPrintable(line + QStringLiteral(" in\n") + a));
+        QVERIFY2(b.contains(line), qPrintable(line + QStringLiteral(" in\n") + b));
+    }
 }
 
 void TestReport::cancelledOrRefused()
