@@ -459,8 +459,8 @@ QList<VisitSummary> Archive::visitsOf(const QString &site)
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT v.id, v.started_ms, v.ended_ms, v.technician, v.device_count, v.problem_count, "
-                             "v.source_kind FROM visits v JOIN sites s ON s.id = v.site_id WHERE s.name = ? "
-                             "ORDER BY v.started_ms DESC"));
+                             "v.source_kind, v.log_from, v.log_to FROM visits v JOIN sites s ON s.id = v.site_id "
+                             "WHERE s.name = ? ORDER BY v.started_ms DESC"));
     q.addBindValue(storable(site));
     if (!q.exec()) {
         m_error = problem(QStringLiteral("The visits cannot be read"), q.lastError());
@@ -469,7 +469,7 @@ QList<VisitSummary> Archive::visitsOf(const QString &site)
     while (q.next())
         list.append({QUuid::fromString(q.value(0).toString()), fromMs(q.value(1)), fromMs(q.value(2)),
                      q.value(3).toString(), q.value(4).toInt(), q.value(5).toInt(),
-                     q.value(6).toInt() == int(VisitSource::Replay)});
+                     q.value(6).toInt() == int(VisitSource::Replay), q.value(7).toLongLong(), q.value(8).toLongLong()});
     return list;
 }
 

@@ -41,6 +41,8 @@ struct VisitSummary
     int devices = 0;
     int problems = 0; // devices whose health was not OK
     bool replay = false;
+    qint64 logFrom = -1; // its records in the traffic log: [from, to) in bytes; unknown when negative
+    qint64 logTo = -1;
 };
 
 // A site's visits as CSV (UTF-8 with its byte-order mark, RFC 4180, the

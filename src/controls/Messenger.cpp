@@ -1,5 +1,7 @@
 #include "controls/Messenger.h"
 
+#include "common/Version.h"
+
 namespace tavik {
 
 QMessageBox::StandardButton Messenger::ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
@@ -23,6 +25,11 @@ QWidget *Messenger::tell(QWidget *parent, QMessageBox::Icon icon, const QString 
     box->setWindowModality(Qt::WindowModal);
     box->show();
     return box;
+}
+
+QString ProducerText()
+{
+    return QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text));
 }
 
 } // namespace tavik

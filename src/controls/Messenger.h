@@ -23,5 +23,7 @@ public:
 };
 
 inline const QString AppTitle = QStringLiteral("Corvane - Tavik Diagnostic Tool");
+// The tool and its version, as a report names what wrote it.
+QString ProducerText();
 
 } // namespace tavik

@@ -3,6 +3,7 @@
 #include "controls/Messenger.h"
 #include "files/ToolSettings.h"
 #include "presentation/InspectorExport.h"
+#include "report/HandoverReport.h"
 #include "view/SitesWindow.h"
 #include "view/WindowPlacement.h"
 
@@ -146,6 +147,8 @@ void ArchiveControl::showSites()
                 .filePath(ExportFileName(site, m_env.now().date(), QStringLiteral("history"), QStringLiteral("csv")));
         };
         env.saved = [this](const QString &file) { Q_EMIT exportSaved(file); };
+        env.openReport = [this](const QUuid &id) { openReport(id); };
+        env.replayVisit = [this](const QUuid &id) { replayVisit(id); };
         m_sites = new SitesWindow(*archive, std::move(env), m_owner);
         m_sites->setAttribute(Qt::WA_DeleteOnClose);
         PlaceBeside(m_sites, m_owner);
@@ -185,6 +188,55 @@ void ArchiveControl::saveCurrent()
         save(m_snapshot(*visit));
 }
 
+void ArchiveControl::replayVisit(const QUuid &id)
+{
+    Archive *archive = local();
+    const std::optional<ArchivedVisit> visit = archive ? archive->visit(id) : std::nullopt;
+    if (!visit)
+        return;
+    if (visit->source.kind == VisitSource::Replay || visit->logFrom < 0 || visit->logTo <= visit->logFrom) {
+        m_env.messenger->tell(m_sites ? static_cast<QWidget *>(m_sites) : m_owner, QMessageBox::Information,
+                              QStringLiteral("The traffic log holds no records of this visit (it was a replay, or "
+                                             "the log was off)."));
+        return;
+    }
+    m_replayingKept = m_startReplay && m_startReplay({visit->logFrom, visit->logTo});
+}
+
+void ArchiveControl::openReport(const QUuid &id)
+{
+    Archive *archive = local();
+    const std::optional<ArchivedVisit> visit = archive ? archive->visit(id) : std::nullopt;
+    QWidget *parent = m_sites ? static_cast<QWidget *>(m_sites) : m_owner;
+    if (!visit) {
+        m_env.messenger->tell(parent, QMessageBox::Warning,
+                              QStringLiteral("The visit cannot be read from the archive. %1")
+                                  .arg(archive ? archive->lastError() : m_lastError));
+        return;
+    }
+    const QString suggested = QDir(m_settings.exportFolderOr(m_env.folder))
+                                  .filePath(ExportFileName(SiteText(visit->details), visit->start.date(),
+                                                           QStringLiteral("report"), QStringLiteral("pdf")));
+    const QString path =
+        m_env.chooseSaveFile(parent, QStringLiteral("Open Report"), suggested, QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    ReportContext context = ArchivedReportContext(*visit);
+    context.producer = ProducerText();
+    context.written = m_env.now();
+    context.locale = m_env.locale;
+    if (const std::optional<ArchivedVisit> last =
+            archive->lastVisitBefore(SiteText(visit->details), visit->start, visit->id))
+        context.sinceLast = CompareVisits(*last, *visit);
+    const ExportResult result = WriteHandoverReport(ReportDevicesOf(*visit), context, path);
+    if (!result.ok)
+        m_env.messenger->tell(
+            parent, QMessageBox::Warning,
+            QStringLiteral("\"%1\" was not written. %2").arg(QDir::toNativeSeparators(path), result.error));
+    else
+        Q_EMIT exportSaved(path);
+}
+
 std::optional<VisitComparison> ArchiveControl::sinceLastVisit(const Visit &visit)
 {
     if (visit.details.site.trimmed().isEmpty())
@@ -209,6 +261,9 @@ void ArchiveControl::visitEnded(const Visit &visit)
                 QStringLiteral("The visit of %1 was saved to the site archive.").arg(SiteText(visit.details)));
         return;
     }
+    // A kept visit replayed is kept already.
+    if (std::exchange(m_replayingKept, false))
+        return;
     const std::optional<VisitDetails> details =
         m_env.editVisit(m_owner, VisitDialogPurpose::KeepReplay, visit.details, m_settings.usedSites());
     if (!details)

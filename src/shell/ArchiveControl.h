@@ -12,6 +12,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ServerSender.h"
+#include "session/Replay.h"
 #include "shell/ShellEnvironment.h"
 #include "view/SitesWindow.h"
 
@@ -58,6 +59,12 @@ public:
     std::optional<VisitComparison> sinceLastVisit(const Visit &visit);
 
     void visitEnded(const Visit &visit);
+    // Replays the records of a part of the traffic log; false when it did not start.
+    using ReplayStarter = std::function<bool(const ReplayRange &range)>;
+    void setReplayStarter(ReplayStarter starter) { m_startReplay = std::move(starter); }
+    // From the Sites window: a kept visit's records replayed from the log, its report written again.
+    void replayVisit(const QUuid &id);
+    void openReport(const QUuid &id);
     // Visit > Sites...: the archive's window, made once, raised after.
     void showSites();
     SitesWindow *sitesWindow() const { return m_sites; }
@@ -88,6 +95,8 @@ private:
     QString m_password;           // this run's, typed when the password file has none
     bool m_passwordAsked = false; // asked once per run and server
     QString m_sendError;
+    ReplayStarter m_startReplay;
+    bool m_replayingKept = false; // a kept visit's records: not asked to be kept again
     QPointer<SitesWindow> m_sites;
     bool m_openFailed = false;
     QString m_lastError; // said once, not at every minute

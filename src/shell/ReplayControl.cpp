@@ -22,7 +22,8 @@ ReplayControl::ReplayControl(Replay &replay, ReplayBar *bar, Messenger &messenge
     connect(m_bar, &ReplayBar::speedChosen, &m_replay, &Replay::setSpeed);
 }
 
-bool ReplayControl::start(const QString &path, double speed, std::optional<qsizetype> heldDevices)
+bool ReplayControl::start(const QString &path, double speed, std::optional<qsizetype> heldDevices,
+                          const std::optional<ReplayRange> &range)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QString error;
@@ -32,7 +33,7 @@ bool ReplayControl::start(const QString &path, double speed, std::optional<qsize
         return false;
     };
     // A file that cannot be replayed changes nothing, a replay running included.
-    if (!Replay::probe(path, &error))
+    if (!Replay::probe(path, &error, range))
         return refuse();
     // A replay starts from empty tables: added to what they hold, it would
     // count packets twice or mix two sites.
@@ -46,7 +47,7 @@ bool ReplayControl::start(const QString &path, double speed, std::optional<qsize
         return false;
     m_replay.stop();
     Q_EMIT clearRequested();
-    if (!m_replay.start(path, speed, &error))
+    if (!m_replay.start(path, speed, &error, range))
         return refuse();
     // The factor in use, also one the list does not offer (--speed 3).
     m_bar->showSpeed(m_replay.speed(), QStringLiteral("%1x").arg(m_locale.toString(m_replay.speed())));

@@ -28,7 +28,9 @@ public:
     // the devices the tables hold, or nothing when they and the lists are
     // empty. false, the technician told why, when the file cannot be
     // replayed; false when the technician keeps the tables.
-    bool start(const QString &path, double speed, std::optional<qsizetype> heldDevices);
+    // range: only that part of the file (a kept visit's records).
+    bool start(const QString &path, double speed, std::optional<qsizetype> heldDevices,
+               const std::optional<ReplayRange> &range = std::nullopt);
 
 Q_SIGNALS:
     // Yes to a clean start: the tables and lists are to be emptied now.

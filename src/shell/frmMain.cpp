@@ -161,6 +161,15 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
             return SnapshotVisit(visit.id, visit, *m_inspectorModel, m_state.Zones, listenedMs(visit), logSize());
         },
         [this] { return m_visitControl->book().current(); }, this);
+    m_archiveControl->setReplayStarter([this](const ReplayRange &range) {
+        // Not over a live connection: the replay would mix with the traffic.
+        if (m_session.isOpen()) {
+            m_env.messenger->tell(this, QMessageBox::Information,
+                                  QStringLiteral("Disconnect first: a replay does not run beside a connection."));
+            return false;
+        }
+        return startReplay(m_session.logPath(), 1, range);
+    });
 
     wireHandlers();
     startUp();
@@ -561,7 +570,7 @@ void frmMain::ReplayLog_Click()
         startReplay(path, 1);
 }
 
-bool frmMain::startReplay(const QString &path, double speed)
+bool frmMain::startReplay(const QString &path, double speed, const std::optional<ReplayRange> &range)
 {
     if (m_session.isOpen())
         return false;
@@ -570,7 +579,8 @@ bool frmMain::startReplay(const QString &path, double speed)
     return m_replayControl->start(
         path, speed,
         held ? std::optional<qsizetype>(qMax<qsizetype>(m_state.Devices.deviceCount(), m_state.Health.devices().size()))
-             : std::nullopt);
+             : std::nullopt,
+        range);
 }
 
 void frmMain::setReplaying(bool replaying)
@@ -902,9 +912,7 @@ void frmMain::DeviceInspector_Click()
         env.choosePrinter = m_env.choosePrinter;
         env.reportContext = [this] {
             const std::optional<Visit> &visit = m_visitControl->latest();
-            ReportContext context{visit, listenedMs(visit),
-                                  QStringLiteral("%1 %2").arg(AppTitle, QLatin1String(AppVersion::Text)),
-                                  QDateTime::currentDateTime(), m_env.locale};
+            ReportContext context{visit, listenedMs(visit), ProducerText(), QDateTime::currentDateTime(), m_env.locale};
             if (visit)
                 context.sinceLast = m_archiveControl->sinceLastVisit(*visit);
             return context;

@@ -105,7 +105,7 @@ public:
 
     // Replays a recorded log (see Replay); false, and the user told why, when
     // the file cannot be replayed. speed: a factor, or Replay::MaxSpeed.
-    bool startReplay(const QString &path, double speed);
+    bool startReplay(const QString &path, double speed, const std::optional<ReplayRange> &range = std::nullopt);
     Replay &replay() { return *m_replay; }
 
     // The device inspector's table, kept up to date at every refresh tick,

@@ -33,6 +33,9 @@ QTableWidget *table(QWidget *parent, const char *name, const QString &accessible
     return t;
 }
 
+constexpr int VisitIdRole = Qt::UserRole + 1;
+constexpr int HasRecordsRole = Qt::UserRole + 2;
+
 QTableWidgetItem *item(const QString &text, const QVariant &sortKey = {})
 {
     auto *i = new QTableWidgetItem(text);
@@ -67,6 +70,12 @@ SitesWindow::SitesWindow(Archive &archive, SitesEnvironment env, QWidget *parent
     m_export = new QPushButton(QStringLiteral("&Export History CSV..."), this);
     m_export->setObjectName(QStringLiteral("exportHistory"));
     m_export->setToolTip(QStringLiteral("The chosen site's visits as a CSV file"));
+    m_report = new QPushButton(QStringLiteral("Open &Report..."), this);
+    m_report->setObjectName(QStringLiteral("openVisitReport"));
+    m_report->setToolTip(QStringLiteral("The chosen visit's handover report, as it was saved, written to a PDF file"));
+    m_replay = new QPushButton(QStringLiteral("Re&play Visit"), this);
+    m_replay->setObjectName(QStringLiteral("replayVisit"));
+    m_replay->setToolTip(QStringLiteral("The chosen visit's records replayed from the traffic log"));
     auto *close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("sitesClose"));
 
@@ -79,6 +88,8 @@ SitesWindow::SitesWindow(Archive &archive, SitesEnvironment env, QWidget *parent
     split->setStretchFactor(1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_summary, 1);
+    buttons->addWidget(m_report);
+    buttons->addWidget(m_replay);
     buttons->addWidget(m_export);
     buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
@@ -91,6 +102,15 @@ SitesWindow::SitesWindow(Archive &archive, SitesEnvironment env, QWidget *parent
     connect(m_filter, &QLineEdit::textChanged, this, &SitesWindow::filter);
     connect(m_sites, &QTableWidget::itemSelectionChanged, this, &SitesWindow::showVisits);
     connect(m_export, &QPushButton::clicked, this, &SitesWindow::exportHistory);
+    connect(m_visits, &QTableWidget::itemSelectionChanged, this, &SitesWindow::visitChosen);
+    connect(m_report, &QPushButton::clicked, this, [this] {
+        if (!currentVisit().isNull() && m_env.openReport)
+            m_env.openReport(currentVisit());
+    });
+    connect(m_replay, &QPushButton::clicked, this, [this] {
+        if (!currentVisit().isNull() && m_env.replayVisit)
+            m_env.replayVisit(currentVisit());
+    });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     resize(820, 460);
     reload();
@@ -151,7 +171,10 @@ void SitesWindow::showVisits()
     m_visits->setRowCount(int(visits.size()));
     for (int row = 0; row < visits.size(); ++row) {
         const VisitSummary &v = visits.at(row);
-        m_visits->setItem(row, 0, item(m_env.locale.toString(v.start, QLocale::ShortFormat)));
+        QTableWidgetItem *start = item(m_env.locale.toString(v.start, QLocale::ShortFormat));
+        start->setData(VisitIdRole, v.id);
+        start->setData(HasRecordsRole, !v.replay && v.logTo > v.logFrom && v.logFrom >= 0);
+        m_visits->setItem(row, 0, start);
         m_visits->setItem(
             row, 1,
             item(v.end.isValid() ? m_env.locale.toString(v.end, QLocale::ShortFormat) : QStringLiteral("going on")));
@@ -169,6 +192,37 @@ void SitesWindow::showVisits()
         m_visits->sortItems(0, m_visits->horizontalHeader()->sortIndicatorOrder());
     m_visits->resizeColumnsToContents();
     m_export->setEnabled(!site.isEmpty());
+    if (m_visits->rowCount() > 0)
+        m_visits->selectRow(0);
+    visitChosen();
+}
+
+QUuid SitesWindow::currentVisit() const
+{
+    const QList<QTableWidgetItem *> chosen = m_visits->selectedItems();
+    for (QTableWidgetItem *i : chosen) {
+        if (i->column() == 0)
+            return i->data(VisitIdRole).toUuid();
+    }
+    return {};
+}
+
+void SitesWindow::visitChosen()
+{
+    const QUuid visit = currentVisit();
+    m_report->setEnabled(!visit.isNull());
+    bool records = false;
+    for (QTableWidgetItem *i : m_visits->selectedItems()) {
+        if (i->column() == 0)
+            records = i->data(HasRecordsRole).toBool();
+    }
+    m_replay->setEnabled(records);
+    // Said where a reader finds it, not only by a greyed button.
+    const QString why = visit.isNull() || records
+                            ? QString()
+                            : QStringLiteral("The traffic log holds no records of this visit (it was a replay, or "
+                                             "the log was off).");
+    m_replay->setAccessibleDescription(why.isEmpty() ? m_replay->toolTip() : why);
 }
 
 void SitesWindow::exportHistory()

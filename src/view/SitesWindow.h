@@ -2,7 +2,9 @@
 
 // Visit > Sites...: the site archive, every site with its number of visits
 // and the last, filtered as you type; the visits of the chosen site (date,
-// technician, devices, problems, live or replay); its history as CSV.
+// technician, devices, problems, live or replay); a visit's report opened
+// again, its records replayed from the traffic log while the log holds
+// them; the site's history as CSV.
 
 #include "archive/Archive.h"
 
@@ -28,6 +30,9 @@ struct SitesEnvironment
     std::function<QString(const QString &site)> suggestedPath;
     // An export was written to this file.
     std::function<void(const QString &path)> saved;
+    // "Open Report...", "Replay Visit": the chosen visit's.
+    std::function<void(const QUuid &visit)> openReport;
+    std::function<void(const QUuid &visit)> replayVisit;
     QLocale locale;
 };
 
@@ -43,11 +48,14 @@ public:
     QTableWidget *sites() const { return m_sites; }
     QTableWidget *visits() const { return m_visits; }
     QString currentSite() const;
+    // The chosen visit; null when none.
+    QUuid currentVisit() const;
 
 private:
     void filter(const QString &text);
     void showVisits();
     void exportHistory();
+    void visitChosen();
 
     Archive &m_archive;
     SitesEnvironment m_env;
@@ -56,6 +64,8 @@ private:
     QTableWidget *m_visits;
     QLabel *m_summary;
     QPushButton *m_export;
+    QPushButton *m_report;
+    QPushButton *m_replay;
 };
 
 } // namespace tavik

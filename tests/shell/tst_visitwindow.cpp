@@ -4,6 +4,7 @@
 
 #include "archive/ArchiveKeeper.h"
 #include "shell/ArchiveControl.h"
+#include "support/CoreSupport.h"
 #include "support/PgServer.h"
 #include "support/TestSupport.h"
 #include "view/SitesWindow.h"
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void visitsGoToTheCompanyServer();
     void reportComparesWithTheLastVisit();
     void sitesWindow();
+    void keptVisitReplayedAndReported();
     void repeaterIdFromItsReply();
 };
 
@@ -392,6 +394,68 @@ void TestVisitWindow::sitesWindow()
     QCOMPARE(lines.size(), 4); // header, two visits, the end
     QVERIFY2(lines.at(1).startsWith("\"'=Quay, \"\"north\"\"\","), lines.at(1).constData());
     QCOMPARE(f.window->statusText(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(f.saveFile)));
+}
+
+void TestVisitWindow::keptVisitReplayedAndReported()
+{
+    QVERIFY2(CanReadPdf(), "pdftotext is missing (poppler-utils): run setup.sh");
+    PtyPair pty;
+    WindowFixture f({.settings = "1,Y,ON"}); // the traffic logged
+    // Two visits of one site, each hearing its own devices.
+    const QList<QList<QByteArray>> heard{{"1A2B3"}, {"9A001", "55555"}};
+    for (const QList<QByteArray> &ids : heard) {
+        f.visitAnswer = VisitDetails{QStringLiteral("Dock"), {}, QStringLiteral("J. Smith"), {}, {}};
+        f.ui<QAction>("NewVisit")->trigger();
+        QVERIFY(f.connectTo(pty));
+        for (const QByteArray &id : ids) {
+            QVERIFY(pty.write(SnifferLine(id).line()));
+            QTRY_VERIFY(f.state.Health.device(id));
+        }
+        f.ui<QPushButton>("Command2")->click();
+    }
+    const int asks = int(f.visitAsks.size());
+    f.ui<QAction>("Sites")->trigger();
+    SitesWindow *w = f.window->archive().sitesWindow();
+    QVERIFY(w);
+    QCOMPARE(w->visits()->rowCount(), 2);
+    auto *report = control<QPushButton>(w, "openVisitReport");
+    auto *replay = control<QPushButton>(w, "replayVisit");
+    for (QWidget *button : {static_cast<QWidget *>(report), static_cast<QWidget *>(replay)})
+        QVERIFY(!QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name).isEmpty());
+
+    // The newest visit's report, as it was saved, compared with the visit before.
+    QVERIFY(report->isEnabled());
+    f.saveFile = QDir(f.dir.path()).filePath(QStringLiteral("again.pdf"));
+    QTest::mouseClick(report, Qt::LeftButton);
+    QVERIFY2(f.suggestedFile.endsWith(QStringLiteral("report.pdf")), qPrintable(f.suggestedFile));
+    const QString text = ReadPdf(f.saveFile).text;
+    for (const QString &line :
+         {QStringLiteral("Handover report"), QStringLiteral("Dock"), QStringLiteral("9A001"), QStringLiteral("55555"),
+          QStringLiteral("Since the last visit on"), QStringLiteral("Missing")})
+        QVERIFY2(text.contains(line), qPrintable(line));
+    QCOMPARE(f.window->statusText(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(f.saveFile)));
+
+    // The first visit's records replayed from the log: its devices alone, not asked to be kept again.
+    const QRect older = w->visits()->visualItemRect(w->visits()->item(1, 0));
+    QTest::mouseClick(w->visits()->viewport(), Qt::LeftButton, {}, older.center());
+    QVERIFY(replay->isEnabled());
+    QTest::mouseClick(replay, Qt::LeftButton);
+    QVERIFY(f.window->replay().isRunning());
+    f.window->replay().setSpeed(Replay::MaxSpeed);
+    QTRY_VERIFY(!f.window->replay().isRunning());
+    QVERIFY(f.state.Health.device("1A2B3"));
+    QVERIFY(!f.state.Health.device("9A001"));
+    QCOMPARE(f.window->replay().recordsDone(), 1);
+    QCOMPARE(int(f.visitAsks.size()), asks);
+    QCOMPARE(f.window->archive().local()->visitsOf(QStringLiteral("Dock")).size(), 2);
+
+    // A log cleared since: said, nothing replayed.
+    QFile log(QDir(f.dir.path()).filePath(QStringLiteral("RepeaterLog.txt")));
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.close();
+    QTest::mouseClick(replay, Qt::LeftButton);
+    QVERIFY(!f.window->replay().isRunning());
+    QVERIFY2(f.messenger.told.last().contains(QStringLiteral("no longer holds")), qPrintable(f.messenger.told.last()));
 }
 
 void TestVisitWindow::repeaterIdFromItsReply()
