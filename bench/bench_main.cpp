@@ -16,8 +16,10 @@
 #include "session/RepeaterSession.h"
 #include "session/Replay.h"
 #include "state/ModSniffer.h"
+#include "support/PgServer.h"
 #include "view/InspectorWindow.h"
 #include "view/ListBoxes.h"
+#include "view/SitesWindow.h"
 #include "view/ZoneDashboard.h"
 
 #include <QApplication>
@@ -27,7 +29,12 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QListWidget>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -455,6 +462,158 @@ void BM_ArchiveSaveSqlite(benchmark::State &state)
 }
 BENCHMARK(BM_ArchiveSaveSqlite)->Unit(benchmark::kMillisecond);
 
+// A throwaway PostgreSQL server on the loopback for the server's figures,
+// started when first needed and removed at the end.
+tavik::test::PgServer *benchServer = nullptr;
+bool serverUp()
+{
+    static bool up = false;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        up = benchServer && benchServer->start() && benchServer->sql(QStringLiteral("CREATE DATABASE bench"));
+    }
+    return up;
+}
+
+// The same visit saved to a company's PostgreSQL server over the loopback.
+void BM_ArchiveSavePostgres(benchmark::State &state)
+{
+    if (!serverUp()) {
+        state.SkipWithError(benchServer ? qPrintable(benchServer->error()) : "no server");
+        return;
+    }
+    FullSite site;
+    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
+    model.refresh(site.t0 + site.line * 7);
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive =
+        Archive::openServer({QStringLiteral("127.0.0.1"), benchServer->port(), QStringLiteral("bench"),
+                             QStringLiteral("tavik"), ServerSettings::Disable},
+                            {}, &opened);
+    if (!archive) {
+        state.SkipWithError(qPrintable(opened.message));
+        return;
+    }
+    Visit visit;
+    visit.details.site = QStringLiteral("Harbour office");
+    visit.start = QDateTime::fromMSecsSinceEpoch(site.t0);
+    visit.source.kind = VisitSource::Replay;
+    const ArchivedVisit snapshot = SnapshotVisit(QUuid::createUuid(), visit, model, site.s.Zones, 0);
+    for (auto _ : state) {
+        if (!archive->save(snapshot))
+            state.SkipWithError(qPrintable(archive->lastError()));
+    }
+    state.counters["devices"] = double(snapshot.devices.size());
+}
+BENCHMARK(BM_ArchiveSavePostgres)->Unit(benchmark::kMillisecond);
+
+// An archive of 5,000 sites, 10 visits each, 50 devices a visit: one visit
+// saved by the archive, copied in SQL. Made once, kept in the cache folder.
+QString bigArchive()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("bench-archive-5000x10x50.sqlite"));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString building = path + QStringLiteral(".part");
+    QFile::remove(building);
+    {
+        ArchiveOpen opened;
+        std::unique_ptr<Archive> archive = Archive::openFile(building, &opened);
+        if (!archive)
+            return {};
+        ArchivedVisit v;
+        v.id = QUuid::createUuid();
+        v.details = {QStringLiteral("Site 00001"), QStringLiteral("Customer"), QStringLiteral("J. Smith"), {}, {}};
+        v.source.kind = VisitSource::Live;
+        v.start = QDateTime::fromMSecsSinceEpoch(1700000000000);
+        v.end = v.start.addSecs(3600);
+        for (int d = 0; d < 50; ++d) {
+            ArchivedDevice device;
+            device.id = QByteArray::number(0x10000 + d, 16).toUpper();
+            device.type = "12";
+            device.zone = d < 48 ? d + 1 : 0;
+            device.zoneLabel = QStringLiteral("Room %1").arg(d + 1);
+            device.packets = 100;
+            device.averageLevel = -60 - d % 30;
+            device.paths[0] = {-61, -55, -70, -62};
+            device.health = d % 10 == 0 ? QStringLiteral("Low battery") : QStringLiteral("OK");
+            device.firstHeardMs = v.start.toMSecsSinceEpoch();
+            device.lastHeardMs = v.end.toMSecsSinceEpoch();
+            v.devices.append(device);
+        }
+        if (!archive->save(v))
+            return {};
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-build"));
+        db.setDatabaseName(building);
+        if (!db.open())
+            return {};
+        QSqlQuery q(db);
+        const QStringList steps{
+            QStringLiteral("PRAGMA synchronous = OFF"),
+            QStringLiteral("BEGIN"),
+            QStringLiteral("CREATE TEMP TABLE n (i INTEGER PRIMARY KEY)"),
+            QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 5000) "
+                           "INSERT INTO n SELECT i FROM c"),
+            QStringLiteral("INSERT INTO sites (id, name) SELECT printf('site-%05d', i), printf('Site %05d', i) "
+                           "FROM n WHERE i > 1"),
+            QStringLiteral("UPDATE sites SET id = 'site-00001' WHERE name = 'Site 00001'"),
+            QStringLiteral("UPDATE visits SET site_id = 'site-00001'"),
+            QStringLiteral("CREATE TEMP TABLE t AS SELECT * FROM visits"),
+            QStringLiteral("CREATE TEMP TABLE td AS SELECT * FROM visit_devices"),
+            QStringLiteral("DELETE FROM visit_devices"),
+            QStringLiteral("DELETE FROM visits"),
+            QStringLiteral("INSERT INTO visits SELECT printf('v-%05d-%02d', s.i, k.i), printf('site-%05d', s.i), "
+                           "t.customer, t.technician, t.notes, t.repeater_id, t.source_kind, t.port_number, "
+                           "t.device, t.adapter_device, t.adapter_serial, t.vendor_id, t.product_id, t.replay_file, "
+                           "t.times_estimated, t.started_ms + k.i * 31536000000, t.ended_ms + k.i * 31536000000, "
+                           "t.listened_ms, t.log_from, t.log_to, t.device_count, t.problem_count "
+                           "FROM n s, n k, t WHERE k.i <= 10"),
+            QStringLiteral("INSERT INTO visit_devices SELECT v.id, td.device_id, td.type, td.zone, td.zone_label, "
+                           "td.packets, td.average_level, td.p1_latest, td.p1_best, td.p1_worst, td.p1_median, "
+                           "td.p2_latest, td.p2_best, td.p2_worst, td.p2_median, td.interval_ms, td.health, "
+                           "td.first_heard_ms, td.last_heard_ms FROM visits v, td"),
+            QStringLiteral("COMMIT"),
+        };
+        for (const QString &step : steps) {
+            if (!q.exec(step)) {
+                qWarning("%s: %s", qPrintable(step), qPrintable(q.lastError().text()));
+                return {};
+            }
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-build"));
+    return QFile::rename(building, path) ? path : QString();
+}
+
+// Visit > Sites... on that archive: the window made, its sites and the first
+// site's visits read and shown.
+void BM_SitesWindowOpen(benchmark::State &state)
+{
+    const QString path = bigArchive();
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = path.isEmpty() ? nullptr : Archive::openFile(path, &opened);
+    if (!archive) {
+        state.SkipWithError("the archive was not made");
+        return;
+    }
+    int sites = 0;
+    for (auto _ : state) {
+        SitesWindow window(*archive, {});
+        window.show();
+        QCoreApplication::processEvents();
+        sites = window.sites()->rowCount();
+    }
+    state.counters["sites"] = sites;
+}
+BENCHMARK(BM_SitesWindowOpen)->Unit(benchmark::kMillisecond);
+
 // What one listing of the machine's ports costs: taken at Connect, and by the
 // port watcher only when a device node came or went.
 void BM_PortListing(benchmark::State &state)
@@ -472,7 +631,10 @@ int main(int argc, char **argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    tavik::test::PgServer server;
+    benchServer = &server;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    benchServer = nullptr;
     return 0;
 }

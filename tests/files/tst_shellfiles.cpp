@@ -1,6 +1,7 @@
 // The settings file and the traffic log file.
 
 #include "files/Settings.h"
+#include "files/ToolSettings.h"
 #include "files/TrafficLog.h"
 
 #include <QDir>
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void specialFilesAreRefused_data();
     void specialFilesAreRefused();
     void logFullDiskLeavesNoTornRecord();
+    void archiveServerKeptWithoutPassword_data();
+    void archiveServerKeptWithoutPassword();
 
 private:
     QString write(const QByteArray &content);
@@ -341,6 +344,44 @@ void TestShellFiles::loggingStatus()
     const LoggingText shown = LoggingStatus(logging, QStringLiteral("/data/tool/RepeaterLog.txt"));
     QCOMPARE(shown.text, text);
     QCOMPARE(shown.toolTip, toolTip);
+}
+
+void TestShellFiles::archiveServerKeptWithoutPassword_data()
+{
+    QTest::addColumn<QByteArray>("section"); // the [ArchiveServer] part of tavik-diag.ini
+    QTest::addColumn<bool>("used");
+    const QByteArray whole = "Host=db.example.com\nPort=6543\nDatabase=sites\nUser=afielding\n";
+    QTest::newRow("whole") << whole + "Tls=verify-full\n" << true;
+    QTest::newRow("TLS mode not known") << whole + "Tls=prefer\n" << false;
+    QTest::newRow("no database") << QByteArray("Host=db\nUser=a\nTls=require\n") << false;
+    QTest::newRow("port out of range") << QByteArray("Host=db\nPort=70000\nDatabase=d\nUser=a\nTls=disable\n") << false;
+}
+
+void TestShellFiles::archiveServerKeptWithoutPassword()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(bool, used);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("tavik-diag.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[ArchiveServer]\n" + section);
+    file.close();
+    ToolSettings read(path);
+    QCOMPARE(read.archiveServer().has_value(), used);
+    if (!used)
+        return;
+    QCOMPARE(read.archiveServer()->port, 6543);
+    QCOMPARE(read.archiveServer()->tls, ServerSettings::VerifyFull);
+    // Names no one chose well come back as they were; no password is kept.
+    const ServerSettings odd{QStringLiteral("db \"main\"; host=evil"), 5432, QStringLiteral("O'Brien\\sites"),
+                             QStringLiteral("a b"), ServerSettings::Disable};
+    QVERIFY(read.setArchiveServer(odd));
+    QCOMPARE(ToolSettings(path).archiveServer(), std::optional<ServerSettings>(odd));
+    QVERIFY(read.setArchiveServer(std::nullopt));
+    QVERIFY(!ToolSettings(path).archiveServer());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("ArchiveServer"));
 }
 
 QTEST_APPLESS_MAIN(TestShellFiles)

@@ -6,6 +6,7 @@
 // chart, the site archive and the about box.
 // Usage: tavik-screenshots <simulator> <output folder>
 
+#include "archive/Archive.h"
 #include "presentation/InspectorModel.h"
 #include "shell/ArchiveControl.h"
 #include "shell/SettingsDialog.h"
@@ -129,6 +130,42 @@ int main(int argc, char *argv[])
     // asked for, and pictures of its pages.
     control<QPushButton>(&w, "Command24")->click();
     QTest::qWait(1500);
+    // Last year's visit of the site, as the archive kept it, for the report
+    // to compare with: one device 9 dB stronger then, one not there yet, one
+    // heard then and gone since, a low battery then that is still there.
+    if (Archive *archive = w.archive().local(); archive && w.visits().current()) {
+        Visit lastYear = *w.visits().current();
+        lastYear.start = lastYear.start.addYears(-1);
+        lastYear.end = lastYear.start.addSecs(5400);
+        w.inspectorModel().refresh(QDateTime::currentMSecsSinceEpoch());
+        ArchivedVisit then = SnapshotVisit(QUuid::createUuid(), lastYear, w.inspectorModel(), f.state.Zones, 5400000);
+        then.start = lastYear.start;
+        QList<ArchivedDevice> kept;
+        for (int i = 0; i < then.devices.size(); ++i) {
+            ArchivedDevice d = then.devices.at(i);
+            if (i == 1)
+                continue;
+            if (i == 0 && d.averageLevel)
+                *d.averageLevel += 9;
+            for (ArchivedWarning &warning : d.warnings)
+                warning.firstMs = warning.lastMs = lastYear.start.toMSecsSinceEpoch();
+            d.firstHeardMs = d.lastHeardMs = lastYear.start.addSecs(600).toMSecsSinceEpoch();
+            kept << d;
+        }
+        ArchivedDevice gone;
+        gone.id = "5F3A1";
+        gone.type = "12";
+        gone.zone = 30;
+        gone.zoneLabel = QStringLiteral("Garage door");
+        gone.packets = 40;
+        gone.averageLevel = -74;
+        gone.health = QStringLiteral("OK");
+        gone.firstHeardMs = lastYear.start.addSecs(60).toMSecsSinceEpoch();
+        gone.lastHeardMs = lastYear.start.addSecs(5000).toMSecsSinceEpoch();
+        kept << gone;
+        then.devices = kept;
+        archive->save(then);
+    }
     control<QAction>(&w, "DeviceInspector")->trigger();
     f.saveFile = QDir(out).filePath(QStringLiteral("handover-report.pdf"));
     w.inspector()->exportReport();
