@@ -473,6 +473,28 @@ QList<VisitSummary> Archive::visitsOf(const QString &site)
     return list;
 }
 
+QList<std::pair<QDateTime, int>> Archive::levelsOf(const QString &site, const QByteArray &device, const QUuid &except,
+                                                   int limit)
+{
+    QList<std::pair<QDateTime, int>> list;
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT v.started_ms, d.average_level FROM visits v JOIN sites s ON s.id = v.site_id "
+                             "JOIN visit_devices d ON d.visit_id = v.id WHERE s.name = ? AND d.device_id = ? AND "
+                             "v.id <> ? AND d.average_level IS NOT NULL ORDER BY v.started_ms DESC LIMIT ?"));
+    q.addBindValue(storable(site));
+    q.addBindValue(storable(QString::fromLatin1(device)));
+    q.addBindValue(except.toString(QUuid::WithoutBraces));
+    q.addBindValue(limit);
+    if (!q.exec()) {
+        m_error = problem(QStringLiteral("The device's earlier levels cannot be read"), q.lastError());
+        return list;
+    }
+    while (q.next())
+        list.append({fromMs(q.value(0)), q.value(1).toInt()});
+    return list;
+}
+
 std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);

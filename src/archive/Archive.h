@@ -92,6 +92,10 @@ public:
     QList<SiteSummary> sites();
     QList<VisitSummary> visitsOf(const QString &site);
     std::optional<ArchivedVisit> visit(const QUuid &id);
+    // The device's average level at each visit of the site that heard it,
+    // other than `except`; the newest `limit` of them, newest first.
+    QList<std::pair<QDateTime, int>> levelsOf(const QString &site, const QByteArray &device, const QUuid &except = {},
+                                              int limit = 20);
     // The last visit of the site that began before `before`, other than `except`.
     std::optional<ArchivedVisit> lastVisitBefore(const QString &site, const QDateTime &before,
                                                  const QUuid &except = {});

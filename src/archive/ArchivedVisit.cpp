@@ -42,6 +42,9 @@ ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const Inspector
     // earlier visit of this run heard. A replay's tables are its own.
     const qint64 startMs = visit.source.kind == VisitSource::Live ? visit.start.toMSecsSinceEpoch() : 0;
     for (int row = 0; row < model.rowCount(); ++row) {
+        // The last visit's devices not heard in this one are not this visit's.
+        if (model.isMissing(row))
+            continue;
         const DeviceRecord *heard = model.record(row);
         if (startMs > 0 && model.zoneNumber(row) == 0 && (!heard || heard->lastHeardMs < startMs))
             continue;
@@ -153,6 +156,15 @@ VisitComparison CompareVisits(const ArchivedVisit &last, const ArchivedVisit &no
     std::sort(result.devices.begin(), result.devices.end(),
               [](const DeviceChange &x, const DeviceChange &y) { return x.id < y.id; });
     return result;
+}
+
+LastVisit LastVisitOf(const ArchivedVisit &visit)
+{
+    LastVisit last{visit.start, {}};
+    last.devices.reserve(visit.devices.size());
+    for (const ArchivedDevice &d : visit.devices)
+        last.devices.append({d.id, d.averageLevel, d.zone, d.zoneLabel, d.lastHeardMs});
+    return last;
 }
 
 } // namespace tavik

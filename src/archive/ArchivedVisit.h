@@ -4,6 +4,7 @@
 // inspector knew with its levels and warnings, and the zone table; and what
 // changed between two visits of a site.
 
+#include "presentation/InspectorModel.h"
 #include "visits/Visit.h"
 
 #include <QList>
@@ -100,10 +101,13 @@ struct VisitComparison
     QDateTime lastStart;         // the last visit's start
     QList<DeviceChange> devices; // by ID, every device of either visit
     // Weaker by this much or more is worth saying.
-    static constexpr int WeakerDb = 6;
+    static constexpr int WeakerDb = WeakerSinceLastDb;
     QList<DeviceChange> weaker() const;
     QList<DeviceChange> ofKind(DeviceChange::Kind kind) const;
 };
 VisitComparison CompareVisits(const ArchivedVisit &last, const ArchivedVisit &now);
+
+// The last visit as the inspector compares with it.
+LastVisit LastVisitOf(const ArchivedVisit &visit);
 
 } // namespace tavik

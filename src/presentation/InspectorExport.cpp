@@ -91,7 +91,8 @@ QByteArray InspectorCsv(const InspectorModel &model, const QList<int> &shownRows
             rows << row;
     }
     for (const int row : std::as_const(rows)) {
-        if (row < 0 || row >= model.rowCount())
+        // The last visit's devices not heard now are no devices of this one.
+        if (row < 0 || row >= model.rowCount() || model.isMissing(row))
             continue;
         QStringList fields;
         for (const int column : CsvColumns)

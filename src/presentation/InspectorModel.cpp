@@ -37,8 +37,8 @@ std::optional<int> pathLevel(const DeviceRecord *d, int column)
 
 int severity(unsigned problems)
 {
-    return (problems & Overdue ? 8 : 0) + (problems & Warned ? 4 : 0) + (problems & Weak ? 2 : 0) +
-           (problems & NotLearned ? 1 : 0);
+    return (problems & Missing ? 16 : 0) + (problems & Overdue ? 8 : 0) + (problems & Warned ? 4 : 0) +
+           (problems & Weak ? 2 : 0) + (problems & NotLearned ? 1 : 0);
 }
 
 QString isoTime(qint64 ms)
@@ -83,9 +83,9 @@ QVariant InspectorModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *const titles[ColumnCount] = {
-        "ID",           "Zone",    "Health",      "Type",         "Status",     "Level",
-        "History",      "Path 1",  "Path 1 best", "Path 1 worst", "Path 2",     "Path 2 best",
-        "Path 2 worst", "Packets", "First heard", "Last heard",   "Last alarm", "Interval",
+        "ID",          "Zone",        "Health",       "Type",     "Status",           "Level",        "History",
+        "Path 1",      "Path 1 best", "Path 1 worst", "Path 2",   "Path 2 best",      "Path 2 worst", "Packets",
+        "First heard", "Last heard",  "Last alarm",   "Interval", "Since last visit",
     };
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QVariant();
 }
@@ -112,7 +112,15 @@ QString InspectorModel::zoneText(int row) const
 
 int InspectorModel::zoneNumber(int row) const
 {
-    return row >= 0 && row < m_rows.size() && m_rows.at(row).zone >= 0 ? m_rows.at(row).zone + 1 : 0;
+    if (row < 0 || row >= m_rows.size())
+        return 0;
+    const RowData &r = m_rows.at(row);
+    if (r.zone >= 0)
+        return r.zone + 1;
+    // A missing device where the last visit had it.
+    if (r.missing && m_lastVisit)
+        return m_lastVisit->devices.at(m_lastById.value(r.id)).zone;
+    return 0;
 }
 
 QString InspectorModel::zoneText(const RowData &r) const
@@ -122,7 +130,82 @@ QString InspectorModel::zoneText(const RowData &r) const
         const QString &label = m_zones.ZoneLabel[size_t(zone)];
         return label.isEmpty() ? QStringLiteral("Zone %1").arg(zone + 1) : label;
     }
+    if (r.missing && m_lastVisit) {
+        const LastVisitDevice &then = m_lastVisit->devices.at(m_lastById.value(r.id));
+        if (then.zone > 0)
+            return then.zoneLabel.isEmpty() ? QStringLiteral("Zone %1").arg(then.zone) : then.zoneLabel;
+    }
     return m_zoneById.isEmpty() ? QString() : QStringLiteral("not learned");
+}
+
+std::optional<int> InspectorModel::levelChange(const RowData &r, const DeviceRecord *d) const
+{
+    if (!m_lastVisit || !d || goneSinceLast(r, d) || !m_lastById.contains(r.id))
+        return std::nullopt;
+    const std::optional<int> &then = m_lastVisit->devices.at(m_lastById.value(r.id)).averageLevel;
+    return then ? std::optional<int>(r.average - *then) : std::nullopt;
+}
+
+bool InspectorModel::goneSinceLast(const RowData &r, const DeviceRecord *d) const
+{
+    if (!m_lastVisit)
+        return false;
+    // Heard earlier in the run, not in this visit: missing as much as one never heard.
+    return r.missing || (m_lastById.contains(r.id) && (!d || d->lastHeardMs < m_lastVisit->thisVisitFromMs));
+}
+
+QString InspectorModel::sinceLastText(const RowData &r, const DeviceRecord *d) const
+{
+    if (!m_lastVisit)
+        return QString();
+    const bool notThisVisit = !d || d->lastHeardMs < m_lastVisit->thisVisitFromMs;
+    if (goneSinceLast(r, d)) {
+        const LastVisitDevice &then = m_lastVisit->devices.at(m_lastById.value(r.id));
+        const QDateTime when =
+            then.lastHeardMs > 0 ? QDateTime::fromMSecsSinceEpoch(then.lastHeardMs) : m_lastVisit->start;
+        return QStringLiteral("missing since %1").arg(when.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (!m_lastById.contains(r.id))
+        return notThisVisit ? QString() : QStringLiteral("new");
+    const std::optional<int> change = levelChange(r, d);
+    if (!change)
+        return QString();
+    return *change > 0 ? QStringLiteral("+%1 dB").arg(*change) : QStringLiteral("%1 dB").arg(*change);
+}
+
+void InspectorModel::setLastVisit(const std::optional<LastVisit> &last)
+{
+    beginResetModel();
+    m_lastVisit = last;
+    m_lastById.clear();
+    if (m_lastVisit) {
+        for (qsizetype i = 0; i < m_lastVisit->devices.size(); ++i)
+            m_lastById.insert(m_lastVisit->devices.at(i).id, i);
+    }
+    // The rows of the last visit's devices go with it.
+    m_rows.removeIf([](const RowData &r) { return r.missing; });
+    m_rowById.clear();
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rowById.insert(m_rows.at(i).id, i);
+    addMissingRows();
+    endResetModel();
+    refresh(m_nowMs);
+}
+
+void InspectorModel::addMissingRows()
+{
+    if (!m_lastVisit)
+        return;
+    for (const LastVisitDevice &then : std::as_const(m_lastVisit->devices)) {
+        if (m_rowById.contains(then.id) || then.lastHeardMs <= 0)
+            continue;
+        RowData r;
+        r.id = then.id;
+        r.missing = true;
+        update(r);
+        m_rowById.insert(r.id, int(m_rows.size()));
+        m_rows.append(std::move(r));
+    }
 }
 
 QString InspectorModel::statusText(int row) const
@@ -147,6 +230,8 @@ QString InspectorModel::healthText(int row) const
 
 QString InspectorModel::healthText(const RowData &r, const DeviceRecord *d) const
 {
+    if (r.missing)
+        return QStringLiteral("Missing");
     QStringList parts;
     if (r.problems & Overdue)
         parts << QStringLiteral("Overdue");
@@ -217,12 +302,15 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
             return classQColor(colourClassOf(r.average));
         if (column == Health && r.problems != NoProblem)
             return QColor(255, 224, 224);
+        if (column == SinceLast && (goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb))
+            return QColor(255, 224, 224);
         return QVariant();
     case Qt::ForegroundRole:
         // Dark text on the class colours, whatever the palette.
         if (column == Level && d)
             return QColor(Qt::black);
-        if (column == Health && r.problems != NoProblem)
+        if ((column == Health && r.problems != NoProblem) ||
+            (column == SinceLast && (goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb)))
             return QColor(Qt::black);
         return QVariant();
     case Qt::TextAlignmentRole:
@@ -299,6 +387,7 @@ QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int co
         return median ? DurationText(*median) : QString();
     }
     case Health: return healthText(r, d);
+    case SinceLast: return sinceLastText(r, d);
     default: return QVariant();
     }
 }
@@ -321,6 +410,13 @@ QVariant InspectorModel::sortKey(const RowData &r, const DeviceRecord *d, int co
         return median ? qlonglong(*median) : std::numeric_limits<qlonglong>::max();
     }
     case Health: return qlonglong(severity(r.problems));
+    case SinceLast: {
+        // Missing first, then the weakest change; new ones and unknown changes last.
+        if (goneSinceLast(r, d))
+            return std::numeric_limits<qlonglong>::min();
+        const std::optional<int> change = levelChange(r, d);
+        return change ? qlonglong(*change) : std::numeric_limits<qlonglong>::max();
+    }
     default: return display(r, d, column);
     }
 }
@@ -357,6 +453,7 @@ bool InspectorModel::syncRows()
         beginResetModel();
         m_rows.clear();
         m_rowById.clear();
+        addMissingRows();
         endResetModel();
     }
     QList<std::pair<QByteArray, int>> fresh;
@@ -410,6 +507,21 @@ void InspectorModel::syncZones()
 bool InspectorModel::update(RowData &r)
 {
     const DeviceRecord *d = m_health.device(r.id);
+    // A missing device heard again is a device of this visit.
+    const bool wasMissing = r.missing;
+    if (r.missing && (d || r.tableRow > 0))
+        r.missing = false;
+    if (r.missing) {
+        const int zone = m_zoneById.value(r.id, -1);
+        if (zone == r.zone && r.problems == Missing && !m_zonesChanged)
+            return false;
+        r.zone = zone;
+        r.problems = Missing;
+        r.revision = 0;
+        return true;
+    }
+    if (wasMissing)
+        r.revision = ~quint64(0);
     const Silence silence = d && !m_timesEstimated ? m_health.silence(*d, m_nowMs) : Silence::NotJudged;
     const quint64 revision = d ? d->revision : 0;
     const int zone = m_zoneById.value(r.id, -1);
@@ -458,6 +570,8 @@ void InspectorModel::refresh(qint64 nowMs)
         } else {
             flush(i);
         }
+        if (r.missing)
+            continue;
         ++counts.devices;
         counts.ok += r.problems == NoProblem;
         counts.overdue += bool(r.problems & Overdue);

@@ -14,6 +14,7 @@
 #include "presentation/RefreshCycle.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <QSortFilterProxyModel>
@@ -29,6 +30,27 @@ enum Problem : unsigned {
     Warned = 2,     // tamper, low battery or supervision, not acknowledged yet
     NotLearned = 4, // heard, and a zone table is loaded that does not hold it
     Weak = 8,       // its average level is in the Bad class
+    Missing = 16,   // heard at the site's last visit, not in this one
+};
+
+// A device this much weaker than at the site's last visit is worth saying (dB).
+inline constexpr int WeakerSinceLastDb = 6;
+
+// What the site's last visit heard, for the inspector to compare with.
+struct LastVisitDevice
+{
+    QByteArray id;
+    std::optional<int> averageLevel; // none when that visit did not hear it
+    int zone = 0;                    // 1 to 49 then; 0 when none
+    QString zoneLabel;
+    qint64 lastHeardMs = 0;
+};
+struct LastVisit
+{
+    QDateTime start;
+    QList<LastVisitDevice> devices;
+    // This visit's devices are those heard since (a live visit's start); 0: every device.
+    qint64 thisVisitFromMs = 0;
 };
 
 struct HealthCounts
@@ -70,6 +92,7 @@ public:
         LastHeard,
         LastAlarm,
         Interval,
+        SinceLast, // the level change since the site's last visit, "new", or "missing since ..."
         ColumnCount
     };
     static constexpr int KeptInView = Health + 1; // the columns that stay in view
@@ -120,6 +143,14 @@ public:
     void setOverdueLimitMs(qint64 ms);
     qint64 overdueLimitMs() const { return m_health.overdueLimitMs(); }
 
+    // The site's last visit: a column of what changed since, and a row for
+    // each device it heard that this visit has not (until it is heard).
+    // None: no earlier visit, no such column text and no such rows.
+    void setLastVisit(const std::optional<LastVisit> &last);
+    const std::optional<LastVisit> &lastVisit() const { return m_lastVisit; }
+    // A row of a device of the last visit not heard in this one.
+    bool isMissing(int row) const { return row >= 0 && row < m_rows.size() && m_rows.at(row).missing; }
+
     QString timeText(qint64 ms) const;
     // The listening time since the device of a row was last heard.
     qint64 silentMs(int row) const;
@@ -139,8 +170,13 @@ private:
         QString status;
         int average = 0;
         unsigned problems = NoProblem;
+        bool missing = false; // only the last visit heard it
     };
     bool syncRows();
+    void addMissingRows();
+    QString sinceLastText(const RowData &r, const DeviceRecord *d) const;
+    bool goneSinceLast(const RowData &r, const DeviceRecord *d) const;
+    std::optional<int> levelChange(const RowData &r, const DeviceRecord *d) const;
     void syncZones();
     bool update(RowData &r);
     QVariant display(const RowData &r, const DeviceRecord *d, int column) const;
@@ -163,6 +199,8 @@ private:
     bool m_timesEstimated = false;
     qint64 m_nowMs = 0;
     HealthCounts m_counts;
+    std::optional<LastVisit> m_lastVisit;
+    QHash<QByteArray, qsizetype> m_lastById; // index into m_lastVisit's devices
 };
 
 // The inspector's sorting and filtering: a text found in the ID, the zone or

@@ -251,6 +251,9 @@ ReportDevices ReportDevicesOf(const InspectorModel &model)
     ReportDevices r;
     r.devices.reserve(model.rowCount());
     for (int row = 0; row < model.rowCount(); ++row) {
+        // Those of the last visit not heard now: in the report's own section.
+        if (model.isMissing(row))
+            continue;
         ReportDevice d;
         d.id = model.idAt(row);
         d.zone = model.zoneNumber(row);

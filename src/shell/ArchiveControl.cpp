@@ -237,17 +237,52 @@ void ArchiveControl::openReport(const QUuid &id)
         Q_EMIT exportSaved(path);
 }
 
-std::optional<VisitComparison> ArchiveControl::sinceLastVisit(const Visit &visit)
+std::optional<ArchivedVisit> ArchiveControl::lastVisitOf(const Visit &visit)
 {
     if (visit.details.site.trimmed().isEmpty())
         return std::nullopt;
     Archive *archive = local();
     if (!archive)
         return std::nullopt;
-    const std::optional<ArchivedVisit> last = archive->lastVisitBefore(SiteText(visit.details), visit.start, visit.id);
+    return archive->lastVisitBefore(SiteText(visit.details), visit.start, visit.id);
+}
+
+std::optional<VisitComparison> ArchiveControl::sinceLastVisit(const Visit &visit)
+{
+    const std::optional<ArchivedVisit> last = lastVisitOf(visit);
     if (!last)
         return std::nullopt;
     return CompareVisits(*last, m_snapshot(visit));
+}
+
+void ArchiveControl::visitChanged(const std::optional<Visit> &visit)
+{
+    // An ended visit's comparison stays in view until the next begins.
+    if (!visit || !m_compare)
+        return;
+    const QString key = visit->id.toString() + SiteText(visit->details);
+    if (key == m_comparedFor)
+        return;
+    m_comparedFor = key;
+    const std::optional<ArchivedVisit> last = lastVisitOf(*visit);
+    std::optional<LastVisit> compared;
+    if (last) {
+        compared = LastVisitOf(*last);
+        // A live visit's devices are those heard since it began, as it is saved.
+        if (visit->source.kind != VisitSource::Replay)
+            compared->thisVisitFromMs = visit->start.toMSecsSinceEpoch();
+    }
+    if (last || m_comparing)
+        m_compare(compared);
+    m_comparing = last.has_value();
+}
+
+QList<std::pair<QDateTime, int>> ArchiveControl::levelsAcrossVisits(const Visit &visit, const QByteArray &device)
+{
+    if (visit.details.site.trimmed().isEmpty())
+        return {};
+    Archive *archive = local();
+    return archive ? archive->levelsOf(SiteText(visit.details), device, visit.id) : QList<std::pair<QDateTime, int>>();
 }
 
 void ArchiveControl::visitEnded(const Visit &visit)

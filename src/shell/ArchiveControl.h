@@ -54,6 +54,15 @@ public:
     int waiting();
     bool sending() const { return m_sender && m_sender->busy(); }
 
+    // The last visit of the visit's site before it; none for an unnamed site,
+    // a site without an earlier visit, or without an archive.
+    std::optional<ArchivedVisit> lastVisitOf(const Visit &visit);
+    // The inspector compares with the last visit of the visit going on: told
+    // when that changes (a visit begins, or is named).
+    void setCompare(std::function<void(const std::optional<LastVisit> &)> compare) { m_compare = std::move(compare); }
+    void visitChanged(const std::optional<Visit> &visit);
+    // A device's average level at the site's earlier visits, newest first.
+    QList<std::pair<QDateTime, int>> levelsAcrossVisits(const Visit &visit, const QByteArray &device);
     // What changed since the last visit of the visit's site in the archive;
     // nothing for an unnamed site, or a site without an earlier visit.
     std::optional<VisitComparison> sinceLastVisit(const Visit &visit);
@@ -96,6 +105,9 @@ private:
     bool m_passwordAsked = false; // asked once per run and server
     QString m_sendError;
     ReplayStarter m_startReplay;
+    std::function<void(const std::optional<LastVisit> &)> m_compare;
+    QString m_comparedFor; // the visit and site the inspector compares for
+    bool m_comparing = false;
     bool m_replayingKept = false; // a kept visit's records: not asked to be kept again
     QPointer<SitesWindow> m_sites;
     bool m_openFailed = false;

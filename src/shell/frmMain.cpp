@@ -213,7 +213,10 @@ void frmMain::wireHandlers()
     connect(m_visitControl, &VisitControl::changed, this, [this] {
         if (m_inspector)
             m_inspector->setWindowTitle(m_visitControl->inspectorTitle());
+        m_archiveControl->visitChanged(m_visitControl->book().current());
     });
+    m_archiveControl->setCompare(
+        [this](const std::optional<LastVisit> &last) { m_inspectorModel->setLastVisit(last); });
     // Disconnect, a drop not waited for or given up, and Quit end a live visit.
     connect(m_connection, &ConnectionController::stateChanged, this, [this](ConnectionController::State state) {
         if (state == ConnectionController::State::Disconnected)
@@ -922,6 +925,10 @@ void frmMain::DeviceInspector_Click()
             return m_visitControl->exportPath(what, suffix, m_env.folder);
         };
         env.saved = [this](const QString &path) { m_visitControl->exportSaved(path); };
+        env.levelsAcrossVisits = [this](const QByteArray &id) {
+            const std::optional<Visit> &visit = m_visitControl->latest();
+            return visit ? m_archiveControl->levelsAcrossVisits(*visit, id) : QList<std::pair<QDateTime, int>>();
+        };
         m_inspector = new InspectorWindow(*m_inspectorModel, std::move(env), this);
         m_inspector->setAttribute(Qt::WA_DeleteOnClose);
         m_inspector->setWindowTitle(m_visitControl->inspectorTitle());

@@ -208,6 +208,9 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_statusChanges = ui->statusChanges;
     m_warnings = ui->deviceWarnings;
     m_counts = ui->inspectorCounts;
+    m_acrossVisits = ui->acrossVisits;
+    m_acrossText = ui->acrossVisitsText;
+    m_acrossVisits->setEnabled(false);
 
     m_filter = new InspectorFilter(this);
     m_filter->setSourceModel(&m_model);
@@ -300,6 +303,12 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
         m_paths[p]->attachAxis(m_timeAxis);
         m_paths[p]->attachAxis(m_levelAxis);
     }
+    m_acrossLine = new QLineSeries(m_chart);
+    m_acrossLine->setName(QStringLiteral("Average of earlier visits"));
+    m_acrossLine->setPen(QPen(QColor(60, 60, 60), 1.5, Qt::DashLine));
+    m_chart->addSeries(m_acrossLine);
+    m_acrossLine->attachAxis(m_timeAxis);
+    m_acrossLine->attachAxis(m_levelAxis);
     // The view's own empty chart is released, not deleted, when it takes ours.
     QChart *empty = m_chartView->chart();
     m_chartView->setChart(m_chart);
@@ -325,6 +334,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     });
     connect(m_overdueMinutes, &QSpinBox::valueChanged, this,
             [this](int minutes) { m_model.setOverdueLimitMs(qint64(minutes) * 60 * 1000); });
+    connect(m_acrossVisits, &QCheckBox::toggled, this, &InspectorWindow::drawAcrossVisits);
     connect(m_acknowledge, &QPushButton::clicked, this, &InspectorWindow::acknowledgeSelected);
     connect(m_acknowledgeAll, &QPushButton::clicked, this, [this] { m_model.acknowledgeAll(); });
     connect(m_exportCsv, &QPushButton::clicked, this, &InspectorWindow::exportCsv);
@@ -336,6 +346,10 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, &InspectorWindow::updateCounts);
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &InspectorWindow::updateCounts);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &InspectorWindow::selectionChanged);
+    // "Since last visit" only when there is a last visit of the site to compare with.
+    auto showSinceLast = [this] { m_table->setColumnHidden(InspectorModel::SinceLast, !m_model.lastVisit()); };
+    connect(m_filter, &QAbstractItemModel::modelReset, this, showSinceLast);
+    showSinceLast();
 
     showDevice(true);
     updateCounts();
@@ -407,6 +421,7 @@ void InspectorWindow::showDevice(bool force)
         m_statusChanges->clear();
         for (QLineSeries *s : m_paths)
             s->clear();
+        showAcrossVisits({});
         m_chart->setTitle(QStringLiteral("Level over time"));
         m_chartView->setAccessibleDescription(QStringLiteral("No device selected."));
         return;
@@ -508,6 +523,45 @@ void InspectorWindow::showChart(const DeviceRecord &d, bool force)
                                                                 : description.join(QStringLiteral("; ")));
 
     m_chartId = d.id;
+    if (d.id != m_acrossId)
+        showAcrossVisits(d.id);
+    else
+        drawAcrossVisits();
+}
+
+void InspectorWindow::showAcrossVisits(const QByteArray &id)
+{
+    m_acrossId = id;
+    m_acrossAverage.reset();
+    const QList<std::pair<QDateTime, int>> levels =
+        id.isEmpty() || !m_env.levelsAcrossVisits ? QList<std::pair<QDateTime, int>>() : m_env.levelsAcrossVisits(id);
+    QStringList visits;
+    double sum = 0;
+    for (const auto &[start, level] : levels) {
+        visits << QStringLiteral("%1: %2 dBm").arg(start.toString(QStringLiteral("yyyy-MM-dd"))).arg(level);
+        sum += level;
+    }
+    if (!levels.isEmpty())
+        m_acrossAverage = sum / double(levels.size());
+    QString text;
+    if (!id.isEmpty() && m_env.levelsAcrossVisits)
+        text = levels.isEmpty() ? QStringLiteral("No earlier visit of the site heard it.")
+                                : QStringLiteral("Average at earlier visits: %1 (together %2 dBm).")
+                                      .arg(visits.join(QStringLiteral(", ")))
+                                      .arg(qRound(*m_acrossAverage));
+    m_acrossText->setText(text);
+    m_acrossText->setAccessibleName(text.isEmpty() ? QStringLiteral("Earlier visits") : text);
+    m_acrossVisits->setEnabled(m_acrossAverage.has_value());
+    drawAcrossVisits();
+}
+
+void InspectorWindow::drawAcrossVisits()
+{
+    if (m_acrossAverage && m_acrossVisits->isChecked())
+        m_acrossLine->replace(
+            {QPointF(double(m_shownFrom), *m_acrossAverage), QPointF(double(m_shownTo), *m_acrossAverage)});
+    else
+        m_acrossLine->clear();
 }
 
 void InspectorWindow::updateCounts()

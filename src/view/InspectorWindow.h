@@ -10,6 +10,7 @@
 #include "presentation/InspectorExport.h"
 #include "report/HandoverReport.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QChartView;
@@ -73,6 +75,9 @@ struct InspectorEnvironment
     std::function<QString(const QString &what, const QString &suffix)> suggestedPath;
     // An export was written to this file.
     std::function<void(const QString &path)> saved;
+    // The device's average level at the site's earlier visits, newest first;
+    // empty without an archive or an earlier visit that heard it.
+    std::function<QList<std::pair<QDateTime, int>>(const QByteArray &id)> levelsAcrossVisits;
 };
 
 // A table whose first columns stay in view while the others scroll
@@ -132,6 +137,9 @@ private:
     void selectionChanged();
     void showDevice(bool force);
     void showChart(const DeviceRecord &d, bool force);
+    // The earlier visits' levels of the device shown, and their line on the chart.
+    void showAcrossVisits(const QByteArray &id);
+    void drawAcrossVisits();
     void updateCounts();
     void acknowledgeSelected();
 
@@ -151,6 +159,11 @@ private:
     QChartView *m_chartView;
     QChart *m_chart;
     QLineSeries *m_paths[2];
+    QLineSeries *m_acrossLine;
+    QCheckBox *m_acrossVisits;
+    QLabel *m_acrossText;
+    QByteArray m_acrossId;
+    std::optional<double> m_acrossAverage;
     QLineSeries *m_bandEdges[4];
     QAreaSeries *m_bands[3];
     QDateTimeAxis *m_timeAxis;

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void filters();
     void csvExactly();
     void refusedTargets();
+    void sinceLastVisit();
 };
 
 void TestInspector::columns()
@@ -115,6 +116,7 @@ void TestInspector::columns()
         site.model.timeText(T0() + 120 * 1000) + ", 10 s ago",
         "",
         "1 min",
+        "", // no last visit to compare with
     };
     const QStringList b = {
         "BBBBB",
@@ -133,6 +135,7 @@ void TestInspector::columns()
         "1",
         site.model.timeText(T0() + 100 * 1000),
         site.model.timeText(T0() + 100 * 1000) + ", 30 s ago",
+        "",
         "",
         "",
     };
@@ -416,6 +419,62 @@ void TestInspector::exportFileNames()
     QFETCH(QString, site);
     QFETCH(QString, name);
     QCOMPARE(ExportFileName(site, QDate(2026, 12, 13), QStringLiteral("devices"), QStringLiteral("csv")), name);
+}
+
+void TestInspector::sinceLastVisit()
+{
+    Site site;
+    site.twoDevices(); // AAAAA averages -62 dBm, BBBBB -85 dBm
+    const qint64 lastYear = T0() - 365LL * 86400 * 1000;
+    LastVisit last{QDateTime::fromMSecsSinceEpoch(lastYear), {}};
+    last.devices = {
+        {"AAAAA", -54, 4, QStringLiteral("Front door"), lastYear + 60000},
+        {"DDDDD", -70, 7, QStringLiteral("Garage"), lastYear + 120000},
+        {"EEEEE", std::nullopt, 8, QStringLiteral("Learned, never heard"), 0},
+    };
+    site.model.setLastVisit(last);
+    site.model.refresh(T0() + 130 * 1000);
+    QCOMPARE(site.model.rowCount(), 3);
+    const int a = site.model.rowOf("AAAAA");
+    const int b = site.model.rowOf("BBBBB");
+    const int d = site.model.rowOf("DDDDD");
+    QVERIFY(d >= 0 && site.model.isMissing(d) && !site.model.isMissing(a));
+    QCOMPARE(site.cell(a, InspectorModel::SinceLast), QStringLiteral("-8 dB"));
+    QCOMPARE(site.cell(b, InspectorModel::SinceLast), QStringLiteral("new"));
+    QCOMPARE(site.cell(d, InspectorModel::SinceLast), QStringLiteral("missing since 2025-12-13"));
+    QCOMPARE(site.cell(d, InspectorModel::Health), QStringLiteral("Missing"));
+    QCOMPARE(site.cell(d, InspectorModel::Zone), QStringLiteral("Garage"));
+    QCOMPARE(site.model.zoneNumber(d), 7);
+    QVERIFY(!site.model.record(d));
+    // Not a device of this visit: not counted, not exported, but among the problems.
+    QCOMPARE(site.model.counts().devices, 2);
+    QVERIFY(!InspectorCsv(site.model).contains("DDDDD"));
+    InspectorFilter filter;
+    filter.setSourceModel(&site.model);
+    filter.setProblemsOnly(true);
+    QVERIFY(columnTexts(filter, InspectorModel::Id).contains(QStringLiteral("DDDDD")));
+    // Sorted by the change: missing first, then the weakest change, new ones last.
+    filter.setProblemsOnly(false);
+    filter.sort(InspectorModel::SinceLast, Qt::AscendingOrder);
+    QCOMPARE(columnTexts(filter, InspectorModel::Id),
+             (QStringList{QStringLiteral("DDDDD"), QStringLiteral("AAAAA"), QStringLiteral("BBBBB")}));
+    // Heard again: a device of this visit, on the same row.
+    site.hear("DDDDD", 125, "-73");
+    site.model.refresh(T0() + 130 * 1000);
+    QCOMPARE(site.model.rowCount(), 3);
+    QCOMPARE(site.model.rowOf("DDDDD"), d);
+    QVERIFY(!site.model.isMissing(d));
+    QCOMPARE(site.cell(d, InspectorModel::SinceLast), QStringLiteral("-3 dB"));
+    QCOMPARE(site.model.counts().devices, 3);
+    // Another site's last visit, then none: its rows go with it.
+    last.devices = {{"FFFFF", -60, 0, QString(), lastYear}};
+    site.model.setLastVisit(last);
+    QCOMPARE(site.model.rowCount(), 4);
+    QCOMPARE(site.cell(site.model.rowOf("AAAAA"), InspectorModel::SinceLast), QStringLiteral("new"));
+    site.model.setLastVisit(std::nullopt);
+    QCOMPARE(site.model.rowCount(), 3);
+    QCOMPARE(site.model.rowOf("FFFFF"), -1);
+    QCOMPARE(site.cell(site.model.rowOf("AAAAA"), InspectorModel::SinceLast), QString());
 }
 
 int main(int argc, char **argv)

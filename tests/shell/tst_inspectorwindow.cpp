@@ -13,6 +13,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineSeries>
@@ -226,14 +227,16 @@ void TestInspectorWindow::pickADevice()
     auto *view = control<QChartView>(o.inspector, "levelChart");
     QList<QLineSeries *> paths;
     for (QAbstractSeries *s : view->chart()->series()) {
-        if (auto *line = qobject_cast<QLineSeries *>(s))
+        if (auto *line = qobject_cast<QLineSeries *>(s); line && line->name().startsWith(QStringLiteral("Path")))
             paths << line;
     }
     QCOMPARE(paths.size(), 2);
     QCOMPARE(paths.at(0)->count(), 5);
     QCOMPARE(paths.at(1)->count(), 5);
     QCOMPARE(paths.at(1)->at(0).y(), -62.0);
-    QCOMPARE(view->chart()->series().size(), 5); // three colour bands below the two paths
+    // Three colour bands below the two paths, and the earlier visits' average (none here).
+    QCOMPARE(view->chart()->series().size(), 6);
+    QVERIFY(!control<QCheckBox>(o.inspector, "acrossVisits")->isEnabled());
     QVERIFY(view->accessibleDescription().contains(QStringLiteral("Path 2: 5 packets from -62 to -62 dBm")));
     auto *changes = control<QTreeWidget>(o.inspector, "statusChanges");
     QCOMPARE(changes->topLevelItemCount(), 1);

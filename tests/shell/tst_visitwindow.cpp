@@ -3,21 +3,27 @@
 // taken from its reply.
 
 #include "archive/ArchiveKeeper.h"
+#include "presentation/InspectorModel.h"
 #include "shell/ArchiveControl.h"
 #include "support/CoreSupport.h"
 #include "support/PgServer.h"
 #include "support/TestSupport.h"
+#include "view/InspectorWindow.h"
 #include "view/SitesWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QChartView>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -336,6 +342,42 @@ void TestVisitWindow::reportComparesWithTheLastVisit()
         text.contains(QStringLiteral("Since the last visit on %1").arg(QDate::currentDate().toString(Qt::ISODate))),
         qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Missing")));
+
+    // The inspector compares too: the column read through the accessibility
+    // interface, the device not heard in this visit said missing.
+    InspectorWindow *inspector = f.window->inspector();
+    QTableView *table = inspector->table();
+    QVERIFY(!table->isColumnHidden(InspectorModel::SinceLast));
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(table);
+    QAccessibleTableInterface *cells = a->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->columnDescription(InspectorModel::SinceLast), QStringLiteral("Since last visit"));
+    QStringList since;
+    for (int row = 0; row < cells->rowCount(); ++row)
+        since << cells->cellAt(row, InspectorModel::Id)->text(QAccessible::Name) + QLatin1Char('=') +
+                     cells->cellAt(row, InspectorModel::SinceLast)->text(QAccessible::Name);
+    since.sort();
+    QCOMPARE(since.join(QLatin1Char(' ')),
+             QStringLiteral("1A2B3=0 dB 9A001=missing since %1").arg(QDate::currentDate().toString(Qt::ISODate)));
+    // The device's average at the earlier visit, as a line on its chart.
+    inspector->selectDevice("1A2B3");
+    auto *across = control<QCheckBox>(inspector, "acrossVisits");
+    QTRY_VERIFY(across->isEnabled());
+    QVERIFY2(control<QLabel>(inspector, "acrossVisitsText")->text().contains(QStringLiteral("-60 dBm")),
+             qPrintable(control<QLabel>(inspector, "acrossVisitsText")->text()));
+    across->setFocus();
+    QTest::keyClick(across, Qt::Key_Space);
+    QVERIFY(across->isChecked());
+    QLineSeries *line = nullptr;
+    for (QAbstractSeries *series : control<QChartView>(inspector, "levelChart")->chart()->series()) {
+        if (series->name() == QStringLiteral("Average of earlier visits"))
+            line = qobject_cast<QLineSeries *>(series);
+    }
+    QVERIFY(line);
+    QCOMPARE(line->count(), 2);
+    QCOMPARE(line->at(0).y(), -60.0);
+    QTest::keyClick(across, Qt::Key_Space);
+    QCOMPARE(line->count(), 0);
 }
 
 void TestVisitWindow::sitesWindow()
