@@ -336,7 +336,7 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
                                                             "not set by this tool)"));
             return lines.isEmpty() ? healthText(r, d) : lines.join(QLatin1Char('\n'));
         }
-        if (column == Type) {
+        if (column == Type && !r.missing) {
             const QByteArray code = d ? d->type : m_devices.cell(r.tableRow, DeviceType);
             return SensorTypeLongText(code);
         }
@@ -350,6 +350,9 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
 
 QVariant InspectorModel::display(const RowData &r, const DeviceRecord *d, int column) const
 {
+    // Of a device only the last visit heard, nothing but what it was and where.
+    if (r.missing && column != Id && column != Zone && column != Health && column != SinceLast)
+        return QString();
     if (isPathColumn(column)) {
         const std::optional<int> level = pathLevel(d, column);
         return level ? QString::number(*level) : QString();

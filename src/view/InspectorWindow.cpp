@@ -252,7 +252,8 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
                   {InspectorModel::FirstHeard, "88:88:88"},
                   {InspectorModel::LastHeard, "88:88:88, 59 min 59 s ago"},
                   {InspectorModel::LastAlarm, "Last alarm"},
-                  {InspectorModel::Interval, "59 min 59 s"}};
+                  {InspectorModel::Interval, "59 min 59 s"},
+                  {InspectorModel::SinceLast, "missing since 2026-12-31"}};
     for (const auto &w : widths)
         m_table->setColumnWidth(w.column, fm.horizontalAdvance(QLatin1String(w.widest)) + 16);
     m_table->setColumnWidth(InspectorModel::History, SparklineDelegate::Points * 2);
@@ -346,6 +347,9 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     connect(m_filter, &QAbstractItemModel::rowsInserted, this, &InspectorWindow::updateCounts);
     connect(m_filter, &QAbstractItemModel::rowsRemoved, this, &InspectorWindow::updateCounts);
     connect(m_filter, &QAbstractItemModel::modelReset, this, &InspectorWindow::selectionChanged);
+    // What changed since the last visit is read beside the health, not at the far end.
+    m_table->horizontalHeader()->moveSection(m_table->horizontalHeader()->visualIndex(InspectorModel::SinceLast),
+                                             InspectorModel::KeptInView);
     // "Since last visit" only when there is a last visit of the site to compare with.
     auto showSinceLast = [this] { m_table->setColumnHidden(InspectorModel::SinceLast, !m_model.lastVisit()); };
     connect(m_filter, &QAbstractItemModel::modelReset, this, showSinceLast);

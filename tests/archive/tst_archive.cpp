@@ -506,6 +506,13 @@ void TestArchive::senderSignsInWithAPassword()
         QCOMPARE(result.at(0).toInt(), 1);
         QVERIFY2(result.at(1).toString().isEmpty(), qPrintable(result.at(1).toString()));
     }
+    // A server that refuses TLS where TLS is required: said, and no password asked for.
+    ServerSettings tls = settings;
+    tls.tls = ServerSettings::Require;
+    ArchiveOpen refused;
+    QVERIFY(!Archive::openServer(tls, password, &refused, 5));
+    QVERIFY2(refused.message.contains(QStringLiteral("SSL")), qPrintable(refused.message));
+    QVERIFY(!refused.needsPassword);
     qunsetenv("PGPASSFILE");
     QVERIFY(local->queued().isEmpty());
     ArchiveOpen check;

@@ -440,12 +440,21 @@ void TestInspector::sinceLastVisit()
     const int d = site.model.rowOf("DDDDD");
     QVERIFY(d >= 0 && site.model.isMissing(d) && !site.model.isMissing(a));
     QCOMPARE(site.cell(a, InspectorModel::SinceLast), QStringLiteral("-8 dB"));
+    // 6 dB weaker or more, and missing, stand out; new does not.
+    auto marked = [&](int row) {
+        return site.model.data(site.model.index(row, InspectorModel::SinceLast), Qt::BackgroundRole).isValid();
+    };
+    QVERIFY(marked(a));
+    QVERIFY(marked(site.model.rowOf("DDDDD")));
+    QVERIFY(!marked(site.model.rowOf("BBBBB")));
     QCOMPARE(site.cell(b, InspectorModel::SinceLast), QStringLiteral("new"));
     QCOMPARE(site.cell(d, InspectorModel::SinceLast), QStringLiteral("missing since 2025-12-13"));
     QCOMPARE(site.cell(d, InspectorModel::Health), QStringLiteral("Missing"));
     QCOMPARE(site.cell(d, InspectorModel::Zone), QStringLiteral("Garage"));
     QCOMPARE(site.model.zoneNumber(d), 7);
     QVERIFY(!site.model.record(d));
+    for (int column = InspectorModel::Type; column < InspectorModel::SinceLast; ++column)
+        QVERIFY2(site.cell(d, column).isEmpty(), qPrintable(site.cell(d, column)));
     // Not a device of this visit: not counted, not exported, but among the problems.
     QCOMPARE(site.model.counts().devices, 2);
     QVERIFY(!InspectorCsv(site.model).contains("DDDDD"));

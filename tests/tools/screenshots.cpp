@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -175,6 +176,21 @@ int main(int argc, char *argv[])
                                              f.saveFile, QDir(out).filePath(QStringLiteral("handover-report"))});
     if (!pages.waitForFinished(60000) || pages.exitCode() != 0)
         qWarning("pdftoppm (poppler-utils) did not draw the report's pages");
+    // The next visit of the site, compared in the inspector with the last one.
+    control<QAction>(&w, "NewVisit")->trigger();
+    QTest::qWait(8000);
+    control<QAction>(&w, "DeviceInspector")->trigger();
+    if (InspectorWindow *since = w.inspector()) {
+        since->resize(1100, 640);
+        since->table()->sortByColumn(InspectorModel::SinceLast, Qt::AscendingOrder);
+        since->selectDevice("1A2B3");
+        if (auto *across = control<QCheckBox>(since, "acrossVisits"); across->isEnabled())
+            across->setChecked(true);
+        QTest::qWait(500);
+        since->grab().save(QDir(out).filePath(QStringLiteral("inspector-since.png")));
+        since->table()->sortByColumn(InspectorModel::Id, Qt::AscendingOrder);
+        since->close();
+    }
     // The repeater drops off and comes back: "Reconnect Automatically" picks it up again.
     control<QAction>(&w, "ReconnectAutomatically")->trigger();
     sim.kill();
