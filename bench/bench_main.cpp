@@ -441,19 +441,25 @@ BENCHMARK(BM_InspectorCsv)->Unit(benchmark::kMillisecond);
 
 // Saving a visit of 1000 devices of full history to the site archive's
 // SQLite file (saved again each time, as the minute's save does).
-void BM_ArchiveSaveSqlite(benchmark::State &state)
+// The full site's visit as the archive keeps it.
+ArchivedVisit fullSiteVisit()
 {
     FullSite site;
     InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
     model.refresh(site.t0 + site.line * 7);
-    QTemporaryDir dir;
-    ArchiveOpen opened;
-    std::unique_ptr<Archive> archive = Archive::openFile(dir.filePath(QStringLiteral("archive.sqlite")), &opened);
     Visit visit;
     visit.details.site = QStringLiteral("Harbour office");
     visit.start = QDateTime::fromMSecsSinceEpoch(site.t0);
     visit.source.kind = VisitSource::Replay;
-    const ArchivedVisit snapshot = SnapshotVisit(QUuid::createUuid(), visit, model, site.s.Zones, 0);
+    return SnapshotVisit(QUuid::createUuid(), visit, model, site.s.Zones, 0);
+}
+
+void BM_ArchiveSaveSqlite(benchmark::State &state)
+{
+    const ArchivedVisit snapshot = fullSiteVisit();
+    QTemporaryDir dir;
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = Archive::openFile(dir.filePath(QStringLiteral("archive.sqlite")), &opened);
     for (auto _ : state) {
         if (!archive || !archive->save(snapshot))
             state.SkipWithError("the visit was not saved");
@@ -483,9 +489,7 @@ void BM_ArchiveSavePostgres(benchmark::State &state)
         state.SkipWithError(benchServer ? qPrintable(benchServer->error()) : "no server");
         return;
     }
-    FullSite site;
-    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
-    model.refresh(site.t0 + site.line * 7);
+    const ArchivedVisit snapshot = fullSiteVisit();
     ArchiveOpen opened;
     std::unique_ptr<Archive> archive =
         Archive::openServer({QStringLiteral("127.0.0.1"), benchServer->port(), QStringLiteral("bench"),
@@ -495,11 +499,6 @@ void BM_ArchiveSavePostgres(benchmark::State &state)
         state.SkipWithError(qPrintable(opened.message));
         return;
     }
-    Visit visit;
-    visit.details.site = QStringLiteral("Harbour office");
-    visit.start = QDateTime::fromMSecsSinceEpoch(site.t0);
-    visit.source.kind = VisitSource::Replay;
-    const ArchivedVisit snapshot = SnapshotVisit(QUuid::createUuid(), visit, model, site.s.Zones, 0);
     for (auto _ : state) {
         if (!archive->save(snapshot))
             state.SkipWithError(qPrintable(archive->lastError()));
