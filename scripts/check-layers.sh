@@ -16,12 +16,12 @@ cmake --graphviz="$out/graph.dot" "$build" > /dev/null
 grep -E '^ *"node[0-9]+" -> "node[0-9]+".*// ' "$out/graph.dot" | sed 's#.*// ##' | sort -u > "$out/edges"
 
 awk -v layers="tavik_common:0 tavik_link:1 tavik_data:1 tavik_files:1 tavik_visits:1 tavik_controls:1 tavik_serial:2 tavik_state:2 \
-tavik_presentation:2 tavik_workflows:3 tavik_session:3 tavik_archive:3 tavik_report:4 tavik_view:5 tavik_shell:6 tavik_app:7 tavik-diag:8" '
+tavik_presentation:2 tavik_workflows:3 tavik_session:3 tavik_archive:3 tavik_walktest:3 tavik_report:4 tavik_view:5 tavik_shell:6 tavik_app:7 tavik-diag:8" '
 BEGIN {
     n = split(layers, pairs, " ")
     for (i = 1; i <= n; ++i) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
     # Below the widgets: these must not reach Qt Widgets or our controls, directly or not.
-    split("tavik_common tavik_link tavik_data tavik_files tavik_visits tavik_serial tavik_state tavik_presentation tavik_workflows tavik_session tavik_report tavik_archive", core, " ")
+    split("tavik_common tavik_link tavik_data tavik_files tavik_visits tavik_serial tavik_state tavik_presentation tavik_workflows tavik_session tavik_report tavik_archive tavik_walktest", core, " ")
 }
 {
     a = $1; b = $3

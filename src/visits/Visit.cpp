@@ -1,5 +1,7 @@
 #include "visits/Visit.h"
 
+#include <algorithm>
+
 #include "common/Basic.h"
 
 #include <QDir>
@@ -133,6 +135,24 @@ void VisitBook::replayEnded(const QDateTime &now)
 {
     if (m_current && m_current->isReplay())
         end(now);
+}
+
+int WalkTestResult::passed() const
+{
+    return int(std::count_if(zones.cbegin(), zones.cend(), [](const WalkTestZone &z) { return z.passed; }));
+}
+
+int WalkTestResult::weak() const
+{
+    return int(std::count_if(zones.cbegin(), zones.cend(), [](const WalkTestZone &z) { return z.passed && z.weak; }));
+}
+
+QString WalkTestSummary(const WalkTestResult &result)
+{
+    return QStringLiteral("Walk test: %1 of %2 passed, %3 weak")
+        .arg(result.passed())
+        .arg(result.zones.size())
+        .arg(result.weak());
 }
 
 } // namespace tavik

@@ -6,6 +6,7 @@
 #include "common/PortIdentity.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -42,6 +43,33 @@ struct VisitSource
 // "port 2, /dev/ttyUSB0, serial number A1"; "replay of C:\logs\a.txt, times estimated".
 QString SourceText(const VisitSource &source);
 
+// A walk test as it was finished: each zone tripped and confirmed, or not.
+struct WalkTestZone
+{
+    int zone = 0; // 1 to 49; 0 when the device has none
+    QString label;
+    QByteArray id;
+    QString type;
+    bool passed = false;
+    qint64 passedMs = 0;           // when, ms since the epoch
+    std::optional<int> level = {}; // the level of the packet that passed it
+    bool weak = false;             // passed below the Good class
+    bool tamperSeen = false;
+    bool operator==(const WalkTestZone &) const = default;
+};
+struct WalkTestResult
+{
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    bool tamperToo = false; // a zone passed only with its tamper seen too
+    QList<WalkTestZone> zones;
+    int passed() const;
+    int weak() const;
+    bool operator==(const WalkTestResult &) const = default;
+};
+// "Walk test: 31 of 31 passed, 2 weak"
+QString WalkTestSummary(const WalkTestResult &result);
+
 struct Visit
 {
     VisitDetails details;
@@ -52,6 +80,8 @@ struct Visit
     // The size of the traffic log when it began: its records follow from
     // there. Unknown (negative) for a replay, which writes none.
     qint64 logFrom = -1;
+    // The walk test finished during the visit; none when none was.
+    std::optional<WalkTestResult> walkTest = {};
 
     bool isReplay() const { return source.kind == VisitSource::Replay; }
     bool isOpen() const { return !end.isValid(); }
