@@ -378,7 +378,8 @@ QByteArray RepeaterModel::statusOf(int index, qint64 nowMs) const
     return QByteArray("0") + hexDigit(c2) + "0";
 }
 
-void RepeaterModel::emitPacket(int index, qint64 nowMs, char kind, const QByteArray &status, QList<QByteArray> &out)
+void RepeaterModel::emitPacket(int index, qint64 nowMs, char kind, const QByteArray &status, QList<QByteArray> &out,
+                               std::optional<int> level)
 {
     const SimSensor &s = m_sensors.at(index);
     SnifferRecordText r;
@@ -402,7 +403,7 @@ void RepeaterModel::emitPacket(int index, qint64 nowMs, char kind, const QByteAr
             if (base == 0)
                 continue;
             r.path = char('0' + path);
-            r.level = levelOn(base + (attenuation ? -6 : 0));
+            r.level = levelOn((level ? *level : base) + (attenuation ? -6 : 0));
             r.jamming = uniform(0, 199) == 0;
             r.col4 = QByteArray::number(++m_packet).rightJustified(10, '0');
             out << FormatSnifferLine(r);
@@ -411,9 +412,70 @@ void RepeaterModel::emitPacket(int index, qint64 nowMs, char kind, const QByteAr
     Q_UNUSED(nowMs);
 }
 
+void RepeaterModel::startWalkTest(qint64 nowMs, int intervalMs)
+{
+    m_walk.clear();
+    m_walking = true;
+    int k = 0;
+    for (const QByteArray &id : std::as_const(m_learnedIds)) {
+        const int index =
+            int(std::find_if(m_sensors.cbegin(), m_sensors.cend(), [&](const SimSensor &s) { return s.id == id; }) -
+                m_sensors.cbegin());
+        if (index >= m_sensors.size())
+            continue;
+        const SimSensor &s = m_sensors.at(index);
+        const qint64 at = nowMs + qint64(k + 1) * intervalMs;
+        QByteArray alarm = "008";
+        if (s.kind == SensorKind::KeyFob)
+            alarm = "016";
+        else if (s.kind == SensorKind::Temperature)
+            alarm = "1100000"; // its own button; the temperature is no matter here
+        const std::optional<int> level = k % 5 == 3 ? std::optional<int>(-90) : std::nullopt;
+        if (k == 1 && s.kind != SensorKind::Temperature && s.kind != SensorKind::KeyFob)
+            m_walk.append({at - intervalMs / 2, index, "020", std::nullopt});
+        m_walk.append({at, index, alarm, level});
+        if (k % 4 == 1)
+            m_walk.append({at + intervalMs / 3, index, alarm, level});
+        if (k == 2)
+            m_walk.append({at + intervalMs / 2, -1, "008", -65});
+        ++k;
+    }
+    std::stable_sort(m_walk.begin(), m_walk.end(),
+                     [](const WalkStep &a, const WalkStep &b) { return a.atMs < b.atMs; });
+}
+
+void RepeaterModel::walkTest(qint64 nowMs, QList<QByteArray> &out)
+{
+    while (!m_walk.isEmpty() && m_walk.first().atMs <= nowMs) {
+        const WalkStep step = m_walk.takeFirst();
+        if (!snifferOn)
+            continue;
+        if (step.index >= 0) {
+            const SimSensor &s = m_sensors.at(step.index);
+            emitPacket(step.index, nowMs, s.kind == SensorKind::Temperature ? 'u' : 'e', step.status, out, step.level);
+            continue;
+        }
+        SnifferRecordText r;
+        r.kind = 'e';
+        r.id = WalkTestStranger;
+        r.type = "12";
+        r.col16 = "01";
+        r.col47 = "0000";
+        r.col52 = "0000000";
+        r.col73 = "00";
+        r.status = step.status;
+        r.message = "5A5A";
+        r.path = '1';
+        r.level = levelOn(*step.level);
+        r.col4 = QByteArray::number(++m_packet).rightJustified(10, '0');
+        out << FormatSnifferLine(r);
+    }
+}
+
 QList<QByteArray> RepeaterModel::advance(qint64 nowMs)
 {
     QList<QByteArray> out;
+    walkTest(nowMs, out);
     for (int i = 0; i < m_sensors.size(); ++i) {
         const SimSensor &s = m_sensors.at(i);
         Live &l = m_live[i];
@@ -424,7 +486,8 @@ QList<QByteArray> RepeaterModel::advance(qint64 nowMs)
             if (snifferOn || surveyOn)
                 emitPacket(i, nowMs, 'l', QByteArray(), out);
         }
-        if (nowMs >= l.nextEvent) {
+        // During a walk test the sensors' own alarms keep quiet.
+        if (nowMs >= l.nextEvent && !m_walking) {
             l.nextEvent = nowMs + uniform(15000, 60000);
             const int roll = uniform(0, 99);
             switch (s.kind) {

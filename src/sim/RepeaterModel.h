@@ -65,6 +65,15 @@ public:
     // Problems with received frames, for the log.
     QStringList takeDiagnostics();
 
+    // A walk test from nowMs: each learned sensor's alarm in turn, one every
+    // intervalMs (a key fob's button, a sensor's own button); every fifth
+    // trip weak, every fourth twice, the second sensor's tamper before its
+    // alarm, and one alarm of a device nobody learned after the third. The
+    // sensors' own alarms are quiet meanwhile.
+    void startWalkTest(qint64 nowMs, int intervalMs);
+    // The ID of the device nobody learned that trips during a walk test.
+    static constexpr const char *WalkTestStranger = "9A003";
+
     bool snifferOn = true;
     bool surveyOn = false;
     bool learnOn = false;
@@ -88,7 +97,17 @@ private:
     };
 
     void handleFrame(QByteArrayView payload);
-    void emitPacket(int index, qint64 nowMs, char kind, const QByteArray &status, QList<QByteArray> &out);
+    // level: every path at about this level instead of the sensor's own.
+    void emitPacket(int index, qint64 nowMs, char kind, const QByteArray &status, QList<QByteArray> &out,
+                    std::optional<int> level = std::nullopt);
+    struct WalkStep
+    {
+        qint64 atMs = 0;
+        int index = -1; // the sensor; -1: the stranger
+        QByteArray status;
+        std::optional<int> level;
+    };
+    void walkTest(qint64 nowMs, QList<QByteArray> &out);
     QByteArray statusOf(int index, qint64 nowMs) const;
     int levelOn(int base);
     void deviceList();
@@ -104,6 +123,8 @@ private:
     std::mt19937 m_rng;
     quint32 m_packet = 0;
     int m_floodNext = 0;
+    QList<WalkStep> m_walk; // what the walk test has still to trip, in order
+    bool m_walking = false;
 };
 
 } // namespace tavik::sim

@@ -200,10 +200,24 @@ int main(int argc, char *argv[])
         QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption waitOpt(QStringLiteral("wait-for-command"),
                                      QStringLiteral("Send nothing until the first command frame arrives."));
-    for (const auto *o : {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &chunkOpt, &perLineOpt, &rateOpt,
-                          &fullOpt, &countOpt, &sendForOpt, &durationOpt, &recordOpt, &quietOpt, &speedOpt, &waitOpt})
+    const QCommandLineOption walkOpt(
+        QStringLiteral("walk-test"),
+        QStringLiteral("Walk test: trip each learned sensor's alarm in turn, one every <seconds> (default 4), from "
+                       "the first command frame the tool sends (or 15 s after the start): some weakly, some twice, "
+                       "one tamper and one device nobody learned."),
+        QStringLiteral("seconds"));
+    for (const auto *o :
+         {&linkOpt, &deviceOpt, &installOpt, &seedOpt, &floodOpt, &chunkOpt, &perLineOpt, &rateOpt, &fullOpt, &countOpt,
+          &sendForOpt, &durationOpt, &recordOpt, &quietOpt, &speedOpt, &waitOpt, &walkOpt})
         cli.addOption(*o);
-    cli.process(app);
+    // "--walk-test" may go without its seconds.
+    QStringList arguments = app.arguments();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--walk-test") &&
+            (i + 1 == arguments.size() || arguments.at(i + 1).startsWith(QLatin1Char('-'))))
+            arguments.insert(i + 1, QStringLiteral("4"));
+    }
+    cli.process(arguments);
 
     QList<SimSensor> sensors = defaultInstallation();
     if (cli.isSet(installOpt)) {
@@ -263,7 +277,18 @@ int main(int argc, char *argv[])
     clock.start();
     qint64 lastMs = 0;
 
+    // The walk test waits for the tool: its first command frame, or 15 s.
+    const int walkIntervalMs = cli.isSet(walkOpt) ? int(std::max(0.2, cli.value(walkOpt).toDouble()) * 1000) : 0;
+    bool walkPending = walkIntervalMs > 0;
+    auto startWalk = [&] {
+        if (!walkPending)
+            return;
+        walkPending = false;
+        model.startWalkTest(qint64(double(clock.elapsed()) * speed), int(walkIntervalMs * speed));
+    };
+
     link.onReceived = [&](const QByteArray &bytes) {
+        startWalk();
         waiting = false;
         model.receive(bytes);
         for (const QString &d : model.takeDiagnostics())
@@ -286,6 +311,8 @@ int main(int argc, char *argv[])
         if (stopRequested)
             app.quit();
         const qint64 now = clock.elapsed();
+        if (walkPending && now >= 15000)
+            startWalk();
         if (!waiting && !finished()) {
             if (flood || fullRate) {
                 while (queue.size() < 64 && (model.snifferOn || model.surveyOn))

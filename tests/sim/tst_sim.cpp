@@ -5,6 +5,7 @@
 #include "link/CommandFrames.h"
 #include "sim/RepeaterModel.h"
 #include "state/ModSniffer.h"
+#include "walktest/WalkTest.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void garbageIsIgnored();
     void installationFile_data();
     void installationFile();
+    void walkTestTripsEachLearnedSensor();
 };
 
 void TestSim::linesParseIntoTheDeviceTable()
@@ -172,6 +174,47 @@ void TestSim::installationFile()
         QCOMPARE(int(read->size()), sensors);
     else
         QVERIFY(error.startsWith(QStringLiteral("line ")));
+}
+
+void TestSim::walkTestTripsEachLearnedSensor()
+{
+    RepeaterModel model(defaultInstallation(), 1);
+    ModSniffer state;
+    for (qint64 t = 0; t <= 1000; t += 100) {
+        for (const QByteArray &line : model.advance(t))
+            ParseRepeaterLine(state, line);
+    }
+    // The learned sensors as the zone table holds them.
+    ZoneTable zones;
+    const QList<QByteArray> learned = model.learnedIds();
+    for (int k = 0; k < learned.size(); ++k)
+        zones.ZoneID[size_t(k)] = learned.at(k);
+    WalkTest test(WalkZonesOf(zones, state.Devices), false, 1000);
+    QCOMPARE(test.zones().size(), learned.size());
+    model.startWalkTest(1000, 1000);
+    QMap<WalkTest::Outcome, int> outcomes;
+    QSet<QByteArray> tampered;
+    for (qint64 t = 1100; t <= 1000 + (learned.size() + 2) * 1000; t += 100) {
+        for (const QByteArray &line : model.advance(t)) {
+            const ParseOutcome parsed = ParseRepeaterLine(state, line);
+            if (!parsed.heard)
+                continue;
+            const WalkTest::Heard heard =
+                test.heard(parsed.heard->id, parsed.heard->type, parsed.heard->status, parsed.heard->level, t);
+            ++outcomes[heard.outcome];
+            if (TripOf(parsed.heard->status, parsed.heard->type).tamper)
+                tampered.insert(parsed.heard->id);
+        }
+    }
+    // Every zone passed, the planned ones weak; some twice, one stranger, one tamper.
+    QCOMPARE(test.passed(), int(learned.size()));
+    for (int k = 3; k < learned.size(); k += 5)
+        QVERIFY2(test.zones().at(k).weak, learned.at(k).constData());
+    QCOMPARE(outcomes.value(WalkTest::Outcome::Passed), int(learned.size()));
+    QVERIFY(outcomes.value(WalkTest::Outcome::Again) > 0);
+    QVERIFY(outcomes.value(WalkTest::Outcome::Unknown) > 0);
+    QVERIFY(state.Devices.FindDeviceRow(RepeaterModel::WalkTestStranger) > 0);
+    QVERIFY(tampered.contains(learned.at(1)));
 }
 
 QTEST_APPLESS_MAIN(TestSim)
