@@ -170,8 +170,11 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
             events.append(QString::fromLatin1(event));
         if (outcome.lamps)
             lamps = outcome.lamps;
-        if (outcome.heard)
+        if (outcome.heard) {
             m_lastRecordMs = timeMs;
+            if (m_packetWatcher)
+                m_packetWatcher(*outcome.heard, timeMs);
+        }
         // What is no sniffer record and not part of the device list is an answer.
         if (!listReading && !IsSnifferRecord(line) && !QByteArrayView(line).trimmed().isEmpty())
             reply = i;

@@ -15,8 +15,10 @@
 #include <QList>
 #include <QLocale>
 #include <QObject>
+
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <optional>
 
@@ -90,6 +92,11 @@ public:
 
     QString logPath() const { return m_log.path(); }
 
+    // Told of every packet stored, live or replayed, as it is parsed (a walk
+    // test listens); none: nobody is told.
+    using PacketWatcher = std::function<void(const ParseOutcome::Heard &packet, qint64 timeMs)>;
+    void setPacketWatcher(PacketWatcher watcher) { m_packetWatcher = std::move(watcher); }
+
 Q_SIGNALS:
     // Per burst of lines, in order: the traffic list entries, the event list
     // lines, and the lamps as the last sniffer line left them.
@@ -118,6 +125,7 @@ private:
     QByteArray logText(const QByteArray &line);
 
     ModSniffer &m_state;
+    PacketWatcher m_packetWatcher;
     LineAssembler m_assembler;
     TrafficLog m_log;
     QLocale m_locale;

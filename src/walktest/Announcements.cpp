@@ -68,4 +68,47 @@ std::optional<Announcement> AnnouncementQueue::next()
     return first;
 }
 
+Announcer::Announcer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void Announcer::setVoice(Voice *voice)
+{
+    disconnect(m_finished);
+    m_voice = voice;
+    if (m_voice)
+        m_finished = connect(m_voice, &Voice::finished, this, &Announcer::sayNext);
+}
+
+void Announcer::setMuted(bool muted)
+{
+    m_muted = muted;
+    if (muted)
+        m_queue.clear();
+}
+
+void Announcer::announce(const Announcement &announcement)
+{
+    if (m_muted || !m_voice)
+        return;
+    m_queue.add(announcement);
+    if (!m_voice->speaking())
+        sayNext();
+}
+
+void Announcer::sayNext()
+{
+    if (!m_voice || m_voice->speaking())
+        return;
+    const std::optional<Announcement> next = m_queue.next();
+    if (!next)
+        return;
+    m_said.append(*next);
+    if (m_said.size() > 1000)
+        m_said.removeFirst();
+    m_voice->say(*next);
+    Q_EMIT spoken(*next);
+}
+
 } // namespace tavik

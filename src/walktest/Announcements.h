@@ -7,6 +7,7 @@
 #include "walktest/WalkTest.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -45,6 +46,51 @@ public:
 
 private:
     QList<Announcement> m_waiting;
+};
+
+// What says the announcements: a speech engine, or beeps where there is none.
+class Voice : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // Starts saying it; finished() when done.
+    virtual void say(const Announcement &announcement) = 0;
+    virtual bool speaking() const = 0;
+
+Q_SIGNALS:
+    void finished();
+};
+
+// Says the announcements one after the other through a voice, never waiting
+// for it: what comes while it speaks waits, and a backlog is summed up.
+class Announcer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Announcer(QObject *parent = nullptr);
+    // The voice to speak through (not owned); none: nothing is said.
+    void setVoice(Voice *voice);
+    Voice *voice() const { return m_voice; }
+    void setMuted(bool muted);
+    bool muted() const { return m_muted; }
+    void announce(const Announcement &announcement);
+    // What is said, in order (for the window's list of what was said).
+    const QList<Announcement> &said() const { return m_said; }
+
+Q_SIGNALS:
+    void spoken(const Announcement &announcement);
+
+private:
+    void sayNext();
+
+    Voice *m_voice = nullptr;
+    QMetaObject::Connection m_finished;
+    AnnouncementQueue m_queue;
+    QList<Announcement> m_said;
+    bool m_muted = false;
 };
 
 } // namespace tavik

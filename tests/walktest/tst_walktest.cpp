@@ -22,6 +22,27 @@ QList<WalkTestZone> threeZones()
     return zones;
 }
 
+// A voice that speaks until told it is done.
+class FakeVoice : public Voice
+{
+public:
+    void say(const Announcement &a) override
+    {
+        heard << a.text;
+        m_speaking = true;
+    }
+    bool speaking() const override { return m_speaking; }
+    void done()
+    {
+        m_speaking = false;
+        Q_EMIT finished();
+    }
+    QStringList heard;
+
+private:
+    bool m_speaking = false;
+};
+
 } // namespace
 
 class TestWalkTest : public QObject
@@ -37,6 +58,7 @@ private Q_SLOTS:
     void spoken_data();
     void spoken();
     void backlogSummedUp();
+    void announcerNeverWaits();
 };
 
 void TestWalkTest::tripOf_data()
@@ -217,5 +239,32 @@ void TestWalkTest::backlogSummedUp()
     QVERIFY(!queue.next());
 }
 
-QTEST_APPLESS_MAIN(TestWalkTest)
+void TestWalkTest::announcerNeverWaits()
+{
+    Announcer announcer;
+    FakeVoice voice;
+    announcer.announce({QStringLiteral("before a voice"), true, false}); // nothing to say it with
+    announcer.setVoice(&voice);
+    announcer.announce({QStringLiteral("Zone 1, passed"), true, false});
+    QCOMPARE(voice.heard, QStringList{QStringLiteral("Zone 1, passed")});
+    // While it speaks, the next ones wait; a backlog comes summed up.
+    for (int zone = 2; zone <= 5; ++zone)
+        announcer.announce({QStringLiteral("Zone %1, passed").arg(zone), true, false});
+    QCOMPARE(voice.heard.size(), 1);
+    voice.done();
+    QCOMPARE(voice.heard.last(), QStringLiteral("Zone 2, passed"));
+    voice.done();
+    QCOMPARE(voice.heard.last(), QStringLiteral("3 more zones passed"));
+    voice.done();
+    QCOMPARE(voice.heard.size(), 3);
+    // Muted: nothing said, nothing kept for later.
+    announcer.setMuted(true);
+    announcer.announce({QStringLiteral("Zone 6, passed"), true, false});
+    announcer.setMuted(false);
+    voice.done();
+    QCOMPARE(voice.heard.size(), 3);
+    QCOMPARE(announcer.said().size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestWalkTest)
 #include "tst_walktest.moc"
