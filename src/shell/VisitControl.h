@@ -46,6 +46,8 @@ public:
     void replayStarted(const VisitSource &source);
     void replayEnded();
     void repeaterIdAsked();
+    // A finished walk test, kept with the visit; false without a visit.
+    bool setWalkTest(const WalkTestResult &result) { return m_book.setWalkTest(result); }
     void reply(const QString &text, qint64 timeMs);
 
     // Where an export of the latest visit is offered: the folder of the last

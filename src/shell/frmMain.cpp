@@ -20,6 +20,7 @@
 #include "shell/ReplayControl.h"
 #include "shell/SysInfo.h"
 #include "shell/VisitControl.h"
+#include "shell/WalkTestControl.h"
 #include "shell/frmAbout.h"
 #include "ui_frmMain.h"
 #include "view/InspectorWindow.h"
@@ -171,6 +172,8 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
         return startReplay(m_session.logPath(), 1, range);
     });
 
+    m_walkTestControl = new WalkTestControl(m_env, m_state, m_session, *m_visitControl, this);
+
     wireHandlers();
     startUp();
 
@@ -209,6 +212,8 @@ void frmMain::wireHandlers()
     connect(m_archiveControl, &ArchiveControl::status, this, &frmMain::showStatus);
     connect(m_archiveControl, &ArchiveControl::waitingChanged, m_statusLine, &StatusLine::setArchiveWaiting);
     connect(ui->Sites, &QAction::triggered, m_archiveControl, &ArchiveControl::showSites);
+    connect(ui->WalkTest, &QAction::triggered, m_walkTestControl, &WalkTestControl::show);
+    connect(m_walkTestControl, &WalkTestControl::status, this, &frmMain::showStatus);
     connect(m_archiveControl, &ArchiveControl::exportSaved, m_visitControl, &VisitControl::exportSaved);
     connect(m_visitControl, &VisitControl::changed, this, [this] {
         if (m_inspector)

@@ -51,6 +51,7 @@ class ProgramLauncher;
 class RegistryReader;
 class ToolSettings;
 class ArchiveControl;
+class WalkTestControl;
 class ZoneDashboard;
 
 inline const QString DeviceTableFullText =
@@ -92,6 +93,7 @@ public:
     // The visits of this run: the one going on, the one that ended last.
     const VisitBook &visits() const { return m_visitControl->book(); }
     ArchiveControl &archive() { return *m_archiveControl; }
+    WalkTestControl &walkTest() { return *m_walkTestControl; }
     const StatusLine &statusLine() const { return *m_statusLine; }
     // The machine's ports, as the port box shows them.
     PortWatcher &portWatcher() { return *m_portWatcher; }
@@ -220,6 +222,7 @@ private:
     bool m_modesStale = false;
     LearnedListFlow *m_listFlow = nullptr;
     VisitControl *m_visitControl = nullptr;
+    WalkTestControl *m_walkTestControl = nullptr;
     ArchiveControl *m_archiveControl = nullptr;
     std::unique_ptr<InspectorModel> m_inspectorModel;
     QPointer<InspectorWindow> m_inspector;

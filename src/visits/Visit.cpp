@@ -87,6 +87,15 @@ void VisitBook::setRepeaterId(const QString &id)
         m_current->details.repeaterId = id;
 }
 
+bool VisitBook::setWalkTest(const WalkTestResult &result)
+{
+    std::optional<Visit> &visit = m_current ? m_current : m_last;
+    if (!visit)
+        return false;
+    visit->walkTest = result;
+    return true;
+}
+
 bool VisitBook::reply(const QString &text, qint64 atMs)
 {
     if (!m_idAskedMs || !m_current)

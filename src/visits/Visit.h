@@ -112,6 +112,9 @@ public:
     // "Visit Details...": the current visit's details (nothing when there is none).
     bool setDetails(const VisitDetails &details);
     void setRepeaterId(const QString &id);
+    // A walk test finished: kept with the visit going on, else with the one
+    // just ended (a replay's ends with its file). False when there is none.
+    bool setWalkTest(const WalkTestResult &result);
     // "Request Repeater ID Code" went out: the next reply within
     // IdReplyWindowMs is taken for the repeater's ID code.
     static constexpr qint64 IdReplyWindowMs = 5000;

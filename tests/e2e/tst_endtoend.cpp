@@ -2,6 +2,7 @@
 
 #include "presentation/InspectorModel.h"
 #include "state/ModSniffer.h"
+#include "support/SimProcess.h"
 #include "support/TestSupport.h"
 #include "view/ZoneDashboard.h"
 
@@ -18,33 +19,6 @@ using namespace tavik;
 using namespace tavik::test;
 
 namespace {
-
-// One simulator process; stopped when the test ends.
-struct Simulator
-{
-    explicit Simulator(const QString &folder, const QStringList &extra = {})
-    {
-        link = QDir(folder).filePath(QStringLiteral("repeater-tty"));
-        record = QDir(folder).filePath(QStringLiteral("sent.txt"));
-        process.setProgram(QStringLiteral(TAVIK_SIM_PATH));
-        process.setArguments(QStringList{"--link", link, "--seed", "5", "--speed", "20", "--record", record} + extra);
-        process.start();
-        started = process.waitForStarted(5000) && process.waitForReadyRead(5000) && QFile::exists(link);
-    }
-    ~Simulator()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(3000))
-                process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-    QProcess process;
-    QString link;
-    QString record;
-    bool started = false;
-};
 
 QByteArray settingsFor(const Simulator &sim, const char *log)
 {
