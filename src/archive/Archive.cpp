@@ -46,6 +46,19 @@ const char *const SchemaV1[] = {
     "INSERT INTO archive_schema (version) VALUES (1)",
 };
 
+// Version 2: the walk test of a visit, and each zone's trip.
+const char *const SchemaV2[] = {
+    "CREATE TABLE visit_walk_tests ("
+    " visit_id TEXT PRIMARY KEY REFERENCES visits(id), started_ms BIGINT NOT NULL, ended_ms BIGINT NOT NULL,"
+    " tamper_too INTEGER NOT NULL)",
+    "CREATE TABLE visit_walk_zones ("
+    " visit_id TEXT NOT NULL REFERENCES visits(id), position INTEGER NOT NULL, zone INTEGER NOT NULL,"
+    " label TEXT NOT NULL, device_id TEXT NOT NULL, type TEXT NOT NULL, passed INTEGER NOT NULL,"
+    " passed_ms BIGINT NOT NULL, level INTEGER, weak INTEGER NOT NULL, tamper_seen INTEGER NOT NULL,"
+    " PRIMARY KEY (visit_id, position))",
+    "UPDATE archive_schema SET version = 2",
+};
+
 const QStringList VisitColumns = {
     QStringLiteral("id"),
     QStringLiteral("site_id"),
@@ -292,6 +305,13 @@ bool Archive::migrate(ArchiveOpen *result)
                 return fail(QStringLiteral("The archive cannot be set up"));
         }
     }
+    // An archive of an earlier version is brought up to this one, in the same transaction.
+    if (version < 2) {
+        for (const char *statement : SchemaV2) {
+            if (!q.exec(QString::fromLatin1(statement)))
+                return fail(QStringLiteral("The archive cannot be brought up to this version"));
+        }
+    }
     if (!db.commit())
         return fail(QStringLiteral("The archive cannot be set up"));
     result->ok = true;
@@ -334,7 +354,8 @@ bool Archive::save(const ArchivedVisit &v, bool queueForServer)
     q.finish();
 
     // What was kept of this visit before goes: it is saved whole again.
-    for (const char *table : {"visit_warnings", "visit_devices", "visit_zones"}) {
+    for (const char *table :
+         {"visit_warnings", "visit_devices", "visit_zones", "visit_walk_zones", "visit_walk_tests"}) {
         q.prepare(QStringLiteral("DELETE FROM %1 WHERE visit_id = ?").arg(QLatin1String(table)));
         q.addBindValue(visitId);
         if (!q.exec())
@@ -420,6 +441,30 @@ bool Archive::save(const ArchivedVisit &v, bool queueForServer)
     device.finish();
     warning.finish();
     zone.finish();
+    if (const std::optional<WalkTestResult> &walk = v.walkTest) {
+        q.prepare(QStringLiteral(
+            "INSERT INTO visit_walk_tests (visit_id, started_ms, ended_ms, tamper_too) VALUES (?, ?, ?, ?)"));
+        for (const QVariant &value :
+             {QVariant(visitId), QVariant(walk->startMs), QVariant(walk->endMs), QVariant(int(walk->tamperToo))})
+            q.addBindValue(value);
+        if (!q.exec())
+            return fail(q.lastError());
+        QSqlQuery walkZone(db);
+        walkZone.prepare(QStringLiteral(
+            "INSERT INTO visit_walk_zones (visit_id, position, zone, label, device_id, type, passed, passed_ms, "
+            "level, weak, tamper_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (qsizetype i = 0; i < walk->zones.size(); ++i) {
+            const WalkTestZone &z = walk->zones.at(i);
+            for (const QVariant &value :
+                 {QVariant(visitId), QVariant(int(i)), QVariant(z.zone), QVariant(storable(z.label)),
+                  QVariant(storable(QString::fromLatin1(z.id))), QVariant(storable(z.type)), QVariant(int(z.passed)),
+                  QVariant(z.passedMs), optionalInt(z.level), QVariant(int(z.weak)), QVariant(int(z.tamperSeen))})
+                walkZone.addBindValue(value);
+            if (!walkZone.exec())
+                return fail(walkZone.lastError());
+        }
+        walkZone.finish();
+    }
     if (queueForServer) {
         q.prepare(QStringLiteral(
             // Saved again while it waits, its stamp moves on: a send of the
@@ -590,6 +635,27 @@ std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
     while (q.next())
         v.zones.append({q.value(0).toInt(), q.value(1).toString().toLatin1(), q.value(2).toString(),
                         q.value(3).toString().toLatin1()});
+    q.prepare(QStringLiteral("SELECT started_ms, ended_ms, tamper_too FROM visit_walk_tests WHERE visit_id = ?"));
+    q.addBindValue(visitId);
+    if (!q.exec()) {
+        m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+        return std::nullopt;
+    }
+    if (q.next()) {
+        WalkTestResult walk{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt() != 0, {}};
+        q.prepare(QStringLiteral("SELECT zone, label, device_id, type, passed, passed_ms, level, weak, tamper_seen "
+                                 "FROM visit_walk_zones WHERE visit_id = ? ORDER BY position"));
+        q.addBindValue(visitId);
+        if (!q.exec()) {
+            m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+            return std::nullopt;
+        }
+        while (q.next())
+            walk.zones.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString().toLatin1(),
+                               q.value(3).toString(), q.value(4).toInt() != 0, q.value(5).toLongLong(),
+                               toOptionalInt(q.value(6)), q.value(7).toInt() != 0, q.value(8).toInt() != 0});
+        v.walkTest = walk;
+    }
     return v;
 }
 

@@ -61,7 +61,7 @@ class Archive
 {
 public:
     // The schema this tool writes.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     ~Archive();
     Archive(const Archive &) = delete;

@@ -37,6 +37,7 @@ ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const Inspector
     a.start = visit.start;
     a.end = visit.end;
     a.listenedMs = listenedMs;
+    a.walkTest = visit.walkTest;
     a.devices.reserve(model.rowCount());
     // A live visit holds what it heard, and the learned devices; not what an
     // earlier visit of this run heard. A replay's tables are its own.

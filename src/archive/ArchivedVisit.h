@@ -71,6 +71,7 @@ struct ArchivedVisit
     qint64 logTo = -1;
     QList<ArchivedDevice> devices; // by ID
     QList<ArchivedZone> zones;     // the entries of the zone table that hold a device
+    std::optional<WalkTestResult> walkTest = {};
     bool operator==(const ArchivedVisit &) const = default;
 };
 

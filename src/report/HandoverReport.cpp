@@ -328,7 +328,7 @@ ReportDevices ReportDevicesOf(const ArchivedVisit &visit)
 ReportContext ArchivedReportContext(const ArchivedVisit &visit)
 {
     ReportContext context;
-    context.visit = Visit{visit.details, visit.source, visit.start, visit.end, visit.id};
+    context.visit = Visit{visit.details, visit.source, visit.start, visit.end, visit.id, -1, visit.walkTest};
     context.listenedMs = visit.listenedMs;
     return context;
 }
@@ -578,6 +578,36 @@ std::unique_ptr<QTextDocument> HandoverDocument(const ReportDevices &model, cons
                 w.cell(since, r, 2, l.device->zone > 0 ? OneLineText(l.device->zoneLabel, 120) : QString());
                 w.cell(since, r, 3, QString::fromLatin1(l.device->id));
                 w.cell(since, r, 4, l.detail);
+            }
+        }
+    }
+
+    // The walk test finished during the visit: every zone with its trip.
+    if (visit.walkTest) {
+        const WalkTestResult &walk = *visit.walkTest;
+        w.heading(WalkTestSummary(walk), 11);
+        w.paragraph(
+            QStringLiteral("Each detector tripped and confirmed at the repeater, %1 to %2%3.")
+                .arg(dateTimeText(walk.startMs), dateTimeText(walk.endMs),
+                     walk.tamperToo ? QStringLiteral("; a zone passed only with its tamper seen as well") : QString()));
+        if (!walk.zones.isEmpty()) {
+            QTextTable *zones = w.table(int(walk.zones.size()) + 1, {8, 26, 14, 22, 30}, true, true);
+            w.headerRow(zones, {QStringLiteral("Zone"), QStringLiteral("Label"), QStringLiteral("ID"),
+                                QStringLiteral("Level (dBm)"), QStringLiteral("Result")});
+            for (qsizetype i = 0; i < walk.zones.size(); ++i) {
+                const WalkTestZone &z = walk.zones.at(i);
+                const int r = int(i) + 1;
+                w.cell(zones, r, 0, zoneCellText(z.zone));
+                w.cell(zones, r, 1, z.zone > 0 ? OneLineText(z.label, 120) : QString());
+                w.cell(zones, r, 2, QString::fromLatin1(z.id));
+                w.levelCell(zones, r, 3, z.level);
+                w.cell(zones, r, 4,
+                       z.passed
+                           ? QStringLiteral("passed %1%2")
+                                 .arg(QDateTime::fromMSecsSinceEpoch(z.passedMs).toString(QStringLiteral("HH:mm:ss")),
+                                      z.weak ? QStringLiteral(", weak signal") : QString())
+                           : QStringLiteral("not passed%1")
+                                 .arg(z.tamperSeen ? QStringLiteral(" (tamper seen)") : QString()));
             }
         }
     }

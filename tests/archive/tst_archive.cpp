@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void damagedFilesLeftAlone_data();
     void damagedFilesLeftAlone();
     void newerSchemaReadOnly();
+    void earlierSchemaMigrated_data();
+    void earlierSchemaMigrated();
     void serverGoneAndBack();
     void offlineQueueSendsEachOnce();
     void twoToolsSaveAtOnce_data();
@@ -145,6 +148,10 @@ void TestArchive::savedWholeAndReadBack()
     ArchivedVisit visit = site.snapshot(d, 0, 120);
     visit.logFrom = 100;
     visit.logTo = 5000;
+    WalkTestResult walk{T0(), T0() + 60000, true, {}};
+    walk.zones.append({1, hostile, "1A2B3", QStringLiteral("PIR"), true, T0() + 5000, -62, false, true});
+    walk.zones.append({0, QString(), "9A001", QStringLiteral("PIR"), false, 0, std::nullopt, false, false});
+    visit.walkTest = walk;
     QVERIFY2(archive->save(visit), qPrintable(archive->lastError()));
     // Saved again, later in the visit: replaced, not doubled.
     site.hear("5E200", 100, -70);
@@ -164,6 +171,12 @@ void TestArchive::savedWholeAndReadBack()
     QCOMPARE(back->zones, expected.zones);
     QCOMPARE(back->logFrom, 100);
     QCOMPARE(back->logTo, 5000);
+    QVERIFY(back->walkTest);
+    QCOMPARE(back->walkTest->zones.size(), 2);
+    QCOMPARE(back->walkTest->zones.at(0).label.size(), hostile.size() - 1); // without its NUL
+    WalkTestResult walkBack = *back->walkTest;
+    walkBack.zones[0].label = walk.zones.at(0).label;
+    QCOMPARE(walkBack, walk);
     const ArchivedDevice &door = back->devices.at(0);
     QCOMPARE(door.id, QByteArray("1A2B3"));
     QCOMPARE(door.zone, 1);
@@ -315,6 +328,60 @@ void TestArchive::newerSchemaReadOnly()
     QVERIFY(archive->lastError().contains(QStringLiteral("read-only")));
     archive.reset();
     QCOMPARE(fileHash(path), before);
+}
+
+void TestArchive::earlierSchemaMigrated_data()
+{
+    savedWholeAndReadBack_data();
+}
+
+void TestArchive::earlierSchemaMigrated()
+{
+    // An archive of the first version (before walk tests were kept), with a
+    // visit in it: opened, it is brought up to this version in place.
+    QFETCH(QString, kind);
+    ArchiveOpen opened;
+    std::unique_ptr<Archive> archive = open(kind, &opened);
+    QVERIFY2(archive, qPrintable(opened.message + m_server.error()));
+    Site site;
+    site.hear("AAAAA", 0, -60);
+    const ArchivedVisit before = site.snapshot(details(QStringLiteral("Dock")), 0, 10);
+    QVERIFY(archive->save(before));
+    archive.reset();
+    const QString name = QStringLiteral("archive%1").arg(m_databases);
+    {
+        QSqlDatabase db = kind == QLatin1String("sqlite")
+                              ? QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"))
+                              : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("earlier"));
+        if (kind == QLatin1String("sqlite")) {
+            db.setDatabaseName(m_dir.filePath(name + QStringLiteral(".sqlite")));
+        } else {
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(m_server.port());
+            db.setDatabaseName(name);
+            db.setUserName(QStringLiteral("tavik"));
+        }
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *statement :
+             {"DROP TABLE visit_walk_zones", "DROP TABLE visit_walk_tests", "UPDATE archive_schema SET version = 1"})
+            QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+    archive = kind == QLatin1String("sqlite")
+                  ? Archive::openFile(m_dir.filePath(name + QStringLiteral(".sqlite")), &opened)
+                  : Archive::openServer({QStringLiteral("127.0.0.1"), m_server.port(), name, QStringLiteral("tavik"),
+                                         ServerSettings::Disable},
+                                        {}, &opened);
+    QVERIFY2(archive && opened.ok && !opened.readOnly, qPrintable(opened.message));
+    QCOMPARE(archive->visit(before.id)->devices, before.devices);
+    QVERIFY(!archive->visit(before.id)->walkTest);
+    ArchivedVisit after = site.snapshot(details(QStringLiteral("Dock")), 20, 30);
+    after.walkTest = WalkTestResult{T0(), T0() + 1000, false, {}};
+    QVERIFY2(archive->save(after), qPrintable(archive->lastError()));
+    QVERIFY(archive->visit(after.id)->walkTest);
 }
 
 void TestArchive::serverGoneAndBack()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void withoutZoneTableOrVisit();
     void sinceTheLastVisit();
     void keptVisitReadsAsItWasSaved();
+    void walkTestSection();
     void cancelledOrRefused();
     void listeningTime_data();
     void listeningTime();
@@ -254,6 +255,36 @@ void TestReport::keptVisitReadsAsItWasSaved()
         QVERIFY2(a.contains(line), qPrintable(line + QStringLiteral(" in\n") + a));
         QVERIFY2(b.contains(line), qPrintable(line + QStringLiteral(" in\n") + b));
     }
+}
+
+void TestReport::walkTestSection()
+{
+    REQUIRE_PDFTOTEXT();
+    HeardSite site;
+    site.hear("1A2B3", 0, -60);
+    site.model.refresh(T0() + 60 * 1000);
+    ReportContext c = context({QStringLiteral("Quay"), {}, {}, {}, {}});
+    WalkTestResult walk{T0(), T0() + 600 * 1000, true, {}};
+    walk.zones.append(
+        {1, QStringLiteral("Front door"), "1A2B3", QStringLiteral("PIR"), true, T0() + 65 * 1000, -62, false, true});
+    walk.zones.append(
+        {2, QStringLiteral("Store"), "9A001", QStringLiteral("PIR"), true, T0() + 90 * 1000, -86, true, true});
+    walk.zones.append(
+        {3, QStringLiteral("Garage"), "5F3A1", QStringLiteral("DWS"), false, 0, std::nullopt, false, true});
+    c.visit->walkTest = walk;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("walk.pdf"));
+    QVERIFY(WriteHandoverReport(site.model, c, path).ok);
+    const QString t = ReadPdf(path).text;
+    for (const QString &line :
+         {QStringLiteral("Walk test: 2 of 3 passed, 1 weak"), QStringLiteral("with its tamper seen as well"),
+          QStringLiteral("passed 08:01:05"), QStringLiteral("passed 08:01:30, weak signal"),
+          QStringLiteral("not passed (tamper seen)"), QStringLiteral("Garage")})
+        QVERIFY2(t.contains(line), qPrintable(line + QStringLiteral(" in\n") + t));
+    // Without a walk test, no such section.
+    c.visit->walkTest.reset();
+    QVERIFY(WriteHandoverReport(site.model, c, path).ok);
+    QVERIFY(!ReadPdf(path).text.contains(QStringLiteral("Walk test")));
 }
 
 void TestReport::cancelledOrRefused()
