@@ -47,10 +47,8 @@ WalkTestControl::WalkTestControl(const ShellEnvironment &env, ModSniffer &state,
     m_announcer.setVoice(&m_beeps);
 }
 
-WalkTestControl::~WalkTestControl()
-{
-    m_session.setPacketWatcher({});
-}
+// The session is the window's and goes first: the window stops its watcher.
+WalkTestControl::~WalkTestControl() = default;
 
 void WalkTestControl::show()
 {

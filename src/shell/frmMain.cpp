@@ -183,6 +183,8 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
 
 frmMain::~frmMain()
 {
+    // Nothing of what is closed goes to a walk test any more.
+    m_session.setPacketWatcher({});
     m_session.close();
 }
 
