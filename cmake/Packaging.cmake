@@ -48,9 +48,10 @@ else()
     # The libraries from the programs themselves (dpkg-shlibdeps), the
     # platform plugins without which no Qt window opens, and the SQLite plugin
     # of the site archive (plugins are loaded, not linked: shlibdeps misses
-    # them). A company's PostgreSQL archive needs the PostgreSQL plugin.
+    # them). A company's PostgreSQL archive needs the PostgreSQL plugin, and
+    # the walk test's voice an engine's plugin (without one it beeps).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, qt6-speech-flite-plugin | qt6-speech-speechd-plugin")
 endif()
 include(CPack)

@@ -20,8 +20,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "depends: $depends"
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6 libqt6printsupport6 libqt6sql6 \
-         libqt6sql6-sqlite qt6-qpa-plugins; do
+         libqt6sql6-sqlite libqt6texttospeech6 qt6-qpa-plugins; do
     grep -q "\b$p\b" <<<"$depends" || fail "the package does not depend on $p"
+done
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+echo "recommends: $recommends"
+for p in libqt6sql6-psql qt6-speech-flite-plugin; do
+    grep -q "\b$p\b" <<<"$recommends" || fail "the package does not recommend $p"
 done
 
 dest="$work/root"

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace tavik {
 
 namespace {
@@ -74,6 +76,21 @@ ToolSettings::ToolSettings(const QString &path)
     if (tls && ServerSettingsProblem(server).isEmpty())
         m_archiveServer = server;
     file.endGroup();
+    // Each value out of its range or not a number keeps its default.
+    file.beginGroup(QStringLiteral("WalkTest"));
+    const QString voice = file.value(QStringLiteral("Voice")).toString().simplified();
+    if (voice.size() <= SpeechChoice::MaxVoiceChars)
+        m_speech.voice = voice;
+    const int volume = file.value(QStringLiteral("Volume")).toInt(&ok);
+    if (ok && volume >= 0 && volume <= 100)
+        m_speech.volume = volume;
+    const int rate = file.value(QStringLiteral("Rate")).toInt(&ok);
+    if (ok && rate >= -10 && rate <= 10)
+        m_speech.rate = rate;
+    // Silent only when plainly asked: a voice not heard on a walk costs more than one heard.
+    const QString mute = file.value(QStringLiteral("Mute")).toString().trimmed();
+    m_speech.muted = mute.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || mute == QStringLiteral("1");
+    file.endGroup();
 }
 
 ToolSettings::~ToolSettings() = default;
@@ -83,6 +100,18 @@ bool ToolSettings::setArchiveServer(const std::optional<ServerSettings> &server)
     if (server == m_archiveServer)
         return true;
     m_archiveServer = server;
+    return m_usable && save();
+}
+
+bool ToolSettings::setSpeech(const SpeechChoice &speech)
+{
+    SpeechChoice kept = speech;
+    kept.voice = speech.voice.simplified().left(SpeechChoice::MaxVoiceChars);
+    kept.volume = std::clamp(speech.volume, 0, 100);
+    kept.rate = std::clamp(speech.rate, -10, 10);
+    if (kept == m_speech)
+        return true;
+    m_speech = kept;
     return m_usable && save();
 }
 
@@ -162,6 +191,13 @@ bool ToolSettings::save()
                     .arg(iniText(server.host))
                     .arg(server.port)
                     .arg(iniText(server.database), iniText(server.user), TlsModeName(server.tls));
+    }
+    if (m_speech != SpeechChoice{}) {
+        text += QStringLiteral("\n[WalkTest]\nVoice=%1\nVolume=%2\nRate=%3\nMute=%4\n")
+                    .arg(iniText(m_speech.voice))
+                    .arg(m_speech.volume)
+                    .arg(m_speech.rate)
+                    .arg(m_speech.muted ? QStringLiteral("true") : QStringLiteral("false"));
     }
     QString why;
     if (saveWhole(m_path, text.toUtf8(), &why)) {

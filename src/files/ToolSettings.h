@@ -22,6 +22,18 @@ struct StoredPort
     PortIdentity identity;
 };
 
+// How the walk test speaks: the voice by name (empty: the engine's own), its
+// volume and pace, and whether it is muted.
+struct SpeechChoice
+{
+    static constexpr int MaxVoiceChars = 100;
+    QString voice;
+    int volume = 80; // percent
+    int rate = 0;    // -10 (slowest) to 10 (fastest)
+    bool muted = false;
+    bool operator==(const SpeechChoice &) const = default;
+};
+
 class ToolSettings
 {
 public:
@@ -62,6 +74,9 @@ public:
     std::optional<ServerSettings> archiveServer() const { return m_archiveServer; }
     bool setArchiveServer(const std::optional<ServerSettings> &server);
 
+    SpeechChoice speech() const { return m_speech; }
+    bool setSpeech(const SpeechChoice &speech);
+
 private:
     bool save();
 
@@ -73,6 +88,7 @@ private:
     QStringList m_usedSites;
     QString m_exportFolder;
     std::optional<ServerSettings> m_archiveServer;
+    SpeechChoice m_speech;
 };
 
 } // namespace tavik

@@ -55,6 +55,9 @@ struct ShellEnvironment
     // cancelled or skipped; default: the visit dialog.
     std::function<std::optional<VisitDetails>(QWidget *, VisitDialogPurpose, const VisitDetails &, const QStringList &)>
         editVisit;
+    // The speech engine of the walk test's announcements; empty: the
+    // platform's default. One that cannot speak: the beeps.
+    QString speechEngine;
     int connectPauseMs = 5000;  // the repeater's settling time after the port opens
     int unloadWaitSeconds = 10; // how long a close waits for unsent output
     int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read

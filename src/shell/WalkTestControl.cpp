@@ -2,6 +2,7 @@
 
 #include "shell/VisitControl.h"
 #include "view/WindowPlacement.h"
+#include "walktest/SpeechVoice.h"
 #include "walktest/WalkTest.h"
 
 #include <QApplication>
@@ -35,36 +36,112 @@ void BeepVoice::beep()
     m_gap.start();
 }
 
-WalkTestControl::WalkTestControl(const ShellEnvironment &env, ModSniffer &state, RepeaterSession &session,
-                                 VisitControl &visits, QWidget *owner)
+WalkTestControl::WalkTestControl(const ShellEnvironment &env, ToolSettings &settings, ModSniffer &state,
+                                 RepeaterSession &session, VisitControl &visits, QWidget *owner)
     : QObject(owner)
     , m_env(env)
+    , m_settings(settings)
     , m_state(state)
     , m_session(session)
     , m_visits(visits)
     , m_owner(owner)
 {
-    m_announcer.setVoice(&m_beeps);
+    m_announcer.setMuted(m_settings.speech().muted);
 }
 
 // The session is the window's and goes first: the window stops its watcher.
 WalkTestControl::~WalkTestControl() = default;
 
+// The engine is made when first needed, not at the tool's start.
+void WalkTestControl::makeVoice()
+{
+    if (m_speech)
+        return;
+    m_speech = new SpeechVoice(m_env.speechEngine, this);
+    if (!m_speech->problem().isEmpty()) {
+        useBeeps(m_speech->problem());
+        return;
+    }
+    const SpeechChoice choice = m_settings.speech();
+    m_speech->setVoiceName(choice.voice);
+    m_speech->setVolume(choice.volume);
+    m_speech->setRate(choice.rate);
+    connect(m_speech, &SpeechVoice::failed, this, &WalkTestControl::useBeeps);
+    m_announcer.setVoice(m_speech);
+}
+
+void WalkTestControl::useBeeps(const QString &why)
+{
+    m_voiceNote = QStringLiteral("%1 Each zone is confirmed by a beep instead (two for a weak signal). For a voice, "
+                                 "check the sound output, and install the Qt speech plugin of an offline engine (on "
+                                 "Debian: qt6-speech-flite-plugin, or qt6-speech-speechd-plugin with "
+                                 "speech-dispatcher).")
+                      .arg(why);
+    m_announcer.setVoice(&m_beeps);
+    showVoice();
+}
+
+void WalkTestControl::showVoice()
+{
+    if (!m_window)
+        return;
+    const SpeechChoice choice = m_settings.speech();
+    const bool speaks = m_voiceNote.isEmpty() && m_speech;
+    m_window->setVoices(speaks ? m_speech->voices() : QStringList(), speaks ? m_speech->voiceName() : QString());
+    m_window->setVolume(choice.volume);
+    m_window->setRate(choice.rate);
+    m_window->setMuted(choice.muted);
+    m_window->setVoiceNote(m_voiceNote);
+}
+
+void WalkTestControl::keepSpeech(const SpeechChoice &choice)
+{
+    if (!m_settings.setSpeech(choice))
+        Q_EMIT status(m_settings.error());
+}
+
 void WalkTestControl::show()
 {
     if (!running())
         m_model.setZones(WalkZonesOf(m_state.Zones, m_state.Devices));
+    makeVoice();
     if (!m_window) {
         m_window = new WalkTestWindow(m_model, m_owner);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
-        m_window->setVoiceNote(QStringLiteral(
-            "No speech engine: each zone is confirmed by a beep (two for a weak signal). For a voice, install the "
-            "Qt speech plugin of an offline engine (on Debian: qt6-speech-flite-plugin)."));
         connect(m_window, &WalkTestWindow::startRequested, this, &WalkTestControl::start);
         connect(m_window, &WalkTestWindow::finishRequested, this, &WalkTestControl::finish);
         connect(m_window, &WalkTestWindow::abortRequested, this, &WalkTestControl::abort);
-        connect(m_window, &WalkTestWindow::mutedChanged, &m_announcer, &Announcer::setMuted);
-        m_window->setMuted(m_announcer.muted());
+        connect(m_window, &WalkTestWindow::mutedChanged, this, [this](bool muted) {
+            m_announcer.setMuted(muted);
+            SpeechChoice choice = m_settings.speech();
+            choice.muted = muted;
+            keepSpeech(choice);
+        });
+        connect(m_window, &WalkTestWindow::voiceChosen, this, [this](const QString &name) {
+            if (!m_voiceNote.isEmpty() || !m_speech)
+                return;
+            m_speech->setVoiceName(name);
+            SpeechChoice choice = m_settings.speech();
+            choice.voice = m_speech->voiceName();
+            keepSpeech(choice);
+        });
+        connect(m_window, &WalkTestWindow::volumeChanged, this, [this](int percent) {
+            m_speech->setVolume(percent);
+            SpeechChoice choice = m_settings.speech();
+            choice.volume = percent;
+            keepSpeech(choice);
+        });
+        connect(m_window, &WalkTestWindow::rateChanged, this, [this](int step) {
+            m_speech->setRate(step);
+            SpeechChoice choice = m_settings.speech();
+            choice.rate = step;
+            keepSpeech(choice);
+        });
+        connect(m_window, &WalkTestWindow::tryVoiceRequested, this, [this] {
+            m_announcer.announce(
+                {QStringLiteral("This is the walk test's voice: zone 7, front door, passed."), true, false});
+        });
+        showVoice();
         m_window->showRunning(running());
         PlaceBeside(m_window, m_owner);
     }
@@ -77,6 +154,7 @@ void WalkTestControl::start(bool tamperToo)
 {
     if (running())
         return;
+    makeVoice();
     m_model.setZones(WalkZonesOf(m_state.Zones, m_state.Devices));
     m_model.start(tamperToo, m_session.clockMs());
     m_session.setPacketWatcher([this](const ParseOutcome::Heard &packet, qint64 timeMs) { heard(packet, timeMs); });

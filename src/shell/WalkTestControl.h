@@ -3,8 +3,11 @@
 // The walk test in the tool: the window (made once, raised after), the zones
 // to test from the zone table or the devices heard, every packet of the
 // session (live or replayed) handed to the test while it runs, each trip
-// shown and announced, and the result kept with the visit at Finish.
+// shown and announced, and the result kept with the visit at Finish. The voice
+// is made when the walk test is first opened, and its choices are kept in the
+// tool's settings.
 
+#include "files/ToolSettings.h"
 #include "session/RepeaterSession.h"
 #include "shell/ShellEnvironment.h"
 #include "view/WalkTestWindow.h"
@@ -16,6 +19,8 @@
 
 namespace tavik {
 
+class SpeechVoice;
+class ToolSettings;
 class VisitControl;
 
 // Confirms by beeps where no speech engine is: one for a pass, two for a weak one.
@@ -42,8 +47,8 @@ class WalkTestControl : public QObject
     Q_OBJECT
 
 public:
-    WalkTestControl(const ShellEnvironment &env, ModSniffer &state, RepeaterSession &session, VisitControl &visits,
-                    QWidget *owner);
+    WalkTestControl(const ShellEnvironment &env, ToolSettings &settings, ModSniffer &state, RepeaterSession &session,
+                    VisitControl &visits, QWidget *owner);
     ~WalkTestControl() override;
 
     // Visit > Walk Test...
@@ -51,6 +56,11 @@ public:
     WalkTestWindow *window() const { return m_window; }
     WalkTestModel &model() { return m_model; }
     Announcer &announcer() { return m_announcer; }
+    // The speech engine once made; none before the walk test was first opened.
+    SpeechVoice *speech() const { return m_speech; }
+    BeepVoice &beeps() { return m_beeps; }
+    // Why the zones are confirmed by beeps; empty while a voice speaks them.
+    QString voiceNote() const { return m_voiceNote; }
     bool running() const { return m_model.test() != nullptr; }
 
     void start(bool tamperToo);
@@ -62,8 +72,13 @@ Q_SIGNALS:
 
 private:
     void heard(const ParseOutcome::Heard &packet, qint64 timeMs);
+    void makeVoice();
+    void useBeeps(const QString &why);
+    void showVoice();
+    void keepSpeech(const SpeechChoice &choice);
 
     ShellEnvironment m_env;
+    ToolSettings &m_settings;
     ModSniffer &m_state;
     RepeaterSession &m_session;
     VisitControl &m_visits;
@@ -71,6 +86,8 @@ private:
     WalkTestModel m_model;
     Announcer m_announcer;
     BeepVoice m_beeps;
+    SpeechVoice *m_speech = nullptr;
+    QString m_voiceNote;
     QPointer<WalkTestWindow> m_window;
 };
 

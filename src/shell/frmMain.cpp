@@ -172,7 +172,7 @@ frmMain::frmMain(ModSniffer &state, ShellEnvironment env, QWidget *parent)
         return startReplay(m_session.logPath(), 1, range);
     });
 
-    m_walkTestControl = new WalkTestControl(m_env, m_state, m_session, *m_visitControl, this);
+    m_walkTestControl = new WalkTestControl(m_env, *m_toolSettings, m_state, m_session, *m_visitControl, this);
 
     wireHandlers();
     startUp();

@@ -3,14 +3,19 @@
 #include "common/Basic.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tavik {
 
@@ -79,11 +84,39 @@ WalkTestWindow::WalkTestWindow(WalkTestModel &model, QWidget *parent)
     m_abort = new QPushButton(QStringLiteral("&Abort"), this);
     m_abort->setObjectName(QStringLiteral("walkAbort"));
     m_abort->setToolTip(QStringLiteral("Throws the result away"));
-    m_fullScreen = new QPushButton(QStringLiteral("F&ull Screen"), this);
+    m_fullScreen = new QPushButton(QStringLiteral("Full Scree&n"), this);
     m_fullScreen->setObjectName(QStringLiteral("walkFullScreen"));
     m_fullScreen->setCheckable(true);
     m_mute = new QCheckBox(QStringLiteral("&Mute"), this);
     m_mute->setObjectName(QStringLiteral("walkMute"));
+
+    m_voice = new QComboBox(this);
+    m_voice->setObjectName(QStringLiteral("walkVoice"));
+    m_voice->setAccessibleName(QStringLiteral("Voice"));
+    auto *voiceLabel = new QLabel(QStringLiteral("&Voice:"), this);
+    voiceLabel->setBuddy(m_voice);
+    // Saved when let go or stepped by keyboard, not at every step of a drag.
+    const auto slider = [this](const char *name, const QString &accessible, int low, int high) {
+        auto *s = new QSlider(Qt::Horizontal, this);
+        s->setObjectName(QLatin1String(name));
+        s->setAccessibleName(accessible);
+        s->setRange(low, high);
+        s->setTracking(false);
+        s->setMinimumWidth(90);
+        return s;
+    };
+    m_volume = slider("walkVolume", QStringLiteral("Volume"), 0, 100);
+    m_volume->setPageStep(10);
+    auto *volumeLabel = new QLabel(QStringLiteral("Vol&ume:"), this);
+    volumeLabel->setBuddy(m_volume);
+    m_rate = slider("walkRate", QStringLiteral("Speaking rate"), -10, 10);
+    m_rate->setPageStep(2);
+    m_rate->setToolTip(QStringLiteral("Slower to the left, faster to the right"));
+    auto *rateLabel = new QLabel(QStringLiteral("&Rate:"), this);
+    rateLabel->setBuddy(m_rate);
+    m_tryVoice = new QPushButton(QStringLiteral("Tr&y Voice"), this);
+    m_tryVoice->setObjectName(QStringLiteral("walkTryVoice"));
+    m_tryVoice->setToolTip(QStringLiteral("Says a line as each zone will be confirmed"));
 
     m_last = label(this, "walkLastHeard");
     QFont big = m_last->font();
@@ -126,14 +159,24 @@ WalkTestWindow::WalkTestWindow(WalkTestModel &model, QWidget *parent)
                        static_cast<QWidget *>(m_finish), static_cast<QWidget *>(m_abort)})
         buttons->addWidget(w);
     buttons->addStretch(1);
-    buttons->addWidget(m_mute);
     buttons->addWidget(m_fullScreen);
+    auto *voice = new QHBoxLayout;
+    voice->addWidget(voiceLabel);
+    voice->addWidget(m_voice);
+    voice->addWidget(volumeLabel);
+    voice->addWidget(m_volume);
+    voice->addWidget(rateLabel);
+    voice->addWidget(m_rate);
+    voice->addWidget(m_tryVoice);
+    voice->addWidget(m_mute);
+    voice->addStretch(1);
     auto *filters = new QHBoxLayout;
     filters->addWidget(filterLabel);
     filters->addWidget(m_filter, 1);
     filters->addWidget(m_waitingOnly);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addLayout(voice);
     layout->addWidget(m_last);
     layout->addWidget(m_progress);
     layout->addWidget(m_voiceNote);
@@ -144,6 +187,10 @@ WalkTestWindow::WalkTestWindow(WalkTestModel &model, QWidget *parent)
     connect(m_finish, &QPushButton::clicked, this, &WalkTestWindow::finishRequested);
     connect(m_abort, &QPushButton::clicked, this, &WalkTestWindow::abortRequested);
     connect(m_mute, &QCheckBox::toggled, this, &WalkTestWindow::mutedChanged);
+    connect(m_voice, &QComboBox::activated, this, [this] { Q_EMIT voiceChosen(m_voice->currentText()); });
+    connect(m_volume, &QSlider::valueChanged, this, &WalkTestWindow::volumeChanged);
+    connect(m_rate, &QSlider::valueChanged, this, &WalkTestWindow::rateChanged);
+    connect(m_tryVoice, &QPushButton::clicked, this, &WalkTestWindow::tryVoiceRequested);
     connect(m_fullScreen, &QPushButton::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
     connect(m_filter, &QLineEdit::textChanged, filter, &WalkFilter::setText);
     connect(m_waitingOnly, &QCheckBox::toggled, filter, &WalkFilter::setWaitingOnly);
@@ -178,6 +225,41 @@ void WalkTestWindow::setVoiceNote(const QString &text)
 void WalkTestWindow::setMuted(bool muted)
 {
     m_mute->setChecked(muted);
+}
+
+void WalkTestWindow::setVoices(const QStringList &names, const QString &current)
+{
+    const QSignalBlocker quiet(m_voice);
+    m_voice->clear();
+    m_voice->addItems(names);
+    if (names.isEmpty())
+        m_voice->addItem(QStringLiteral("Beeps"));
+    m_voice->setCurrentIndex(std::max(0, int(names.indexOf(current))));
+    m_voice->setEnabled(names.size() > 1);
+    m_volume->setEnabled(!names.isEmpty());
+    m_rate->setEnabled(!names.isEmpty());
+}
+
+void WalkTestWindow::setVolume(int percent)
+{
+    const QSignalBlocker quiet(m_volume);
+    m_volume->setValue(percent);
+}
+
+void WalkTestWindow::setRate(int step)
+{
+    const QSignalBlocker quiet(m_rate);
+    m_rate->setValue(step);
+}
+
+int WalkTestWindow::volume() const
+{
+    return m_volume->value();
+}
+
+int WalkTestWindow::rate() const
+{
+    return m_rate->value();
 }
 
 void WalkTestWindow::showRunning(bool running)

@@ -3,7 +3,8 @@
 // Visit > Walk Test...: the zones to test with their state, the score and the
 // time since Start, a large line of the last zone heard (readable from across
 // a room, full screen on request), Start / Finish / Abort, "Tamper too", and
-// the voice's Mute. The test itself is the model's; the window shows it.
+// the voice: which one, its volume and pace, a trial, Mute. The test itself is
+// the model's; the window shows it.
 
 #include "walktest/WalkTestModel.h"
 
@@ -14,7 +15,9 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QComboBox;
 class QPushButton;
+class QSlider;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -34,6 +37,13 @@ public:
     // Said once in the window: why there is no voice, and what to install.
     void setVoiceNote(const QString &text);
     void setMuted(bool muted);
+    // The engine's voices and the one in use; none: no voice to choose, and
+    // volume and rate are off (the beeps have neither).
+    void setVoices(const QStringList &names, const QString &current);
+    void setVolume(int percent);
+    void setRate(int step);
+    int volume() const;
+    int rate() const;
 
     // A packet's outcome, for the large line and the score.
     void showHeard(const WalkTest::Heard &heard);
@@ -45,6 +55,10 @@ Q_SIGNALS:
     void finishRequested();
     void abortRequested();
     void mutedChanged(bool muted);
+    void voiceChosen(const QString &name);
+    void volumeChanged(int percent);
+    void rateChanged(int step);
+    void tryVoiceRequested();
 
 private:
     void showProgress();
@@ -62,6 +76,10 @@ private:
     QPushButton *m_finish;
     QPushButton *m_abort;
     QPushButton *m_fullScreen;
+    QComboBox *m_voice;
+    QSlider *m_volume;
+    QSlider *m_rate;
+    QPushButton *m_tryVoice;
     QTableView *m_table;
     QTimer m_clock;
     QElapsedTimer m_sinceStart;

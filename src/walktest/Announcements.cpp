@@ -77,8 +77,11 @@ void Announcer::setVoice(Voice *voice)
 {
     disconnect(m_finished);
     m_voice = voice;
-    if (m_voice)
+    if (m_voice) {
         m_finished = connect(m_voice, &Voice::finished, this, &Announcer::sayNext);
+        // What waited for the voice replaced goes to this one.
+        sayNext();
+    }
 }
 
 void Announcer::setMuted(bool muted)

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void logFullDiskLeavesNoTornRecord();
     void archiveServerKeptWithoutPassword_data();
     void archiveServerKeptWithoutPassword();
+    void speechChoice_data();
+    void speechChoice();
 
 private:
     QString write(const QByteArray &content);
@@ -382,6 +384,43 @@ void TestShellFiles::archiveServerKeptWithoutPassword()
     QVERIFY(!ToolSettings(path).archiveServer());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("ArchiveServer"));
+}
+
+void TestShellFiles::speechChoice_data()
+{
+    QTest::addColumn<QByteArray>("section"); // the [WalkTest] part of tavik-diag.ini
+    QTest::addColumn<QString>("voice");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("muted");
+    QTest::newRow("whole") << QByteArray("Voice=kal16\nVolume=35\nRate=-4\nMute=true\n") << QStringLiteral("kal16")
+                           << 35 << -4 << true;
+    QTest::newRow("out of range") << QByteArray("Voice=slt\nVolume=250\nRate=11\n") << QStringLiteral("slt") << 80 << 0
+                                  << false;
+    QTest::newRow("not numbers") << QByteArray("Volume=loud\nRate=1.5x\nMute=perhaps\n") << QString() << 80 << 0
+                                 << false;
+    QTest::newRow("voice too long") << "Voice=" + QByteArray(101, 'v') + "\nVolume=0\n" << QString() << 0 << 0 << false;
+}
+
+// How the walk test speaks, read back with each bad value at its default, and
+// written back with a voice's name as it was.
+void TestShellFiles::speechChoice()
+{
+    QFETCH(QByteArray, section);
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("tavik-diag.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[WalkTest]\n" + section);
+    file.close();
+    ToolSettings read(path);
+    QTEST(read.speech().voice, "voice");
+    QTEST(read.speech().volume, "volume");
+    QTEST(read.speech().rate, "rate");
+    QTEST(read.speech().muted, "muted");
+    const SpeechChoice odd{QStringLiteral("Microsoft \"Zira\" Desktop; en-US"), 100, -10, true};
+    QVERIFY(read.setSpeech(odd));
+    QCOMPARE(ToolSettings(path).speech(), odd);
 }
 
 QTEST_APPLESS_MAIN(TestShellFiles)

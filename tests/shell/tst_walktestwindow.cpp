@@ -73,10 +73,30 @@ void TestWalkTestWindow::walkAgainstTheSimulatorThenReplayed()
     QCOMPARE(w->table()->model()->rowCount(), 6);
     // Every control and caption read by name.
     for (const char *name : {"walkTamperToo", "walkStart", "walkFinish", "walkAbort", "walkFullScreen", "walkMute",
-                             "walkLastHeard", "walkProgress", "walkFilter", "walkWaitingOnly", "walkTable"}) {
+                             "walkVoice", "walkVolume", "walkRate", "walkTryVoice", "walkLastHeard", "walkProgress",
+                             "walkVoiceNote", "walkFilter", "walkWaitingOnly", "walkTable"}) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control(w, name));
         QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
     }
+    // No engine to speak with: the window says so once, with what to install,
+    // and the zones are confirmed by beeps; the voice's controls are off.
+    auto *note = control<QLabel>(w, "walkVoiceNote");
+    QVERIFY(!note->isHidden());
+    QVERIFY2(note->text().startsWith(QStringLiteral("The speech engine \"none\" is not installed.")) &&
+                 note->text().contains(QStringLiteral("qt6-speech-flite-plugin")),
+             qPrintable(note->text()));
+    const QString noteText = note->text();
+    QCOMPARE(control<QComboBox>(w, "walkVoice")->currentText(), QStringLiteral("Beeps"));
+    QVERIFY(!control<QComboBox>(w, "walkVoice")->isEnabled());
+    QVERIFY(!control(w, "walkVolume")->isEnabled() && !control(w, "walkRate")->isEnabled());
+
+    // Full screen and back, by click and by keyboard.
+    auto *fullScreen = control<QPushButton>(w, "walkFullScreen");
+    QTest::mouseClick(fullScreen, Qt::LeftButton);
+    QVERIFY(w->windowState().testFlag(Qt::WindowFullScreen));
+    fullScreen->setFocus();
+    QTest::keyClick(fullScreen, Qt::Key_Space);
+    QVERIFY(!w->windowState().testFlag(Qt::WindowFullScreen));
     QVERIFY(w->progress().startsWith(QStringLiteral("6 zones to test")));
     QTest::mouseClick(control<QPushButton>(w, "walkStart"), Qt::LeftButton);
     QVERIFY(f.window->walkTest().running());
@@ -91,13 +111,14 @@ void TestWalkTestWindow::walkAgainstTheSimulatorThenReplayed()
     QVERIFY2(states.at(3).startsWith(QStringLiteral("4D100 passed at")) &&
                  states.at(3).endsWith(QStringLiteral("weak")),
              qPrintable(states.join(QLatin1Char('\n'))));
-    // Confirmed as they came: by beeps here, where no speech engine is; said once in the window.
+    // Confirmed as they came, by beeps here.
     QTRY_VERIFY(f.window->walkTest().announcer().said().size() >= 6);
     QStringList said;
     for (const Announcement &a : f.window->walkTest().announcer().said())
         said << a.text;
     QVERIFY2(said.contains(QStringLiteral("Zone 1, Room 1, passed")), qPrintable(said.join(QLatin1Char('|'))));
-    QVERIFY(control<QLabel>(w, "walkVoiceNote")->text().contains(QStringLiteral("qt6-speech-flite-plugin")));
+    QCOMPARE(note->text(), noteText); // said once, not at every zone
+    QVERIFY(f.window->walkTest().beeps().beeps() >= 6);
     QVERIFY(!w->lastHeard().isEmpty());
 
     // Finish: the result goes with the visit.

@@ -95,6 +95,7 @@ WindowFixture::WindowFixture(WindowOptions options)
         return passwordAnswer;
     };
     env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
+    env.speechEngine = options.speechEngine;
     env.connectPauseMs = options.connectPauseMs;
     env.unloadWaitSeconds = 0;
     env.reconnectPollMs = 50;

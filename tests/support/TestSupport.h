@@ -95,6 +95,9 @@ struct WindowOptions
     std::optional<QByteArray> settings = std::nullopt; // app.ini, written when set
     QList<PortEntry> ports = {};                       // what the port enumerator lists at the start
     int connectPauseMs = 0;                            // the settling pause after Connect
+    // The walk test's speech engine: none by default, so the tests beep
+    // rather than speak on the desk they run on.
+    QString speechEngine = QStringLiteral("none");
 };
 
 // A main window on a temporary folder, with fake platform pieces and no

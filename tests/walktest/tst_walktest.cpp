@@ -3,8 +3,10 @@
 // (with the backlog summed up).
 
 #include "walktest/Announcements.h"
+#include "walktest/SpeechVoice.h"
 #include "walktest/WalkTest.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavik;
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void spoken();
     void backlogSummedUp();
     void announcerNeverWaits();
+    void engineThatCannotSpeak_data();
+    void engineThatCannotSpeak();
 };
 
 void TestWalkTest::tripOf_data()
@@ -264,7 +268,54 @@ void TestWalkTest::announcerNeverWaits()
     voice.done();
     QCOMPARE(voice.heard.size(), 3);
     QCOMPARE(announcer.said().size(), 3);
+
+    // The voice replaced while one waits (the engine broke down): the other says it.
+    announcer.announce({QStringLiteral("Zone 7, passed"), true, false});
+    announcer.announce({QStringLiteral("Zone 8, passed"), true, false});
+    FakeVoice other;
+    announcer.setVoice(&other);
+    QCOMPARE(other.heard, QStringList{QStringLiteral("Zone 8, passed")});
+    voice.done(); // the old voice's end is no longer heard
+    QCOMPARE(other.heard.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestWalkTest)
+void TestWalkTest::engineThatCannotSpeak_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("not installed") << QStringLiteral("no-such-engine")
+                                   << QStringLiteral("The speech engine \"no-such-engine\" is not installed.");
+    // The sound server is one that is not there.
+    if (SpeechVoice::availableEngines().contains(QStringLiteral("flite")))
+        QTest::newRow("no audio output") << QStringLiteral("flite") << QStringLiteral("No audio output: ");
+}
+
+// An engine that cannot speak says why, offers no voice, and still ends each
+// announcement (later, never inside the call), so the queue goes on.
+void TestWalkTest::engineThatCannotSpeak()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, problem);
+    SpeechVoice voice(engine);
+    QVERIFY2(voice.problem().startsWith(problem), qPrintable(voice.problem()));
+    QVERIFY(voice.voices().isEmpty());
+    QSignalSpy finished(&voice, &Voice::finished);
+    Announcer announcer;
+    announcer.setVoice(&voice);
+    announcer.announce({QStringLiteral("Zone 1, passed"), true, false});
+    announcer.announce({QStringLiteral("Zone 2, passed"), true, false});
+    QCOMPARE(finished.count(), 0);
+    QTRY_COMPARE(finished.count(), 2);
+    QVERIFY(!voice.speaking());
+    QCOMPARE(announcer.said().size(), 2);
+}
+
+int main(int argc, char **argv)
+{
+    // Where no sound server is: the engine starts without an audio output.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tavik-no-sound");
+    QCoreApplication app(argc, argv);
+    TestWalkTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_walktest.moc"
