@@ -52,6 +52,6 @@ else()
     # the walk test's voice an engine's plugin (without one it beeps).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, qt6-speech-flite-plugin | qt6-speech-speechd-plugin")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, qt6-speech-speechd-plugin, speech-dispatcher-espeak-ng")
 endif()
 include(CPack)

@@ -25,7 +25,7 @@ for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6 l
 done
 recommends="$(dpkg-deb -f "$deb" Recommends)"
 echo "recommends: $recommends"
-for p in libqt6sql6-psql qt6-speech-flite-plugin; do
+for p in libqt6sql6-psql qt6-speech-speechd-plugin speech-dispatcher-espeak-ng; do
     grep -q "\b$p\b" <<<"$recommends" || fail "the package does not recommend $p"
 done
 

@@ -12,9 +12,11 @@ packages=(
     dpkg-dev file desktop-file-utils appstream
     poppler-utils
     libqt6sql6-sqlite libqt6sql6-psql postgresql
-    # The walk test's voice, and a sound server its test records from. Debian's
-    # CMake files of Qt TextToSpeech look for QmlIntegration's (qt6-declarative-dev).
-    qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin pulseaudio pulseaudio-utils
+    # The walk test's voice (speech-dispatcher with espeak-ng, offline), and a
+    # sound server its test records from. Debian's CMake files of Qt
+    # TextToSpeech look for QmlIntegration's (qt6-declarative-dev).
+    qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin speech-dispatcher speech-dispatcher-espeak-ng
+    pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -52,32 +52,38 @@ WalkTestControl::WalkTestControl(const ShellEnvironment &env, ToolSettings &sett
 // The session is the window's and goes first: the window stops its watcher.
 WalkTestControl::~WalkTestControl() = default;
 
-// The engine is made when first needed, not at the tool's start.
+// The engine is made when first needed, not at the tool's start, and starts
+// on its own thread; what is announced meanwhile waits for it.
 void WalkTestControl::makeVoice()
 {
     if (m_speech)
         return;
     m_speech = new SpeechVoice(m_env.speechEngine, this);
-    if (!m_speech->problem().isEmpty()) {
-        useBeeps(m_speech->problem());
-        return;
-    }
+    connect(m_speech, &SpeechVoice::failed, this, &WalkTestControl::useBeeps);
+    connect(m_speech, &SpeechVoice::opened, this, [this] {
+        if (!m_speech->problem().isEmpty())
+            return;
+        const SpeechChoice choice = m_settings.speech();
+        if (!choice.voice.isEmpty())
+            m_speech->setVoiceName(choice.voice);
+        showVoice();
+    });
     const SpeechChoice choice = m_settings.speech();
-    m_speech->setVoiceName(choice.voice);
     m_speech->setVolume(choice.volume);
     m_speech->setRate(choice.rate);
-    connect(m_speech, &SpeechVoice::failed, this, &WalkTestControl::useBeeps);
     m_announcer.setVoice(m_speech);
 }
 
-void WalkTestControl::useBeeps(const QString &why)
+void WalkTestControl::useBeeps(const QString &why, bool cutShort)
 {
     m_voiceNote = QStringLiteral("%1 Each zone is confirmed by a beep instead (two for a weak signal). For a voice, "
-                                 "check the sound output, and install the Qt speech plugin of an offline engine (on "
-                                 "Debian: qt6-speech-flite-plugin, or qt6-speech-speechd-plugin with "
-                                 "speech-dispatcher).")
+                                 "check the sound output, and install a speech engine with its Qt plugin (on Debian: "
+                                 "speech-dispatcher, speech-dispatcher-espeak-ng and qt6-speech-speechd-plugin).")
                       .arg(why);
     m_announcer.setVoice(&m_beeps);
+    // What the voice was saying when it broke down is beeped instead.
+    if (cutShort && !m_announcer.said().isEmpty())
+        m_announcer.announce(m_announcer.said().last());
     showVoice();
 }
 
@@ -86,8 +92,10 @@ void WalkTestControl::showVoice()
     if (!m_window)
         return;
     const SpeechChoice choice = m_settings.speech();
-    const bool speaks = m_voiceNote.isEmpty() && m_speech;
-    m_window->setVoices(speaks ? m_speech->voices() : QStringList(), speaks ? m_speech->voiceName() : QString());
+    const bool speaks = m_voiceNote.isEmpty() && m_speech && m_speech->isOpen();
+    const bool starting = m_voiceNote.isEmpty() && m_speech && !m_speech->isOpen();
+    m_window->setVoices(speaks ? m_speech->voices() : QStringList(), speaks ? m_speech->voiceName() : QString(),
+                        starting ? QStringLiteral("Starting the voice...") : QStringLiteral("Beeps"));
     m_window->setVolume(choice.volume);
     m_window->setRate(choice.rate);
     m_window->setMuted(choice.muted);

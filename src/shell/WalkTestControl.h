@@ -73,7 +73,7 @@ Q_SIGNALS:
 private:
     void heard(const ParseOutcome::Heard &packet, qint64 timeMs);
     void makeVoice();
-    void useBeeps(const QString &why);
+    void useBeeps(const QString &why, bool cutShort);
     void showVoice();
     void keepSpeech(const SpeechChoice &choice);
 

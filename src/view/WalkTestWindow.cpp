@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -153,6 +154,17 @@ WalkTestWindow::WalkTestWindow(WalkTestModel &model, QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // One line a zone, each column as wide as its widest text; the state's
+    // widest is known before any zone passes.
+    m_table->setWordWrap(false);
+    const auto fitColumns = [this] {
+        m_table->resizeColumnsToContents();
+        const int state = m_table->fontMetrics().horizontalAdvance(QStringLiteral("passed at 00:00:00, weak")) +
+                          4 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 12;
+        m_table->setColumnWidth(WalkTestModel::State, std::max(m_table->columnWidth(WalkTestModel::State), state));
+    };
+    connect(&m_model, &QAbstractItemModel::modelReset, this, fitColumns);
+    fitColumns();
 
     auto *buttons = new QHBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(m_tamperToo), static_cast<QWidget *>(m_start),
@@ -227,13 +239,13 @@ void WalkTestWindow::setMuted(bool muted)
     m_mute->setChecked(muted);
 }
 
-void WalkTestWindow::setVoices(const QStringList &names, const QString &current)
+void WalkTestWindow::setVoices(const QStringList &names, const QString &current, const QString &none)
 {
     const QSignalBlocker quiet(m_voice);
     m_voice->clear();
     m_voice->addItems(names);
     if (names.isEmpty())
-        m_voice->addItem(QStringLiteral("Beeps"));
+        m_voice->addItem(none);
     m_voice->setCurrentIndex(std::max(0, int(names.indexOf(current))));
     m_voice->setEnabled(names.size() > 1);
     m_volume->setEnabled(!names.isEmpty());

@@ -37,9 +37,9 @@ public:
     // Said once in the window: why there is no voice, and what to install.
     void setVoiceNote(const QString &text);
     void setMuted(bool muted);
-    // The engine's voices and the one in use; none: no voice to choose, and
-    // volume and rate are off (the beeps have neither).
-    void setVoices(const QStringList &names, const QString &current);
+    // The engine's voices and the one in use; none: no voice to choose (what
+    // the box shows instead), and volume and rate are off.
+    void setVoices(const QStringList &names, const QString &current, const QString &none = QStringLiteral("Beeps"));
     void setVolume(int percent);
     void setRate(int step);
     int volume() const;

@@ -71,6 +71,13 @@ void TestWalkTestWindow::walkAgainstTheSimulatorThenReplayed()
     WalkTestWindow *w = f.window->walkTest().window();
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->table()->model()->rowCount(), 6);
+    // No engine to speak with: the window says so once, with what to install,
+    // and the zones are confirmed by beeps; the voice's controls are off.
+    auto *note = control<QLabel>(w, "walkVoiceNote");
+    QTRY_VERIFY(!note->isHidden());
+    QVERIFY2(note->text().startsWith(QStringLiteral("The speech engine \"none\" is not installed.")) &&
+                 note->text().contains(QStringLiteral("qt6-speech-speechd-plugin")),
+             qPrintable(note->text()));
     // Every control and caption read by name.
     for (const char *name : {"walkTamperToo", "walkStart", "walkFinish", "walkAbort", "walkFullScreen", "walkMute",
                              "walkVoice", "walkVolume", "walkRate", "walkTryVoice", "walkLastHeard", "walkProgress",
@@ -78,13 +85,6 @@ void TestWalkTestWindow::walkAgainstTheSimulatorThenReplayed()
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control(w, name));
         QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
     }
-    // No engine to speak with: the window says so once, with what to install,
-    // and the zones are confirmed by beeps; the voice's controls are off.
-    auto *note = control<QLabel>(w, "walkVoiceNote");
-    QVERIFY(!note->isHidden());
-    QVERIFY2(note->text().startsWith(QStringLiteral("The speech engine \"none\" is not installed.")) &&
-                 note->text().contains(QStringLiteral("qt6-speech-flite-plugin")),
-             qPrintable(note->text()));
     const QString noteText = note->text();
     QCOMPARE(control<QComboBox>(w, "walkVoice")->currentText(), QStringLiteral("Beeps"));
     QVERIFY(!control<QComboBox>(w, "walkVoice")->isEnabled());

@@ -46,7 +46,7 @@ void TestWalkVoice::zoneSpokenAloud()
 {
     SoundServer sound;
     QVERIFY2(sound.start(), qPrintable(sound.error()));
-    WindowFixture f({.speechEngine = QStringLiteral("flite")});
+    WindowFixture f({.speechEngine = QStringLiteral("speechd")});
     f.state.Zones.ZoneID[0] = "1A2B3";
     f.state.Zones.ZoneLabel[0] = QStringLiteral("Front door");
 
@@ -55,6 +55,8 @@ void TestWalkVoice::zoneSpokenAloud()
     QVERIFY(w && w->isVisible());
     SpeechVoice *speech = f.window->walkTest().speech();
     QVERIFY(speech);
+    // The speech server is started for the tool: that may take seconds, the window meanwhile alive.
+    QTRY_VERIFY_WITH_TIMEOUT(speech->isOpen(), 30000);
     QVERIFY2(speech->problem().isEmpty(), qPrintable(speech->problem()));
     QVERIFY(control<QLabel>(w, "walkVoiceNote")->isHidden());
 
@@ -124,6 +126,9 @@ void TestWalkVoice::zoneSpokenAloud()
     const QByteArray unheard = sound.stopRecording();
     QVERIFY(unheard.size() > SoundServer::Rate); // it spoke for more than a second
     QCOMPARE(SoundServer::loudSeconds(unheard), 0.0);
+    // Both said through the voice, neither given up on.
+    QVERIFY2(speech->problem().isEmpty(), qPrintable(speech->problem()));
+    QVERIFY(control<QLabel>(w, "walkVoiceNote")->isHidden());
 }
 
 QTEST_MAIN(TestWalkVoice)

@@ -78,6 +78,12 @@ bool SoundServer::start()
     }
     m_server.readAll();
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(m_socket));
+    // A speech server this process starts is its own, found in this folder,
+    // and plays into this sound server (not one of the user's).
+    dir.mkpath(QStringLiteral("client"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("client")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("client"))));
     return true;
 }
 

@@ -19,7 +19,8 @@ public:
     ~SoundServer();
 
     // Starts the server and points this process's sound output at it
-    // (PULSE_SERVER): call before anything of the process plays sound.
+    // (PULSE_SERVER), and the speech server it starts (XDG_RUNTIME_DIR):
+    // call before anything of the process plays or speaks.
     bool start();
     QString error() const { return m_error; }
 

@@ -3,7 +3,7 @@
 // discovery and delete frames, zone mode, the handover report of the visit
 // (its PDF file and pictures of its pages), an automatic reconnection, the
 // replay of the session's own traffic log, the device inspector with its
-// chart, the site archive and the about box.
+// chart, the site archive, a walk test under way and the about box.
 // Usage: tavik-screenshots <simulator> <output folder>
 
 #include "archive/Archive.h"
@@ -11,8 +11,11 @@
 #include "shell/ArchiveControl.h"
 #include "shell/SettingsDialog.h"
 #include "shell/VisitDialog.h"
+#include "shell/WalkTestControl.h"
+#include "support/SoundServer.h"
 #include "support/TestSupport.h"
 #include "view/InspectorWindow.h"
+#include "view/WalkTestWindow.h"
 #include "view/ZoneDashboard.h"
 #include "workflows/Workflows.h"
 
@@ -40,7 +43,11 @@ int main(int argc, char *argv[])
     }
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
-    WindowFixture f({.settings = "1,Y,ON"});
+    // The walk test speaks into a sound server of its own, heard by nobody.
+    SoundServer sound;
+    if (!sound.start())
+        qWarning("no sound server: %s", qPrintable(sound.error()));
+    WindowFixture f({.settings = "1,Y,ON", .speechEngine = QStringLiteral("speechd")});
     // The visit, as the technician types it at the first Connect.
     const VisitDetails visit{QStringLiteral("Harbour office"),
                              QStringLiteral("Harbour Estates Ltd"),
@@ -233,6 +240,36 @@ int main(int argc, char *argv[])
         sites->grab().save(QDir(out).filePath(QStringLiteral("sites.png")));
         sites->close();
     }
+    // A walk test under way against the simulator's walk: the zone table read
+    // earlier, Start, and the walk begun by the tool's first frame.
+    sim.start(QString::fromLocal8Bit(argv[1]), {"--link", link, "--seed", "4", "--walk-test", "1.5"});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead())
+        return 1;
+    control<QPushButton>(&w, "Command1")->click();
+    if (!QTest::qWaitFor([&] { return control<QPushButton>(&w, "Command10")->isEnabled(); }, 10000))
+        return 1;
+    // The labels a sensor list gives the zones.
+    const QStringList rooms{
+        QStringLiteral("Reception"),   QStringLiteral("Front door"),   QStringLiteral("Stairs"),
+        QStringLiteral("Back door"),   QStringLiteral("Office 1"),     QStringLiteral("Office 2"),
+        QStringLiteral("Kitchen"),     QStringLiteral("Store room"),   QStringLiteral("Server room"),
+        QStringLiteral("Loading bay"), QStringLiteral("Meeting room"), QStringLiteral("Corridor")};
+    for (int k = 0; k < rooms.size(); ++k)
+        f.state.Zones.ZoneLabel[size_t(k)] = rooms.at(k);
+    control<QAction>(&w, "WalkTest")->trigger();
+    if (WalkTestWindow *walk = w.walkTest().window()) {
+        control<QPushButton>(walk, "walkStart")->click();
+        control<QPushButton>(&w, "Command24")->click();
+        const int zones = walk->table()->model()->rowCount();
+        if (!QTest::qWaitFor([&] { return w.walkTest().model().test()->passed() * 3 >= zones * 2; }, 120000))
+            return 1;
+        QTest::qWait(300);
+        walk->grab().save(QDir(out).filePath(QStringLiteral("walktest.png")));
+        control<QPushButton>(walk, "walkFinish")->click();
+        walk->close();
+    }
+    sim.terminate();
+    sim.waitForFinished();
     // The about box, with the folder of the tool's files below its drawn layout.
     QTimer::singleShot(500, &w, [&] {
         if (auto *about = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {

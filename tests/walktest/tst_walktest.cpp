@@ -61,6 +61,8 @@ private Q_SLOTS:
     void spoken();
     void backlogSummedUp();
     void announcerNeverWaits();
+    void engineChoice_data();
+    void engineChoice();
     void engineThatCannotSpeak_data();
     void engineThatCannotSpeak();
 };
@@ -279,15 +281,48 @@ void TestWalkTest::announcerNeverWaits()
     QCOMPARE(other.heard.size(), 1);
 }
 
+void TestWalkTest::engineChoice_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QStringList>("available");
+    QTest::addColumn<QString>("qtVersion");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("fault");
+    const QStringList both{QStringLiteral("flite"), QStringLiteral("speechd")};
+    QTest::newRow("speech-dispatcher first")
+        << QString() << both << QStringLiteral("6.4.2") << QStringLiteral("speechd") << false;
+    QTest::newRow("named") << QStringLiteral("flite") << both << QStringLiteral("6.8.0") << QStringLiteral("flite")
+                           << false;
+    QTest::newRow("flite of 6.4 alone") << QString() << QStringList{QStringLiteral("flite")} << QStringLiteral("6.4.2")
+                                        << QStringLiteral("flite") << true;
+    QTest::newRow("flite of 6.4 named") << QStringLiteral("flite") << both << QStringLiteral("6.4.2")
+                                        << QStringLiteral("flite") << true;
+    QTest::newRow("Windows") << QString() << QStringList{QStringLiteral("sapi"), QStringLiteral("winrt")}
+                             << QStringLiteral("6.4.2") << QStringLiteral("sapi") << false;
+    QTest::newRow("none") << QString() << QStringList() << QStringLiteral("6.4.2") << QString() << false;
+}
+
+// The engine spoken with, and the one known to break the tool left unused.
+void TestWalkTest::engineChoice()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QStringList, available);
+    QFETCH(QString, qtVersion);
+    QFETCH(QString, chosen);
+    QFETCH(bool, fault);
+    QCOMPARE(ChooseSpeechEngine(wanted, available), chosen);
+    QCOMPARE(!SpeechEngineFault(chosen, qtVersion).isEmpty(), fault);
+}
+
 void TestWalkTest::engineThatCannotSpeak_data()
 {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("problem");
     QTest::newRow("not installed") << QStringLiteral("no-such-engine")
                                    << QStringLiteral("The speech engine \"no-such-engine\" is not installed.");
-    // The sound server is one that is not there.
-    if (SpeechVoice::availableEngines().contains(QStringLiteral("flite")))
-        QTest::newRow("no audio output") << QStringLiteral("flite") << QStringLiteral("No audio output: ");
+    if (SpeechVoice::availableEngines().contains(QStringLiteral("flite")) &&
+        !SpeechEngineFault(QStringLiteral("flite"), QString::fromLatin1(qVersion())).isEmpty())
+        QTest::newRow("known to fail") << QStringLiteral("flite") << QStringLiteral("The flite speech plugin of Qt");
 }
 
 // An engine that cannot speak says why, offers no voice, and still ends each
@@ -297,25 +332,22 @@ void TestWalkTest::engineThatCannotSpeak()
     QFETCH(QString, engine);
     QFETCH(QString, problem);
     SpeechVoice voice(engine);
-    QVERIFY2(voice.problem().startsWith(problem), qPrintable(voice.problem()));
-    QVERIFY(voice.voices().isEmpty());
+    QSignalSpy failed(&voice, &SpeechVoice::failed);
     QSignalSpy finished(&voice, &Voice::finished);
     Announcer announcer;
     announcer.setVoice(&voice);
+    // Said before the engine has started: it waits, and ends when the engine cannot say it.
     announcer.announce({QStringLiteral("Zone 1, passed"), true, false});
+    QTRY_VERIFY(voice.isOpen());
+    QVERIFY2(voice.problem().startsWith(problem), qPrintable(voice.problem()));
+    QVERIFY(voice.voices().isEmpty());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(1).toBool(), true); // cut short: the one waiting
     announcer.announce({QStringLiteral("Zone 2, passed"), true, false});
-    QCOMPARE(finished.count(), 0);
     QTRY_COMPARE(finished.count(), 2);
     QVERIFY(!voice.speaking());
     QCOMPARE(announcer.said().size(), 2);
 }
 
-int main(int argc, char **argv)
-{
-    // Where no sound server is: the engine starts without an audio output.
-    qputenv("PULSE_SERVER", "unix:/nonexistent/tavik-no-sound");
-    QCoreApplication app(argc, argv);
-    TestWalkTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestWalkTest)
 #include "tst_walktest.moc"
