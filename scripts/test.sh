@@ -18,6 +18,10 @@ if [ "${TAVIK_SKIP_SANITIZERS:-0}" != 1 ]; then
     asan="${build}-sanitize"
     TAVIK_BUILD_DIR="$asan" TAVIK_BUILD_TYPE=Debug bash "$root/scripts/build.sh" \
         -DTAVIK_WERROR=ON -DTAVIK_BUILD_TESTS=ON -DTAVIK_SANITIZE=ON
-    (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # speech-dispatcher's client library reads its list of voices with strstr
+    # over the whole reply: checked at every call, that takes minutes.
+    (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_strstr=0 \
+        LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 "$@")
 fi
