@@ -17,6 +17,18 @@ using namespace tavik;
 
 Q_DECLARE_METATYPE(tavik::AppSettings)
 
+namespace {
+// tavik-diag.ini in dir holding text; its path.
+QString writeToolSettings(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("tavik-diag.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("could not write %s", qPrintable(path));
+    return path;
+}
+} // namespace
+
 class TestShellFiles : public QObject
 {
     Q_OBJECT
@@ -364,11 +376,7 @@ void TestShellFiles::archiveServerKeptWithoutPassword()
     QFETCH(QByteArray, section);
     QFETCH(bool, used);
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("tavik-diag.ini"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[ArchiveServer]\n" + section);
-    file.close();
+    const QString path = writeToolSettings(dir, "[ArchiveServer]\n" + section);
     ToolSettings read(path);
     QCOMPARE(read.archiveServer().has_value(), used);
     if (!used)
@@ -382,6 +390,7 @@ void TestShellFiles::archiveServerKeptWithoutPassword()
     QCOMPARE(ToolSettings(path).archiveServer(), std::optional<ServerSettings>(odd));
     QVERIFY(read.setArchiveServer(std::nullopt));
     QVERIFY(!ToolSettings(path).archiveServer());
+    QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(!file.readAll().contains("ArchiveServer"));
 }
@@ -408,11 +417,7 @@ void TestShellFiles::speechChoice()
 {
     QFETCH(QByteArray, section);
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("tavik-diag.ini"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[WalkTest]\n" + section);
-    file.close();
+    const QString path = writeToolSettings(dir, "[WalkTest]\n" + section);
     ToolSettings read(path);
     QTEST(read.speech().voice, "voice");
     QTEST(read.speech().volume, "volume");
