@@ -13,15 +13,19 @@
 #    with full histories (500 packets each) before it connects: "devices", and
 #    "inspector" with the device inspector open and a chart showing; e.g.
 #    TAVIK_SOAK_PACES="devices inspector". TAVIK_SOAK_FLOOD=0 skips the flood.
+#    TAVIK_SOAK_PACES="pairs": the yardstick. The tool, then PuTTY (which draws every
+#    line in a GUI as the tool does), then picocom in tmux (which draws nothing: a
+#    reference only), each alone for MINUTES on the same stream, one line a write;
+#    three such rounds back to back, each round's ratio tool / PuTTY, and their median.
 # 2. Flood: no pacing, no log; reports the line rate the tool sustained and lines lost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 minutes="${1:-10}"
 flood_lines="${2:-300000}"
 bash "$root/scripts/setup.sh"
-if ! command -v picocom >/dev/null || ! command -v tmux >/dev/null; then
+if ! command -v picocom >/dev/null || ! command -v tmux >/dev/null || ! command -v putty >/dev/null; then
     sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q picocom tmux
+    $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q picocom tmux putty
 fi
 build="${TAVIK_BUILD_DIR:-$root/build-release}"
 TAVIK_BUILD_DIR="$build" TAVIK_BUILD_TYPE=Release bash "$root/scripts/build.sh" -DTAVIK_BUILD_TESTS=ON >/dev/null
@@ -86,6 +90,56 @@ if term_lines:
 PY
 echo "  memory samples: $w/soak.log"
 }
+# --- the tool, PuTTY and picocom, each alone, back to back -------------------------
+# ms of CPU per 1000 lines of one program on its own paced stream: "$1" names the
+# program (tool, putty or picocom), "$2" the folder.
+alone_run() {
+local who="$1" w="$2" seconds lines0 lines1 c0 c1 pid
+mkdir -p "$w"
+seconds="$(awk "BEGIN{print $minutes * 60}")"
+if [ "$who" = tool ]; then
+    "$sim" --link "$w/tty" --full-rate --per-line --record "$w/sent.txt" --wait-for-command --seed 11 \
+        --send-for "$(awk "BEGIN{print $seconds - 3}")" > /dev/null 2> "$w/sim.log" &
+    for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
+    "${draw[@]}" "$soak" "$w/tty" "$w/tool" "$seconds" log > "$w/soak.txt" 2> "$w/soak.log"
+    kill %% 2>/dev/null || true; wait 2>/dev/null || true
+    awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/soak.txt"
+    return
+fi
+"$sim" --link "$w/tty" --full-rate --per-line --record "$w/sent.txt" --seed 11 > /dev/null 2> "$w/sim.log" &
+local sim_pid=$!
+for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
+if [ "$who" = putty ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" putty -serial "$w/tty" -sercfg 57600,8,n,1,N > "$w/putty.log" 2>&1 &
+    for _ in $(seq 100); do pid="$(pgrep -n -f "^putty -serial $w/tty" || true)"; [ -n "$pid" ] && break; sleep 0.1; done
+    sleep 2 # its window up
+else
+    tmux -L tavik-soak new-session -d -x 200 -y 50 "picocom -q -b 57600 $w/tty"
+    sleep 0.5
+    pid="$(pgrep -n -f "picocom -q -b 57600 $w/tty")"
+    local tmux_pid; tmux_pid="$(tmux -L tavik-soak display-message -p '#{pid}')"
+fi
+lines0=$(wc -l < "$w/sent.txt"); c0=$(cpu_ns "$pid")
+[ "$who" = picocom ] && c0=$((c0 + $(cpu_ns "$tmux_pid")))
+sleep "$seconds"
+lines1=$(wc -l < "$w/sent.txt"); c1=$(cpu_ns "$pid")
+[ "$who" = picocom ] && c1=$((c1 + $(cpu_ns "$tmux_pid")))
+if [ "$who" = putty ]; then pkill -f "^putty -serial $w/tty" || true; else tmux -L tavik-soak kill-server || true; fi
+kill "$sim_pid" 2>/dev/null || true; wait 2>/dev/null || true
+awk -v c="$((c1 - c0))" -v n="$((lines1 - lines0))" 'BEGIN{printf "%.1f\n", c / 1e6 / (n / 1000)}'
+}
+pairs_run() {
+local ratios=() t p c
+for round in 1 2 3; do
+    t="$(alone_run tool "$work/pairs/$round/tool")"
+    p="$(alone_run putty "$work/pairs/$round/putty")"
+    c="$(alone_run picocom "$work/pairs/$round/picocom")"
+    ratios+=("$(awk -v t="$t" -v p="$p" 'BEGIN{printf "%.3f", t / p}')")
+    echo "round $round: tool $t ms, PuTTY $p ms CPU per 1000 lines: ratio ${ratios[-1]}; picocom + tmux $c ms"
+done
+printf '%s\n' "${ratios[@]}" | sort -n | awk '{r[NR] = $1} END {print "median ratio tool / PuTTY: " r[2]}'
+}
+
 # 1000 sensors, F0000 to F03E7, of every kind and level.
 python3 - "$work/installation.txt" <<'PY'
 import sys
@@ -104,6 +158,7 @@ for p in $paces; do
         devices) tool_env=(SOAK_DEVICES=1000); soak_run devices --per-line --installation "$work/installation.txt" ;;
         inspector) tool_env=(SOAK_DEVICES=1000 SOAK_INSPECTOR=1)
             soak_run inspector --per-line --installation "$work/installation.txt" ;;
+        pairs) pairs_run ;;
         *) echo "unknown pace $p" >&2; exit 2 ;;
     esac
 done

@@ -47,7 +47,8 @@ bool SoundServer::start()
     m_socket = dir.filePath(QStringLiteral("native"));
 
     // Its own home and runtime folders: neither the user's sound server nor
-    // their settings are touched.
+    // their settings are touched. Left behind by a test that was killed, it
+    // ends a minute after its last client.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_dir.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
@@ -59,7 +60,7 @@ bool SoundServer::start()
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.start(program,
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
-                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--log-target=stderr"),
+                    QStringLiteral("--exit-idle-time=60"), QStringLiteral("--log-target=stderr"),
                     QStringLiteral("--load=module-null-sink sink_name=%1").arg(SinkName),
                     QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=%1").arg(m_socket)});
     if (!m_server.waitForStarted(10000)) {

@@ -207,6 +207,12 @@ int main(int argc, char *argv[])
     env.registry = &registry;
     env.launcher = &launcher;
     env.connectPauseMs = 0;
+    // No visit asked for at Connect: the run goes on unattended.
+    env.editVisit = [](QWidget *, VisitDialogPurpose, const VisitDetails &, const QStringList &) {
+        return std::optional<VisitDetails>();
+    };
+    // Nor does it speak.
+    env.speechEngine = QStringLiteral("none");
     // For trials of other rates.
     if (qEnvironmentVariableIsSet("SOAK_BATCH_MS"))
         env.receiveBatchMs = qEnvironmentVariableIntValue("SOAK_BATCH_MS");
