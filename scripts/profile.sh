@@ -28,10 +28,10 @@ for _ in $(seq 50); do [ -e "$work/tty" ] && break; sleep 0.1; done
 xvfb-run -a -s "-screen 0 1280x1024x24" "$soak" "$work/tty" "$work/tool" "$((seconds + 8))" log \
     > "$work/soak.txt" 2> "$work/soak.log" &
 pid=""
-for _ in $(seq 100); do pid="$(pgrep -n -f "$soak $work/tty" || true)"; [ -n "$pid" ] && break; sleep 0.1; done
+for _ in $(seq 100); do pid="$(pgrep -n -f "^$soak $work/tty" || true)"; [ -n "$pid" ] && break; sleep 0.1; done
 [ -n "$pid" ] || { echo "the tool did not start" >&2; exit 1; }
 sleep 4
-perf record -q -F 997 --call-graph dwarf,32768 -p "$pid" -o "$work/perf.data" -- sleep "$seconds" 2> "$work/perf.log"
+perf record -q -e cpu-clock -F 997 --call-graph dwarf,32768 -p "$pid" -o "$work/perf.data" -- sleep "$seconds" 2> "$work/perf.log"
 wait "$(jobs -p | tail -1)" 2>/dev/null || true
 perf script -i "$work/perf.data" -F comm,tid,ip,sym 2> /dev/null > "$work/samples.txt"
 echo "tool: $(awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$work/soak.txt") ms CPU per 1000 lines over the whole run"
