@@ -146,12 +146,12 @@ void VisitBook::replayEnded(const QDateTime &now)
         end(now);
 }
 
-int WalkTestResult::passed() const
+int PassedZones(const QList<WalkTestZone> &zones)
 {
     return int(std::count_if(zones.cbegin(), zones.cend(), [](const WalkTestZone &z) { return z.passed; }));
 }
 
-int WalkTestResult::weak() const
+int WeakZones(const QList<WalkTestZone> &zones)
 {
     return int(std::count_if(zones.cbegin(), zones.cend(), [](const WalkTestZone &z) { return z.passed && z.weak; }));
 }

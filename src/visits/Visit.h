@@ -57,14 +57,18 @@ struct WalkTestZone
     bool tamperSeen = false;
     bool operator==(const WalkTestZone &) const = default;
 };
+// How many zones passed, and how many of them weak.
+int PassedZones(const QList<WalkTestZone> &zones);
+int WeakZones(const QList<WalkTestZone> &zones);
+
 struct WalkTestResult
 {
     qint64 startMs = 0;
     qint64 endMs = 0;
     bool tamperToo = false; // a zone passed only with its tamper seen too
     QList<WalkTestZone> zones;
-    int passed() const;
-    int weak() const;
+    int passed() const { return PassedZones(zones); }
+    int weak() const { return WeakZones(zones); }
     bool operator==(const WalkTestResult &) const = default;
 };
 // "Walk test: 31 of 31 passed, 2 weak"

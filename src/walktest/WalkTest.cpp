@@ -116,13 +116,12 @@ WalkTest::Heard WalkTest::heard(const QByteArray &id, QByteArrayView type, QByte
 
 int WalkTest::passed() const
 {
-    return int(std::count_if(m_zones.cbegin(), m_zones.cend(), [](const WalkTestZone &z) { return z.passed; }));
+    return PassedZones(m_zones);
 }
 
 int WalkTest::weak() const
 {
-    return int(
-        std::count_if(m_zones.cbegin(), m_zones.cend(), [](const WalkTestZone &z) { return z.passed && z.weak; }));
+    return WeakZones(m_zones);
 }
 
 QString WalkTest::progressText() const
