@@ -546,13 +546,18 @@ std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
     const QString visitId = id.toString(QUuid::WithoutBraces);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT s.name, v.%1 FROM visits v JOIN sites s ON s.id = v.site_id WHERE v.id = ?")
-                  .arg(VisitColumns.mid(2).join(QStringLiteral(", v."))));
-    q.addBindValue(visitId);
-    if (!q.exec()) {
+    // Each part of the visit by its ID; false, with the error kept, when it cannot be read.
+    const auto select = [&](const QString &sql) {
+        q.prepare(sql);
+        q.addBindValue(visitId);
+        if (q.exec())
+            return true;
         m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+        return false;
+    };
+    if (!select(QStringLiteral("SELECT s.name, v.%1 FROM visits v JOIN sites s ON s.id = v.site_id WHERE v.id = ?")
+                    .arg(VisitColumns.mid(2).join(QStringLiteral(", v.")))))
         return std::nullopt;
-    }
     if (!q.next())
         return std::nullopt;
     ArchivedVisit v;
@@ -582,13 +587,9 @@ std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
     v.logTo = next().toLongLong();
     q.finish();
 
-    q.prepare(QStringLiteral("SELECT %1 FROM visit_devices WHERE visit_id = ? ORDER BY device_id")
-                  .arg(DeviceColumns.mid(1).join(QStringLiteral(", "))));
-    q.addBindValue(visitId);
-    if (!q.exec()) {
-        m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+    if (!select(QStringLiteral("SELECT %1 FROM visit_devices WHERE visit_id = ? ORDER BY device_id")
+                    .arg(DeviceColumns.mid(1).join(QStringLiteral(", ")))))
         return std::nullopt;
-    }
     while (q.next()) {
         ArchivedDevice d;
         c = 0;
@@ -612,13 +613,9 @@ std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
         d.lastHeardMs = next().toLongLong();
         v.devices.append(d);
     }
-    q.prepare(QStringLiteral("SELECT device_id, warning, first_ms, last_ms FROM visit_warnings WHERE visit_id = ? "
-                             "ORDER BY device_id, first_ms"));
-    q.addBindValue(visitId);
-    if (!q.exec()) {
-        m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+    if (!select(QStringLiteral("SELECT device_id, warning, first_ms, last_ms FROM visit_warnings WHERE visit_id = ? "
+                               "ORDER BY device_id, first_ms")))
         return std::nullopt;
-    }
     while (q.next()) {
         const QByteArray device = q.value(0).toString().toLatin1();
         for (ArchivedDevice &d : v.devices) {
@@ -626,30 +623,19 @@ std::optional<ArchivedVisit> Archive::visit(const QUuid &id)
                 d.warnings.append({q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toLongLong()});
         }
     }
-    q.prepare(QStringLiteral("SELECT zone, device_id, label, code FROM visit_zones WHERE visit_id = ? ORDER BY zone"));
-    q.addBindValue(visitId);
-    if (!q.exec()) {
-        m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+    if (!select(
+            QStringLiteral("SELECT zone, device_id, label, code FROM visit_zones WHERE visit_id = ? ORDER BY zone")))
         return std::nullopt;
-    }
     while (q.next())
         v.zones.append({q.value(0).toInt(), q.value(1).toString().toLatin1(), q.value(2).toString(),
                         q.value(3).toString().toLatin1()});
-    q.prepare(QStringLiteral("SELECT started_ms, ended_ms, tamper_too FROM visit_walk_tests WHERE visit_id = ?"));
-    q.addBindValue(visitId);
-    if (!q.exec()) {
-        m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+    if (!select(QStringLiteral("SELECT started_ms, ended_ms, tamper_too FROM visit_walk_tests WHERE visit_id = ?")))
         return std::nullopt;
-    }
     if (q.next()) {
         WalkTestResult walk{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt() != 0, {}};
-        q.prepare(QStringLiteral("SELECT zone, label, device_id, type, passed, passed_ms, level, weak, tamper_seen "
-                                 "FROM visit_walk_zones WHERE visit_id = ? ORDER BY position"));
-        q.addBindValue(visitId);
-        if (!q.exec()) {
-            m_error = problem(QStringLiteral("The visit cannot be read"), q.lastError());
+        if (!select(QStringLiteral("SELECT zone, label, device_id, type, passed, passed_ms, level, weak, tamper_seen "
+                                   "FROM visit_walk_zones WHERE visit_id = ? ORDER BY position")))
             return std::nullopt;
-        }
         while (q.next())
             walk.zones.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString().toLatin1(),
                                q.value(3).toString(), q.value(4).toInt() != 0, q.value(5).toLongLong(),
