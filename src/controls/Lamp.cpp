@@ -3,6 +3,7 @@
 #include "common/Basic.h"
 #include "controls/Colours.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace tavik {
@@ -26,6 +27,7 @@ Lamp::Lamp(QWidget *parent)
     : QWidget(parent)
     , m_fill(Colour::Grey)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleDescription(colourName(m_fill));
 }
 
@@ -38,9 +40,58 @@ void Lamp::setFillColor(quint32 bgr)
     update();
 }
 
+// What the parent draws behind the lamp: its background and its own painting,
+// none of its children. Taken again when the lamp moves or resizes, when the
+// parent's size changes (a frame's edge may run behind it) and when the palette,
+// the style, the font, the enabled state or the screen's pixel ratio changes.
+const QPixmap &Lamp::background()
+{
+    QWidget *parent = parentWidget();
+    const qreal ratio = devicePixelRatioF();
+    if (!m_background.isNull() && m_background.devicePixelRatio() == ratio &&
+        (!parent || m_backgroundParentSize == parent->size()))
+        return m_background;
+    m_background = QPixmap(size() * ratio);
+    m_background.setDevicePixelRatio(ratio);
+    if (parent) {
+        m_backgroundParentSize = parent->size();
+        m_background.fill(Qt::transparent);
+        parent->render(&m_background, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    } else {
+        m_background.fill(palette().color(backgroundRole()));
+    }
+    return m_background;
+}
+
+void Lamp::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+    case QEvent::ParentChange: m_background = QPixmap(); break;
+    default: break;
+    }
+}
+
+void Lamp::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    m_background = QPixmap();
+}
+
+void Lamp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_background = QPixmap();
+}
+
 void Lamp::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.drawPixmap(0, 0, background());
     p.setRenderHint(QPainter::Antialiasing);
     const qreal d = qMin(width(), height()) - 1.5;
     const QRectF circle((width() - d) / 2.0, (height() - d) / 2.0, d, d);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace tavik {
 
 // A filled circular indicator. Its colour is also given to screen readers as
 // the accessible description ("red", "green" ...).
+// A lamp blinks several times a second while traffic runs. It paints its whole
+// rectangle, the parent's background behind the circle included (kept from the
+// first paint), so a blink repaints the lamp alone and not the frame it sits in.
 class Lamp : public QWidget
 {
     Q_OBJECT
@@ -21,9 +25,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    const QPixmap &background();
+
     quint32 m_fill;
+    QPixmap m_background;
+    QSize m_backgroundParentSize; // the parent's size the background was taken at
 };
 
 QString colourName(quint32 bgr);

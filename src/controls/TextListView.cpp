@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -85,16 +86,23 @@ CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
         QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
         if (glyphs.size() == text.size() && !glyphs.contains(0u)) {
             const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
+            // Spaces leave no ink: only their advance is kept.
+            QList<quint32> inked;
             QList<QPointF> positions;
+            inked.reserve(glyphs.size());
             positions.reserve(glyphs.size());
             QPointF at;
-            for (const QPointF &advance : advances) {
-                positions.append(at);
-                at += advance;
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                if (text.at(i) != QLatin1Char(' ')) {
+                    inked.append(glyphs.at(i));
+                    positions.append(at);
+                }
+                at += advances.at(i);
             }
             layout.glyphs.setRawFont(m_rawFont);
-            layout.glyphs.setGlyphIndexes(glyphs);
+            layout.glyphs.setGlyphIndexes(inked);
             layout.glyphs.setPositions(positions);
+            layout.byLookup = true;
             return layout;
         }
     }
@@ -108,7 +116,7 @@ CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
 
 bool CachedLineDelegate::laidOutByLookup(const QString &text) const
 {
-    return !layout(text).glyphs.isEmpty();
+    return layout(text).byLookup;
 }
 
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -127,7 +135,10 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QString text = index.data(Qt::DisplayRole).toString();
     auto it = m_cache.find(text);
     if (it == m_cache.end()) {
-        if (m_cache.size() > 4096)
+        // A few screens' worth: what a repaint of the view asks for again. New
+        // lines come all the time and are drawn once; a larger store only
+        // holds memory.
+        if (m_cache.size() > CacheLimit)
             m_cache.clear();
         it = m_cache.insert(text, layout(text));
     }
@@ -135,7 +146,7 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setFont(option.font);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     const qreal left = option.rect.left() + 3;
-    if (!it->glyphs.isEmpty()) {
+    if (it->byLookup) {
         const qreal baseline = option.rect.top() + (option.rect.height() - m_height) / 2.0 + m_ascent;
         painter->drawGlyphRun(QPointF(left, baseline), it->glyphs);
     } else {
@@ -161,8 +172,21 @@ void QuietScrollBar::sliderChange(SliderChange change)
             (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) | (minimum() == maximum() ? 4 : 0);
         if (handle == m_handle && ends == m_ends)
             return;
+        // The handle moved, or reached an end or left it: the groove is drawn as
+        // it was, so the old and the new place of the handle, and the arrows
+        // (shown enabled or not by the ends), are all that change on screen.
+        const bool partly = m_ends >= 0 && (ends & 4) == (m_ends & 4) && !m_handle.isNull() && !handle.isNull();
+        QRegion changed((m_handle | handle).adjusted(-HandleMargin, -HandleMargin, HandleMargin, HandleMargin));
+        if (ends != m_ends) {
+            changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, this);
+            changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, this);
+        }
         m_handle = handle;
         m_ends = ends;
+        if (partly) {
+            update(changed);
+            return;
+        }
     }
     QScrollBar::sliderChange(change);
 }
@@ -170,11 +194,28 @@ void QuietScrollBar::sliderChange(SliderChange change)
 namespace {
 
 // The painter hands fills taller than about a hundred pixel rows to worker
-// threads. For a bar redrawn several times a second the hand-over costs more
-// than the fill: drawn in bands, every fill stays on the painting thread.
+// threads. For the small areas redrawn several times a second the hand-over
+// costs more than the fill: filled in bands, every fill stays on the painting
+// thread.
+constexpr int Band = 64;
+
+void fillInBands(QPainter *painter, const QRegion &region, const QBrush &brush)
+{
+    for (const QRect &r : region)
+        for (int top = r.top(); top <= r.bottom(); top += Band)
+            painter->fillRect(QRect(r.left(), top, r.width(), qMin(Band, r.bottom() + 1 - top)), brush);
+}
+
+} // namespace
+
+// The scroll bar's groove, drawn in bands for the same reason; bands outside
+// the part of the bar being repainted are not drawn at all.
 class BandedScrollBarStyle : public QProxyStyle
 {
 public:
+    // The part of the bar being repainted; empty: all of it.
+    QRegion exposed;
+
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget) const override
     {
@@ -183,7 +224,6 @@ public:
             return;
         }
         // The groove spans the bar: drawn in bands. The rest (handle, arrows) once.
-        constexpr int Band = 64;
         QStyleOptionSlider groove;
         if (const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option))
             groove = *slider;
@@ -193,9 +233,11 @@ public:
         const QRect area = option->rect;
         if (groove.subControls) {
             for (int top = area.top(); top <= area.bottom(); top += Band) {
+                const QRect band(area.left(), top, area.width(), qMin(Band, area.bottom() + 1 - top));
+                if (!exposed.isEmpty() && !exposed.intersects(band))
+                    continue;
                 painter->save();
-                painter->setClipRect(QRect(area.left(), top, area.width(), qMin(Band, area.bottom() + 1 - top)),
-                                     Qt::IntersectClip);
+                painter->setClipRect(band, Qt::IntersectClip);
                 QProxyStyle::drawComplexControl(control, &groove, painter, widget);
                 painter->restore();
             }
@@ -206,14 +248,19 @@ public:
     }
 };
 
-} // namespace
-
 QuietScrollBar::QuietScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
+    , m_style(new BandedScrollBarStyle)
 {
-    auto *banded = new BandedScrollBarStyle;
-    banded->setParent(this);
-    setStyle(banded);
+    m_style->setParent(this);
+    setStyle(m_style);
+}
+
+void QuietScrollBar::paintEvent(QPaintEvent *event)
+{
+    m_style->exposed = event->region();
+    QScrollBar::paintEvent(event);
+    m_style->exposed = QRegion();
 }
 
 TextListView::TextListView(QWidget *parent)
@@ -237,6 +284,9 @@ TextListView::TextListView(QWidget *parent)
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
     // The newest line is scrolled into view below; the view need not do it again.
     setAutoScroll(false);
+    // Filled in paintEvent: what the viewport shows is all painted there.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // A table view repaints its whole viewport whenever the row count changes.
     // Appending lines changes it all the time: take that over and repaint only
     // what the new rows expose.
@@ -309,8 +359,10 @@ int TextListView::ListIndex() const
 void TextListView::rowsCountChanged(int oldCount, int newCount)
 {
     const int offset = verticalHeader()->offset();
-    updateGeometries();
+    if (!growRange(oldCount, newCount))
+        updateGeometries();
     followOffset(offset);
+    m_geometryCurrent = true;
     if (newCount < oldCount) {
         viewport()->update();
         return;
@@ -318,6 +370,19 @@ void TextListView::rowsCountChanged(int oldCount, int newCount)
     // New rows below the old last one; anything above them is unchanged.
     const int top = oldCount > 0 ? rowViewportPosition(oldCount - 1) : 0;
     viewport()->update(QRect(0, qMax(0, top), viewport()->width(), viewport()->height()));
+}
+
+// Lines added to a list that scrolls already, by whole rows: the scroll bar's
+// range grows by as many rows, and nothing else of the layout changes. A full
+// layout costs many times more, with several trips through the event loop.
+bool TextListView::growRange(int oldCount, int newCount)
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (newCount <= oldCount || verticalScrollMode() != ScrollPerItem || bar->maximum() <= 0 || bar->minimum() != 0 ||
+        bar->maximum() != oldCount - bar->pageStep())
+        return false;
+    bar->setMaximum(newCount - bar->pageStep());
+    return true;
 }
 
 // The pixels on screen were drawn for the header's offset before a layout.
@@ -331,6 +396,17 @@ void TextListView::followOffset(int before)
         viewport()->scroll(0, moved);
 }
 
+// The background is filled here, in bands, rather than by the viewport itself
+// in one piece: the rows that new lines expose are a few hundred pixels high.
+void TextListView::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(viewport());
+        fillInBands(&painter, event->region(), viewport()->palette().brush(viewport()->backgroundRole()));
+    }
+    QTableView::paintEvent(event);
+}
+
 void TextListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     if (start == m_model->count() - (end - start + 1))
@@ -341,6 +417,7 @@ void TextListView::rowsInserted(const QModelIndex &parent, int start, int end)
 void TextListView::reset()
 {
     m_appendedOnly = false;
+    m_geometryCurrent = false;
     QTableView::reset();
 }
 
@@ -350,11 +427,15 @@ void TextListView::doItemsLayout()
     // repaint of the new rows are enough, the whole viewport need not be redrawn.
     if (m_appendedOnly) {
         m_appendedOnly = false;
+        // The row count's change has laid the geometry out already.
+        if (std::exchange(m_geometryCurrent, false))
+            return;
         const int offset = verticalHeader()->offset();
         updateGeometries();
         followOffset(offset);
         return;
     }
+    m_geometryCurrent = false;
     QTableView::doItemsLayout();
 }
 
@@ -380,6 +461,7 @@ void TextListView::fitColumn()
 
 void TextListView::resizeEvent(QResizeEvent *event)
 {
+    m_geometryCurrent = false;
     QTableView::resizeEvent(event);
     fitColumn();
 }
@@ -387,8 +469,10 @@ void TextListView::resizeEvent(QResizeEvent *event)
 void TextListView::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_geometryCurrent = false;
         fitColumn();
+    }
 }
 
 } // namespace tavik

@@ -60,11 +60,13 @@ public:
 private:
     struct Layout
     {
-        QGlyphRun glyphs; // empty: the text layout below is used
-        QStaticText text;
+        QGlyphRun glyphs; // when laid out by lookup
+        QStaticText text; // otherwise
+        bool byLookup = false;
     };
     Layout layout(const QString &text) const;
 
+    static constexpr qsizetype CacheLimit = 512;
     mutable QHash<QString, Layout> m_cache;
     mutable QFont m_font;
     mutable QRawFont m_rawFont;
@@ -72,22 +74,27 @@ private:
     mutable qreal m_height = 0;
 };
 
-// A scroll bar that is redrawn only when what it shows changes. A long list
-// that grows by a few lines moves the handle by less than a pixel; redrawing
-// the bar for that costs more than drawing the new lines.
+class BandedScrollBarStyle;
+
+// A scroll bar that is redrawn only when what it shows changes, and then only
+// where: a long list that grows by a few lines moves the handle by less than a
+// pixel, and a handle that moves leaves the rest of the bar as it was. Redrawing
+// the whole bar for that costs more than drawing the new lines.
 class QuietScrollBar : public QScrollBar
 {
     Q_OBJECT
 
 public:
-    using QScrollBar::QScrollBar;
-
     explicit QuietScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
 
 protected:
     void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Pixels around the handle that a style may draw into (its outline, a shadow).
+    static constexpr int HandleMargin = 2;
+    BandedScrollBarStyle *m_style;
     QRect m_handle;
     int m_ends = -1; // at the top, at the bottom, no range: the arrows show it
 };
@@ -123,6 +130,7 @@ public:
     bool updatePending() const { return m_flushTimer.isActive(); }
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void doItemsLayout() override;
     void reset() override;
@@ -133,6 +141,7 @@ private:
     void selectLast();
     void fitColumn();
     void rowsCountChanged(int oldCount, int newCount);
+    bool growRange(int oldCount, int newCount);
     void followOffset(int before);
 
     LineListModel *m_model;
@@ -140,7 +149,8 @@ private:
     QTimer m_flushTimer;
     QElapsedTimer m_sinceFlush;
     int m_updateInterval = 0;
-    bool m_appendedOnly = false; // since the last layout only rows at the end were added
+    bool m_appendedOnly = false;    // since the last layout only rows at the end were added
+    bool m_geometryCurrent = false; // and the change of the row count has laid them out
 };
 
 } // namespace tavik

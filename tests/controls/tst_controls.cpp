@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void listScrollDrawsWhatARepaintDraws_data();
     void listScrollDrawsWhatARepaintDraws();
     void levelBarClampsAndSpeaks();
+    void lampDrawsWhatARepaintDraws();
     void lampSpeaksItsColour();
     void messageBoxesAreWindowModal();
 };
@@ -139,6 +141,12 @@ void TestControls::listScrollDrawsWhatARepaintDraws()
     list.flush();
     QCoreApplication::processEvents();
     QTest::qWait(20);
+    // The scroll bar's range grown line by line is the one a full layout gives:
+    // the newest line is the last that fits, at the bottom.
+    const int fit = list.viewport()->height() / list.rowHeight(0);
+    QCOMPARE(list.verticalScrollBar()->pageStep(), fit);
+    QCOMPARE(list.verticalScrollBar()->maximum(), list.ListCount() - fit);
+    QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
     const QImage shown = screen->grabWindow(list.winId()).toImage();
     list.viewport()->repaint();
     list.verticalScrollBar()->repaint();
@@ -174,6 +182,58 @@ void TestControls::levelBarClampsAndSpeaks()
     QVERIFY(a && a->valueInterface());
     QCOMPARE(a->valueInterface()->currentValue().toInt(), 35);
     QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Level 1"));
+}
+
+// A lamp blinks without its frame being painted again: what it shows over the
+// frame, after blinks, a move across the frame's edge, a frame that grows and
+// one that is disabled, is what the same lamp made afresh in the same place shows.
+void TestControls::lampDrawsWhatARepaintDraws()
+{
+    struct LampInFrame
+    {
+        QWidget window;
+        QGroupBox *frame = new QGroupBox(QStringLiteral("Link"), &window);
+        Lamp *lamp = new Lamp(frame);
+        LampInFrame()
+        {
+            window.resize(160, 120);
+            frame->setGeometry(4, 4, 120, 100);
+            lamp->setGeometry(8, 40, 17, 17);
+            window.show();
+        }
+        QImage shown() const { return window.screen()->grabWindow(window.winId()).toImage(); }
+    };
+    LampInFrame blinking;
+    QVERIFY(QTest::qWaitForWindowExposed(&blinking.window));
+    const auto same = [&](const char *when) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        LampInFrame fresh;
+        fresh.frame->setGeometry(blinking.frame->geometry());
+        fresh.frame->setEnabled(blinking.frame->isEnabled());
+        fresh.lamp->setGeometry(blinking.lamp->geometry());
+        fresh.lamp->setFillColor(blinking.lamp->FillColor());
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh.window));
+        QCoreApplication::processEvents();
+        QVERIFY2(blinking.shown() == fresh.shown(), when);
+    };
+    const quint32 colours[] = {0x00FFFF, 0xFFFFFF, 0x0000FF, 0x00FF00};
+    for (int i = 0; i < 12; ++i) {
+        blinking.lamp->setFillColor(colours[i % 4]);
+        QTest::qWait(5);
+    }
+    same("after blinks");
+    blinking.lamp->move(blinking.frame->width() - 10, blinking.frame->height() - 10); // across the frame's corner
+    blinking.lamp->setFillColor(0x00FFFF);
+    same("moved across the edge");
+    blinking.frame->resize(150, 110); // the frame's edge leaves the lamp
+    QTest::qWait(5);
+    blinking.lamp->setFillColor(0xFFFFFF);
+    same("frame grown");
+    blinking.frame->setEnabled(false);
+    QTest::qWait(5);
+    blinking.lamp->setFillColor(0x0000FF);
+    same("frame disabled");
 }
 
 void TestControls::lampSpeaksItsColour()

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void anotherProgramsTerminalIsNotTakenOver();
     void receiveShowsLines();
     void messageLampFlashes();
+    void trafficDrawsWhatAFullRepaintDraws();
     void trafficListEmptiedAtLimit();
     void logging_data();
     void logging();
@@ -355,6 +357,69 @@ void TestConnection::messageLampFlashes()
     QTRY_COMPARE(f.ui<Lamp>("Shape2")->FillColor(), 0x00FFFFu);
     fire(f.window.get(), "Timer3");
     QCOMPARE(f.ui<Lamp>("Shape2")->FillColor(), 0xFFFFFFu);
+}
+
+// Traffic at its pace: the list scrolled and drawn a few rows at a time, the
+// scroll bar's handle redrawn where it moved, lamps blinking on their own, the
+// summary and the zone panels refreshed. What the screen shows after that is
+// what a repaint of the whole window shows, with the traffic list in front and
+// then with the dashboard.
+void TestConnection::trafficDrawsWhatAFullRepaintDraws()
+{
+    PtyPair pty;
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QVERIFY(f.connectTo(pty));
+    QScreen *screen = f.window->screen();
+    QVERIFY(screen);
+    const auto sameAsRepaint = [&](const char *when) {
+        f.ui<TextListView>("List4")->flush();
+        f.ui<TextListView>("List1")->flush();
+        QCoreApplication::processEvents();
+        QTest::qWait(30);
+        const QImage shown = screen->grabWindow(f.window->winId()).toImage();
+        f.window->repaint();
+        const QImage fresh = screen->grabWindow(f.window->winId()).toImage();
+        QCOMPARE(shown.size(), fresh.size());
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != fresh.pixel(x, y)) {
+                    const QWidget *at = f.window->childAt(QPoint(x, y) / shown.devicePixelRatio());
+                    QFAIL(qPrintable(QStringLiteral("%1: the screen differs from a repaint at %2,%3 (%4)")
+                                         .arg(QLatin1String(when))
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(at ? at->objectName() : QString())));
+                }
+    };
+    const auto traffic = [&](int first, int rounds) {
+        for (int round = first; round < first + rounds; ++round) {
+            QByteArray burst;
+            for (int i = 0; i < 5; ++i) {
+                SnifferLine line(QByteArray::number(0xA1000 + (round * 5 + i) % 12, 16).toUpper(), "s", "0000", "000",
+                                 QByteArray::number(-40 - (round + i) % 50), i % 2 ? "2" : "1");
+                if (round % 7 == 3)
+                    line.jam();
+                if (round % 5 == 1)
+                    line.atten();
+                burst += line.line();
+            }
+            QVERIFY(pty.write(burst));
+            QTest::qWait(40);
+            if (round % 3 == 0)
+                fire(f.window.get(), "Timer3");
+            if (round % 8 == 0)
+                fire(f.window.get(), "Timer4");
+        }
+    };
+    traffic(0, 40);
+    QVERIFY(f.ui<TextListView>("List4")->ListCount() >= 200);
+    sameAsRepaint("the traffic list in front");
+    f.ui<QAction>("ViewDashboard")->trigger();
+    QVERIFY(f.ui<QGroupBox>("frameZoneOverview")->isVisible());
+    traffic(40, 24);
+    sameAsRepaint("the dashboard in front");
 }
 
 void TestConnection::trafficListEmptiedAtLimit()

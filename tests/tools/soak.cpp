@@ -9,6 +9,8 @@
 // inspector, with the chart of a device heard on the line.
 // SOAK_PAINTS=1 reports, at the end, which widgets were painted how often and how much,
 // and how much time the event loop spent on each kind of event.
+// SOAK_PAINTS=2 prints each paint of one widget as it comes: SOAK_PAINTS_OF names it
+// as the report does ("QWidget List4", the traffic list's viewport, by default).
 
 #include "controls/Messenger.h"
 #include "controls/TextListView.h"
@@ -115,7 +117,8 @@ public:
                     break;
                 }
             }
-            if (qEnvironmentVariable("SOAK_PAINTS") == QLatin1String("2") && name == QLatin1String("QWidget List4"))
+            if (qEnvironmentVariable("SOAK_PAINTS") == QLatin1String("2") &&
+                name == qEnvironmentVariable("SOAK_PAINTS_OF", QStringLiteral("QWidget List4")))
                 std::fprintf(stderr, "paint %lld %s\n", QDateTime::currentMSecsSinceEpoch() % 100000,
                              qPrintable(QDebug::toString(static_cast<QPaintEvent *>(event)->region())));
             auto &entry = counts[name];
