@@ -2,6 +2,7 @@
 // Run: bash scripts/bench.sh
 
 #include "archive/Archive.h"
+#include "controls/Messenger.h"
 #include "controls/TextListView.h"
 #include "data/SnifferFormat.h"
 #include "data/SnifferParser.h"
@@ -15,6 +16,8 @@
 #include "serial/PortList.h"
 #include "session/RepeaterSession.h"
 #include "session/Replay.h"
+#include "shell/SysInfo.h"
+#include "shell/frmMain.h"
 #include "state/ModSniffer.h"
 #include "support/PgServer.h"
 #include "view/InspectorWindow.h"
@@ -231,11 +234,9 @@ bool replayWhole(benchmark::State &state, RepeaterSession &session, const QStrin
 // Replay at full speed, end to end: the file read in pieces, records parsed,
 // lines through the session's road into the device table, and the traffic and
 // event lists (the main window's list views) filled. Items: records.
-void BM_ReplayFullSpeed(benchmark::State &state)
+// A traffic log of `records` sniffer records in the tool's own log format.
+void writeTrafficLog(const QString &path, int records)
 {
-    const int records = int(state.range(0));
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("replay.txt"));
     {
         QFile file(path);
         file.open(QIODevice::WriteOnly);
@@ -252,6 +253,14 @@ void BM_ReplayFullSpeed(benchmark::State &state)
         }
         file.write(chunk);
     }
+}
+
+void BM_ReplayFullSpeed(benchmark::State &state)
+{
+    const int records = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("replay.txt"));
+    writeTrafficLog(path, records);
     for (auto _ : state) {
         ModSniffer s;
         RepeaterSession session(s, QString(), QLocale());
@@ -266,6 +275,64 @@ void BM_ReplayFullSpeed(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_ReplayFullSpeed)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+class QuietMessenger : public Messenger
+{
+public:
+    QMessageBox::StandardButton ask(QWidget *, QMessageBox::Icon, const QString &, QMessageBox::StandardButtons,
+                                    QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Ok;
+    }
+    QWidget *tell(QWidget *, QMessageBox::Icon, const QString &) override { return nullptr; }
+};
+
+// Replay at full speed into the real window, shown, as the technician starts
+// it (Replay Log..., or --replay FILE --speed max): the lists, the lamps, the
+// device table, the inspector's model, the walk test's watch and the status
+// line all take every record. Timed from the start to the last record.
+void BM_ReplayIntoWindow(benchmark::State &state)
+{
+    const int records = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("replay.txt"));
+    writeTrafficLog(path, records);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        ModSniffer s;
+        QuietMessenger messenger;
+        RegistryReader registry;
+        ProgramLauncher launcher;
+        ShellEnvironment env;
+        env.folder = folder.path();
+        env.messenger = &messenger;
+        env.registry = &registry;
+        env.launcher = &launcher;
+        env.speechEngine = QStringLiteral("none");
+        // No visit asked for: the replay starts at once.
+        env.editVisit = [](QWidget *, VisitDialogPurpose, const VisitDetails &, const QStringList &) {
+            return std::optional<VisitDetails>();
+        };
+        auto window = std::make_unique<frmMain>(s, env);
+        window->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (!window->startReplay(path, Replay::MaxSpeed)) {
+            state.SkipWithError("the replay did not start");
+            return;
+        }
+        while (window->replay().isRunning())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        state.PauseTiming();
+        if (window->replay().recordsDone() != records)
+            state.SkipWithError("records lost");
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_ReplayIntoWindow)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Replay at full speed of every form a recording takes, 400,000 records a
 // second apart: the tool's log with numeric dates, with month names (LANG=C),

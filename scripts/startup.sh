@@ -19,7 +19,8 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-launch() { DISPLAY="$display" "$tool" "$work/$1" "$(date +%s%N)" "$2"; }
+mkdir -m 700 "$work/runtime"
+launch() { XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$display" "$tool" "$work/$1" "$(date +%s%N)" "$2"; }
 launch warm 0.5 > /dev/null
 shown=()
 for run in $(seq "$runs"); do

@@ -33,6 +33,28 @@ template <typename Text> double valImpl(const Text &text)
             ++i;
     };
 
+    // The common cases, a plain whole number ("-67", " 1234 ") or an empty
+    // cell, read directly.
+    {
+        qsizetype j = 0;
+        while (j < n && ignoredByVal(at(j)))
+            ++j;
+        const bool negative = j < n && at(j) == u'-';
+        if (j < n && (at(j) == u'-' || at(j) == u'+'))
+            ++j;
+        const qsizetype first = j;
+        qint64 whole = 0;
+        while (j < n && j - first < 16 && isDigit(at(j))) {
+            whole = whole * 10 + (at(j) - u'0');
+            ++j;
+        }
+        const qsizetype digits = j - first;
+        while (j < n && ignoredByVal(at(j)))
+            ++j;
+        if (digits <= 15 && j == n) // no digits at all: nothing, blanks or a lone sign
+            return digits == 0 ? 0.0 : negative ? -double(whole) : double(whole);
+    }
+
     skipBlanks();
     qsizetype h = i + 1;
     while (h < n && ignoredByVal(at(h)))
@@ -188,6 +210,10 @@ QString NumberText(double value, const QLocale &locale)
 {
     if (value == 0)
         return QStringLiteral("0");
+    // A whole number of up to 15 digits is written as it is: the same text as
+    // below, without the general conversion's cost (counts go through here).
+    if (std::abs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(qint64(value));
     QString text = QString::number(value, 'g', 15);
     const QString point = locale.decimalPoint();
     if (point != QLatin1String("."))

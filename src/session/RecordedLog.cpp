@@ -287,7 +287,8 @@ void RecordedLog::append(QByteArrayView bytes, QList<Record> &records)
     if (bytes.isEmpty())
         return;
     QByteArray &out = m_normalised;
-    out.clear();
+    out.resize(0); // keeps its room: the pieces come one after another
+    out.reserve(bytes.size() + 2);
     qsizetype from = 0;
     if (m_heldCr) {
         m_heldCr = false;

@@ -50,6 +50,11 @@ void TestBasic::val_data()
     QTest::newRow("letters") << QByteArray("abc") << 0.0;
     QTest::newRow("empty") << QByteArray() << 0.0;
     QTest::newRow("plus sign") << QByteArray("+7") << 7.0;
+    QTest::newRow("whole number between blanks") << QByteArray("  -67 ") << -67.0;
+    QTest::newRow("15 digits") << QByteArray("999999999999999") << 999999999999999.0;
+    QTest::newRow("16 digits") << QByteArray("1234567890123456") << 1234567890123456.0;
+    QTest::newRow("20 digits") << QByteArray("12345678901234567890") << 12345678901234567890.0;
+    QTest::newRow("minus then blank") << QByteArray("- 5") << -5.0;
 }
 
 void TestBasic::val()
@@ -134,6 +139,12 @@ void TestBasic::numberText_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("whole") << 42.0 << "en_US"
                            << "42";
+    QTest::newRow("negative whole") << -67.0 << "de_DE"
+                                    << "-67";
+    QTest::newRow("largest written whole") << 999999999999999.0 << "en_US"
+                                           << "999999999999999";
+    QTest::newRow("whole beyond 15 digits") << 1e15 << "en_US"
+                                            << "1e+15";
     QTest::newRow("negative") << -7.0 << "en_US"
                               << "-7";
     QTest::newRow("no trailing zeros") << 2.5 << "en_US"
