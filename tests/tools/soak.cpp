@@ -304,8 +304,9 @@ int main(int argc, char *argv[])
         peakRss = std::max(peakRss, rss);
         const qint64 lines = linesInTable(state) - linesBefore;
         if ((clock.elapsed() / sampleMs) % (5000 / sampleMs) == 0)
-            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB traffic=%d\n",
+            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB cpu=%.0fms traffic=%d\n",
                          static_cast<long long>(clock.elapsed() / 1000), static_cast<long long>(lines), rss,
+                         (cpuSeconds() - cpuStart) * 1000,
                          window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
         if (expected > 0 && lines >= expected && firstFullMs < 0) {
             firstFullMs = clock.elapsed();
