@@ -12,6 +12,7 @@
 // SOAK_PAINTS=2 prints each paint of one widget as it comes: SOAK_PAINTS_OF names it
 // as the report does ("QWidget List4", the traffic list's viewport, by default).
 
+#include "ProcessFigures.h"
 #include "controls/Messenger.h"
 #include "controls/TextListView.h"
 #include "data/DeviceHealth.h"
@@ -39,6 +40,7 @@
 #include <sys/resource.h>
 
 using namespace tavik;
+using tavik::tools::statusKb;
 
 namespace {
 
@@ -62,18 +64,6 @@ double cpuSeconds()
             ns += f.readAll().split(' ').value(0).toLongLong();
     }
     return double(ns) / 1e9;
-}
-
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // Every sniffer line of the simulator raises one packet count by one.

@@ -7,6 +7,7 @@
 // libraries count. Prints "shown_ms", then after the idle time (default 5 s)
 // "idle_rss_kb" and "peak_rss_kb".
 
+#include "ProcessFigures.h"
 #include "controls/Messenger.h"
 #include "shell/SysInfo.h"
 #include "shell/frmMain.h"
@@ -22,6 +23,7 @@
 #include <ctime>
 
 using namespace tavik;
+using tavik::tools::statusKb;
 
 namespace {
 
@@ -30,18 +32,6 @@ qint64 wallNs()
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // Notes when the window's first expose has been handled: by then its first
