@@ -69,7 +69,9 @@ void SparklineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor colour = classQColor(colourClassOf(levels.last()));
-    painter->setPen(QPen(colour.darker(130), 1.5));
+    // A line one pixel wide is drawn directly; a wider one is outlined and filled,
+    // several times the cost for each row of a table refreshed every second or two.
+    painter->setPen(QPen(colour.darker(130), 1.0));
     if (line.size() == 1)
         painter->drawEllipse(line.first(), 1.5, 1.5);
     else
@@ -86,8 +88,8 @@ QSize SparklineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 // ---- Columns kept in view ----
 
 FrozenColumnsTable::FrozenColumnsTable(QWidget *parent)
-    : QTableView(parent)
-    , m_frozen(new QTableView(this))
+    : CellTableView(parent)
+    , m_frozen(new CellTableView(this))
 {
     m_frozen->setObjectName(QStringLiteral("inspectorTableKept"));
     m_frozen->setFocusPolicy(Qt::NoFocus);
@@ -97,6 +99,8 @@ FrozenColumnsTable::FrozenColumnsTable(QWidget *parent)
     m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozen->setVerticalScrollMode(ScrollPerPixel);
     m_frozen->setFrameShape(QFrame::NoFrame);
+    // Its header and rows fill it: the table's own cells under it are not drawn.
+    m_frozen->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->stackUnder(m_frozen);
     setHorizontalScrollMode(ScrollPerPixel);
     setVerticalScrollMode(ScrollPerPixel);

@@ -7,6 +7,7 @@
 // limit, and the exports. Non-modal; it shows the model the main window keeps
 // up to date.
 
+#include "controls/CellTableView.h"
 #include "presentation/InspectorExport.h"
 #include "report/HandoverReport.h"
 
@@ -82,7 +83,7 @@ struct InspectorEnvironment
 
 // A table whose first columns stay in view while the others scroll
 // sideways: a second view over the same model and selection covers them.
-class FrozenColumnsTable : public QTableView
+class FrozenColumnsTable : public CellTableView
 {
     Q_OBJECT
 

@@ -1,19 +1,85 @@
-// Our own controls: the text list, the level bar and the lamp.
+// Our own controls: the text list, the table that repaints changed cells, the
+// level bar and the lamp.
 
+#include "controls/CellTableView.h"
 #include "controls/Lamp.h"
 #include "controls/LevelBar.h"
 #include "controls/Messenger.h"
 #include "controls/TextListView.h"
 
+#include <QAbstractTableModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
 using namespace tavik;
+
+namespace {
+
+// Cells whose text a test changes in ranges, announced as one change each.
+class RangeModel : public QAbstractTableModel
+{
+public:
+    RangeModel(int rows, int columns)
+        : m_cells(rows, QList<QString>(columns))
+    {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                m_cells[r][c] = QStringLiteral("r%1c%2").arg(r).arg(c);
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_cells.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_cells.first().size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(m_cells.at(index.row()).at(index.column())) : QVariant();
+    }
+    void change(int top, int left, int bottom, int right, const QString &text)
+    {
+        for (int r = top; r <= bottom; ++r)
+            for (int c = left; c <= right; ++c)
+                m_cells[r][c] = text;
+        Q_EMIT dataChanged(index(top, left), index(bottom, right));
+    }
+
+private:
+    QList<QList<QString>> m_cells;
+};
+
+// Records where a widget was painted.
+class PaintedRegion : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion region;
+};
+
+// The first pixel row where two grabs differ, -1 when none.
+int firstDifferentRow(const QImage &a, const QImage &b)
+{
+    for (int y = 0; y < qMin(a.height(), b.height()); ++y)
+        for (int x = 0; x < qMin(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return y;
+    return a.size() == b.size() ? -1 : 0;
+}
+
+} // namespace
 
 class TestControls : public QObject
 {
@@ -25,6 +91,8 @@ private Q_SLOTS:
     void listDrawsEveryLine();
     void listScrollDrawsWhatARepaintDraws_data();
     void listScrollDrawsWhatARepaintDraws();
+    void tableRepaintsTheChangedCells_data();
+    void tableRepaintsTheChangedCells();
     void levelBarClampsAndSpeaks();
     void lampDrawsWhatARepaintDraws();
     void lampSpeaksItsColour();
@@ -151,17 +219,79 @@ void TestControls::listScrollDrawsWhatARepaintDraws()
     list.viewport()->repaint();
     list.verticalScrollBar()->repaint();
     const QImage fresh = screen->grabWindow(list.winId()).toImage();
-    QCOMPARE(shown.size(), fresh.size());
-    if (shown != fresh) {
-        int firstRow = -1;
-        for (int y = 0; y < shown.height() && firstRow < 0; ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                if (shown.pixel(x, y) != fresh.pixel(x, y)) {
-                    firstRow = y;
-                    break;
-                }
-        QFAIL(qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(firstRow)));
-    }
+    const int differs = firstDifferentRow(shown, fresh);
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+}
+
+void TestControls::tableRepaintsTheChangedCells_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("hidden");   // a column hidden, -1: none
+    QTest::addColumn<bool>("moved");   // the last column shown first
+    QTest::addColumn<int>("scrolled"); // rows scrolled out at the top
+    QTest::newRow("two rows, every column") << 3 << 0 << 4 << 5 << -1 << false << 0;
+    QTest::newRow("a block inside") << 2 << 1 << 5 << 3 << -1 << false << 0;
+    QTest::newRow("ending in a hidden column") << 1 << 1 << 2 << 5 << 5 << false << 0;
+    QTest::newRow("starting in a hidden column") << 1 << 0 << 1 << 2 << 0 << false << 0;
+    QTest::newRow("columns moved") << 6 << 3 << 7 << 5 << -1 << true << 0;
+    QTest::newRow("partly scrolled out") << 0 << 0 << 4 << 5 << -1 << false << 3;
+    QTest::newRow("wholly scrolled out") << 0 << 0 << 1 << 5 << -1 << false << 4;
+}
+
+// A change of a range repaints that range, not the whole table; what shows
+// afterwards is, pixel for pixel, what a repaint of the whole table shows.
+void TestControls::tableRepaintsTheChangedCells()
+{
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(int, bottom);
+    QFETCH(int, right);
+    QFETCH(int, hidden);
+    QFETCH(bool, moved);
+    QFETCH(int, scrolled);
+    RangeModel model(40, 6);
+    CellTableView table;
+    table.setModel(&model);
+    table.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    if (hidden >= 0)
+        table.setColumnHidden(hidden, true);
+    if (moved)
+        table.horizontalHeader()->moveSection(5, 0);
+    table.resize(520, 260);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    table.verticalScrollBar()->setValue(scrolled);
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    PaintedRegion painted;
+    table.viewport()->installEventFilter(&painted);
+    model.change(top, left, bottom, right, QStringLiteral("changed"));
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    // Only the changed rows were drawn again, and every shown changed cell with them.
+    QRect band;
+    for (int r = top; r <= bottom; ++r)
+        band |= QRect(0, table.rowViewportPosition(r), table.viewport()->width(), table.rowHeight(r));
+    band &= table.viewport()->rect();
+    QVERIFY2(band.contains(painted.region.boundingRect()) || painted.region.isEmpty(),
+             qPrintable(QDebug::toString(painted.region)));
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c) {
+            const QRect cell = table.visualRect(model.index(r, c)) & table.viewport()->rect();
+            if (!cell.isEmpty())
+                QVERIFY2(painted.region.contains(cell), qPrintable(QStringLiteral("row %1, column %2").arg(r).arg(c)));
+        }
+    QScreen *screen = table.screen();
+    const QImage shown = screen->grabWindow(table.winId()).toImage();
+    table.viewport()->repaint();
+    const QImage fresh = screen->grabWindow(table.winId()).toImage();
+    const int differs = firstDifferentRow(shown, fresh);
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
 }
 
 void TestControls::levelBarClampsAndSpeaks()

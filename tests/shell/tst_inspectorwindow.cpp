@@ -26,6 +26,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 using namespace tavik;
 using namespace tavik::test;
 
@@ -125,6 +127,8 @@ private Q_SLOTS:
     void replayFillsTheInspector();
     void besideTheWindowWithItsKeyColumnsInView();
     void alarmsAreEvents();
+    void refreshDrawsWhatARepaintDraws_data();
+    void refreshDrawsWhatARepaintDraws();
 };
 
 void TestInspectorWindow::openedFromTheMenu()
@@ -476,6 +480,64 @@ void TestInspectorWindow::alarmsAreEvents()
     problems->setFocus();
     QTest::keyClick(problems, Qt::Key_Space);
     QCOMPARE(ids(inspector->table()), QStringList{"BBBBB"});
+}
+
+void TestInspectorWindow::refreshDrawsWhatARepaintDraws_data()
+{
+    // Scrolled sideways until this column shows beside the kept ones.
+    QTest::addColumn<int>("inView");
+    QTest::newRow("first columns") << int(InspectorModel::Type);
+    QTest::newRow("history") << int(InspectorModel::History);
+    QTest::newRow("paths") << int(InspectorModel::Path1Latest);
+    QTest::newRow("packets") << int(InspectorModel::Packets);
+}
+
+// A refresh repaints the rows that changed, under and beside the columns kept
+// in view; what the window shows then is what a repaint of all of it shows.
+void TestInspectorWindow::refreshDrawsWhatARepaintDraws()
+{
+    QFETCH(int, inView);
+    Opened o;
+    QVERIFY(o.exposed);
+    // The chart shows a device the refresh leaves as it was.
+    clickRow(o.table, ids(o.table).indexOf(QStringLiteral("CCCCC")));
+    QCoreApplication::processEvents();
+    o.table->scrollTo(o.table->model()->index(0, inView));
+    QCoreApplication::processEvents();
+    QVERIFY(o.table->viewport()->rect().contains(o.table->visualRect(o.table->model()->index(0, inView))));
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    // A heard again, stronger; B with a new warning and weaker: their rows
+    // change. Then both heard once more, with nothing but their levels new.
+    for (const auto &[second, a, b] : {std::tuple(290, "-41", "-97"), std::tuple(295, "-43", "-95")}) {
+        const qint64 at = T0 + second * 1000;
+        o.f.window->session().feedLines({SnifferLine("AAAAA", "s", "0000", "000", a, "1").line(),
+                                         SnifferLine("BBBBB", "s", "0000", "028", b, "1").line()},
+                                        {at, at});
+        o.f.window->inspectorModel().refresh(T0 + 300 * 1000);
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+    QScreen *screen = o.inspector->screen();
+    const QImage shown = screen->grabWindow(o.inspector->winId()).toImage();
+    o.table->viewport()->repaint();
+    auto *kept = o.table->findChild<QTableView *>(QStringLiteral("inspectorTableKept"));
+    QVERIFY(kept);
+    kept->viewport()->repaint();
+    const QImage fresh = screen->grabWindow(o.inspector->winId()).toImage();
+    QCOMPARE(shown.size(), fresh.size());
+    int differs = -1;
+    for (int y = 0; y < shown.height() && differs < 0; ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != fresh.pixel(x, y)) {
+                differs = y;
+                break;
+            }
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the window differs from a repaint from pixel row %1").arg(differs)));
+    // And the change is there to read.
+    const int b = ids(o.table).indexOf(QStringLiteral("BBBBB"));
+    QVERIFY(o.table->model()->index(b, InspectorModel::Level).data().toString().startsWith(QStringLiteral("-9")));
 }
 
 QTEST_MAIN(TestInspectorWindow)
