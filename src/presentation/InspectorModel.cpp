@@ -551,6 +551,30 @@ bool InspectorModel::update(RowData &r)
     return true;
 }
 
+static_assert(InspectorModel::ColumnCount <= 32, "a row's changed columns are bits of 32");
+
+quint32 InspectorModel::shownChanges(RowData &r) const
+{
+    const DeviceRecord *d = m_health.device(r.id);
+    quint32 changed = 0;
+    for (int column = Id + 1; column < ColumnCount; ++column) {
+        size_t h = qHash(display(r, d, column).toString());
+        // Columns shown as text but sorted by number: a change of order the
+        // text does not show (an interval by less than a second) still counts.
+        const QVariant key = sortKey(r, d, column);
+        if (key.typeId() == QMetaType::LongLong)
+            h = qHashMulti(h, key.toLongLong());
+        // The sparkline follows the newest packets, which its text may not show.
+        if (column == History)
+            h = qHashMulti(h, r.revision);
+        if (h != r.shown[size_t(column)]) {
+            r.shown[size_t(column)] = h;
+            changed |= 1u << column;
+        }
+    }
+    return changed;
+}
+
 void InspectorModel::refresh(qint64 nowMs)
 {
     m_nowMs = nowMs;
@@ -558,18 +582,30 @@ void InspectorModel::refresh(qint64 nowMs)
     syncRows();
     HealthCounts counts;
     counts.overdueJudged = !m_timesEstimated && m_health.listeningAt(nowMs);
+    // Rows that changed one after another are announced together, over the
+    // columns any of them changed, one range per run of such columns.
     int first = -1;
+    quint32 columns = 0;
     auto flush = [&](int end) {
-        // A row keeps its ID: leaving that column out spares a view sorted by ID a new sort.
-        if (first >= 0)
-            Q_EMIT dataChanged(index(first, Id + 1), index(end - 1, ColumnCount - 1));
+        for (int left = Id + 1; first >= 0 && left < ColumnCount; ++left) {
+            if (!(columns & (1u << left)))
+                continue;
+            int right = left;
+            while (right + 1 < ColumnCount && (columns & (1u << (right + 1))))
+                ++right;
+            Q_EMIT dataChanged(index(first, left), index(end - 1, right));
+            left = right;
+        }
         first = -1;
+        columns = 0;
     };
     for (int i = 0; i < m_rows.size(); ++i) {
         RowData &r = m_rows[i];
-        if (update(r)) {
+        const quint32 changed = update(r) ? shownChanges(r) : 0;
+        if (changed) {
             if (first < 0)
                 first = i;
+            columns |= changed;
         } else {
             flush(i);
         }

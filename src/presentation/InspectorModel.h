@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QSortFilterProxyModel>
 
+#include <array>
 #include <optional>
 
 namespace tavik {
@@ -171,6 +172,9 @@ private:
         int average = 0;
         unsigned problems = NoProblem;
         bool missing = false; // only the last visit heard it
+        // What each column showed (its text and sort key, hashed) when the row
+        // was last announced: a refresh names only the columns that changed.
+        std::array<size_t, ColumnCount> shown{};
     };
     bool syncRows();
     void addMissingRows();
@@ -179,6 +183,9 @@ private:
     std::optional<int> levelChange(const RowData &r, const DeviceRecord *d) const;
     void syncZones();
     bool update(RowData &r);
+    // The columns of a row whose text or order changed since it was last
+    // announced, as bits; the ID never changes.
+    quint32 shownChanges(RowData &r) const;
     QVariant display(const RowData &r, const DeviceRecord *d, int column) const;
     QVariant sortKey(const RowData &r, const DeviceRecord *d, int column) const;
     QVariant exported(const RowData &r, const DeviceRecord *d, int column) const;

@@ -47,13 +47,8 @@ constexpr double ChartTop = -30;
 
 void SparklineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
+    paintBackground(painter, option, index);
+    paintFocus(painter, option);
     const QList<int> levels = index.data(InspectorModel::LevelsRole).value<QList<int>>();
     if (levels.size() < 1)
         return;
@@ -233,8 +228,10 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setItemDelegate(new PlainCellDelegate(m_table));
     m_table->setItemDelegateForColumn(InspectorModel::History, new SparklineDelegate(m_table));
     QTableView *kept = m_table->frozenView();
+    kept->setItemDelegate(new PlainCellDelegate(kept));
     kept->setSelectionBehavior(QAbstractItemView::SelectRows);
     kept->setSelectionMode(QAbstractItemView::SingleSelection);
     kept->setAlternatingRowColors(true);

@@ -8,6 +8,7 @@
 // up to date.
 
 #include "controls/CellTableView.h"
+#include "controls/PlainCellDelegate.h"
 #include "presentation/InspectorExport.h"
 #include "report/HandoverReport.h"
 
@@ -48,14 +49,14 @@ class InspectorModel;
 class Messenger;
 
 // Paints a device's levels as a small line, in the colour of its class.
-class SparklineDelegate : public QStyledItemDelegate
+class SparklineDelegate : public PlainCellDelegate
 {
     Q_OBJECT
 
 public:
     // The newest packets drawn.
     static constexpr int Points = 60;
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using PlainCellDelegate::PlainCellDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };

@@ -5,6 +5,7 @@
 #include "controls/Lamp.h"
 #include "controls/LevelBar.h"
 #include "controls/Messenger.h"
+#include "controls/PlainCellDelegate.h"
 #include "controls/TextListView.h"
 
 #include <QAbstractTableModel>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace tavik;
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void listScrollDrawsWhatARepaintDraws();
     void tableRepaintsTheChangedCells_data();
     void tableRepaintsTheChangedCells();
+    void plainCellsDrawnAsTheStandardDelegateDraws();
     void levelBarClampsAndSpeaks();
     void lampDrawsWhatARepaintDraws();
     void lampSpeaksItsColour();
@@ -292,6 +295,69 @@ void TestControls::tableRepaintsTheChangedCells()
     const int differs = firstDifferentRow(shown, fresh);
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+}
+
+// The cells of a table drawn from kept layouts look as the standard
+// delegate draws them: alignment, colours, the selection, text cut with "…",
+// the focus frame, and a cell with an icon left to the standard delegate.
+void TestControls::plainCellsDrawnAsTheStandardDelegateDraws()
+{
+    QStandardItemModel model(0, 3);
+    const auto add = [&](const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+        QList<QStandardItem *> row;
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QStandardItem(c == 2 ? text + text + text : text);
+            item->setTextAlignment(alignment);
+            row << item;
+        }
+        model.appendRow(row);
+        return row;
+    };
+    add(QStringLiteral("left"));
+    add(QStringLiteral("-55"), Qt::AlignRight | Qt::AlignVCenter);
+    add(QStringLiteral("centred"), Qt::AlignCenter);
+    for (QStandardItem *item : add(QStringLiteral("-92 dBm (Bad)"))) {
+        item->setBackground(QColor(Qt::red));
+        item->setForeground(QColor(Qt::black));
+    }
+    add(QStringLiteral("Überall, 12 s ago"));
+    add(QString());
+    add(QStringLiteral("selected"));
+    model.item(model.rowCount() - 1, 0)->setIcon(QIcon(QPixmap(8, 8)));
+    add(QStringLiteral("current"));
+
+    QWidget window;
+    auto *standard = new QTableView(&window);
+    auto *plain = new QTableView(&window);
+    for (QTableView *table : {standard, plain}) {
+        table->setModel(&model);
+        table->setAlternatingRowColors(true);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setGeometry(0, table == standard ? 0 : 260, 420, 250);
+        table->setColumnWidth(2, 120); // the thrice-written text is cut
+        table->setWordWrap(false);
+    }
+    plain->setItemDelegate(new PlainCellDelegate(plain));
+    window.resize(420, 520);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (QTableView *table : {standard, plain}) {
+        table->selectRow(6);
+        table->selectionModel()->setCurrentIndex(model.index(7, 1), QItemSelectionModel::NoUpdate);
+    }
+    plain->setFocus();
+    // The focus frame is drawn only in the view that has the focus.
+    standard->setFocus();
+    QCoreApplication::processEvents();
+    const QImage withFocus = standard->viewport()->grab().toImage();
+    plain->setFocus();
+    QCoreApplication::processEvents();
+    const QImage drawn = plain->viewport()->grab().toImage();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QRect band(0, standard->rowViewportPosition(row), 420, standard->rowHeight(row));
+        QVERIFY2(drawn.copy(band) == withFocus.copy(band),
+                 qPrintable(QStringLiteral("row %1 (%2)").arg(row).arg(model.item(row)->text())));
+    }
 }
 
 void TestControls::levelBarClampsAndSpeaks()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,19 +184,36 @@ void TestInspector::refreshSignalsOnlyChanges()
     // Nothing heard, nothing due: no signal at all.
     site.model.refresh(T0() + 131 * 1000);
     QCOMPARE(changed.count(), 0);
-    // B heard again: its row alone.
+    // The columns the signals name, for the one row they must all name.
+    const auto columnsOf = [&](int row) {
+        QSet<int> columns;
+        for (const QList<QVariant> &signal : std::as_const(changed)) {
+            const QModelIndex from = signal.at(0).toModelIndex(), to = signal.at(1).toModelIndex();
+            if (from.row() != row || to.row() != row)
+                return QSet<int>{-1};
+            for (int column = from.column(); column <= to.column(); ++column)
+                columns.insert(column);
+        }
+        return columns;
+    };
+    // B heard again as before (its low battery known already): its row alone,
+    // the columns of what is new.
     site.hear("BBBBB", 140, "-86", "080", "1", "01");
     site.model.refresh(T0() + 141 * 1000);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 1);
-    QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex().column(), InspectorModel::Id + 1); // the ID stays
-    QCOMPARE(changed.at(0).at(1).toModelIndex().column(), InspectorModel::ColumnCount - 1);
-    // A turns overdue three intervals after its last transmission.
+    QSet<int> columns = columnsOf(1);
+    for (int column :
+         {InspectorModel::History, InspectorModel::Path1Latest, InspectorModel::Packets, InspectorModel::LastHeard})
+        QVERIFY2(columns.contains(column), qPrintable(QString::number(column)));
+    for (int column : {InspectorModel::Id, InspectorModel::Zone, InspectorModel::Health, InspectorModel::Type,
+                       InspectorModel::Status, InspectorModel::FirstHeard, InspectorModel::Path2Latest})
+        QVERIFY2(!columns.contains(column), qPrintable(QString::number(column)));
+    // A turns overdue three intervals after its last transmission: its health
+    // and how long ago it was heard, not what it sent.
     changed.clear();
     site.model.refresh(T0() + 300 * 1000);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+    columns = columnsOf(0);
+    QVERIFY(columns.contains(InspectorModel::Health));
+    QVERIFY(!columns.contains(InspectorModel::Packets) && !columns.contains(InspectorModel::Level));
     QCOMPARE(site.model.problems(0), unsigned(Overdue));
     // A new device is a new row at the end.
     site.hear("DDDDD", 301);

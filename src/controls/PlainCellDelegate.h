@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+
+namespace tavik {
+
+// Draws a cell of plain text as the standard delegate does (the selection or
+// the cell's background, the text in its colour and alignment, cut with "…"
+// when too wide, the focus frame), from laid-out texts it keeps: a table that
+// is refreshed every second or two shows mostly the same texts again, and
+// laying them out is most of the standard delegate's cost. A cell with an
+// icon, a check box or a font of its own is left to the standard delegate.
+class PlainCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    // The selection or the cell's background, as the standard delegate fills it.
+    static void paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+    static void paintFocus(QPainter *painter, const QStyleOptionViewItem &option);
+
+private:
+    struct Text
+    {
+        QStaticText text;
+        qreal width = 0;
+    };
+    const Text &laidOut(const QString &text, const QFont &font) const;
+
+    // A few screens of cells; a refresh brings a few new texts each time.
+    static constexpr qsizetype CacheLimit = 4096;
+    mutable QHash<QString, Text> m_cache;
+    mutable QFont m_font;
+};
+
+} // namespace tavik
