@@ -557,16 +557,26 @@ quint32 InspectorModel::shownChanges(RowData &r) const
 {
     const DeviceRecord *d = m_health.device(r.id);
     quint32 changed = 0;
+    // A missing device's row leaves most of its cells empty.
+    const size_t seed = r.missing ? 1 : 0;
     for (int column = Id + 1; column < ColumnCount; ++column) {
-        size_t h = qHash(display(r, d, column).toString());
-        // Columns shown as text but sorted by number: a change of order the
-        // text does not show (an interval by less than a second) still counts.
-        const QVariant key = sortKey(r, d, column);
-        if (key.typeId() == QMetaType::LongLong)
-            h = qHashMulti(h, key.toLongLong());
-        // The sparkline follows the newest packets, which its text may not show.
-        if (column == History)
-            h = qHashMulti(h, r.revision);
+        size_t h = seed;
+        switch (column) {
+        // Worked out from the history, which changes with the record: its
+        // revision stands for them (a median or a sparkline costs more to make).
+        case History:
+        case Interval: h = qHashMulti(seed, r.revision); break;
+        // Times of day shown as text: the time itself (the "ago" of the last
+        // time follows the clock and is drawn by the window).
+        case FirstHeard: h = qHashMulti(seed, d ? d->firstHeardMs : -1); break;
+        case LastHeard: h = qHashMulti(seed, d ? d->lastHeardMs : -1); break;
+        case LastAlarm: h = qHashMulti(seed, d ? d->lastEventMs : -1); break;
+        default:
+            h = qHashMulti(seed, display(r, d, column).toString());
+            // Sorted by a number the text may not show in full.
+            if (column == Health || column == SinceLast)
+                h = qHashMulti(h, sortKey(r, d, column).toLongLong());
+        }
         if (h != r.shown[size_t(column)]) {
             r.shown[size_t(column)] = h;
             changed |= 1u << column;
