@@ -81,6 +81,17 @@ int firstDifferentRow(const QImage &a, const QImage &b)
     return a.size() == b.size() ? -1 : 0;
 }
 
+// The first pixel row where the window on the screen differs from a repaint
+// of these widgets, -1 when none.
+int differsFromARepaint(QWidget *window, std::initializer_list<QWidget *> repainted)
+{
+    QScreen *screen = window->screen();
+    const QImage shown = screen->grabWindow(window->winId()).toImage();
+    for (QWidget *widget : repainted)
+        widget->repaint();
+    return firstDifferentRow(shown, screen->grabWindow(window->winId()).toImage());
+}
+
 } // namespace
 
 class TestControls : public QObject
@@ -199,8 +210,7 @@ void TestControls::listScrollDrawsWhatARepaintDraws()
     list.resize(420, height);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QScreen *screen = list.screen();
-    QVERIFY(screen);
+    QVERIFY(list.screen());
     int n = 0;
     for (int round = 0; round < 60; ++round) {
         QStringList lines;
@@ -218,11 +228,7 @@ void TestControls::listScrollDrawsWhatARepaintDraws()
     QCOMPARE(list.verticalScrollBar()->pageStep(), fit);
     QCOMPARE(list.verticalScrollBar()->maximum(), list.ListCount() - fit);
     QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
-    const QImage shown = screen->grabWindow(list.winId()).toImage();
-    list.viewport()->repaint();
-    list.verticalScrollBar()->repaint();
-    const QImage fresh = screen->grabWindow(list.winId()).toImage();
-    const int differs = firstDifferentRow(shown, fresh);
+    const int differs = differsFromARepaint(&list, {list.viewport(), list.verticalScrollBar()});
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
 }
@@ -288,11 +294,7 @@ void TestControls::tableRepaintsTheChangedCells()
             if (!cell.isEmpty())
                 QVERIFY2(painted.region.contains(cell), qPrintable(QStringLiteral("row %1, column %2").arg(r).arg(c)));
         }
-    QScreen *screen = table.screen();
-    const QImage shown = screen->grabWindow(table.winId()).toImage();
-    table.viewport()->repaint();
-    const QImage fresh = screen->grabWindow(table.winId()).toImage();
-    const int differs = firstDifferentRow(shown, fresh);
+    const int differs = differsFromARepaint(&table, {table.viewport()});
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
 }
