@@ -7,7 +7,8 @@ namespace tavik {
 // A table view that repaints only the cells a change names. The stock view
 // repaints its whole viewport for any change of more than one cell, so a
 // table whose model announces a few changed rows at each refresh is drawn
-// whole at each refresh.
+// whole at each refresh. Meant for tables without spanned cells: a changed
+// cell is repainted where it lies, not over a span that covers it.
 class CellTableView : public QTableView
 {
     Q_OBJECT
