@@ -557,7 +557,11 @@ quint32 InspectorModel::shownChanges(RowData &r) const
 {
     const DeviceRecord *d = m_health.device(r.id);
     quint32 changed = 0;
-    // A missing device's row leaves most of its cells empty.
+    // A missing device's row leaves most of its cells empty; a time of
+    // another day than the session clock's shows its date.
+    const qint64 today = QDateTime::fromMSecsSinceEpoch(m_nowMs > 0 ? m_nowMs : QDateTime::currentMSecsSinceEpoch())
+                             .date()
+                             .toJulianDay();
     const size_t seed = r.missing ? 1 : 0;
     for (int column = Id + 1; column < ColumnCount; ++column) {
         size_t h = seed;
@@ -566,11 +570,11 @@ quint32 InspectorModel::shownChanges(RowData &r) const
         // revision stands for them (a median or a sparkline costs more to make).
         case History:
         case Interval: h = qHashMulti(seed, r.revision); break;
-        // Times of day shown as text: the time itself (the "ago" of the last
-        // time follows the clock and is drawn by the window).
-        case FirstHeard: h = qHashMulti(seed, d ? d->firstHeardMs : -1); break;
-        case LastHeard: h = qHashMulti(seed, d ? d->lastHeardMs : -1); break;
-        case LastAlarm: h = qHashMulti(seed, d ? d->lastEventMs : -1); break;
+        // Times shown as text: the time and the clock's day (the "ago" of the
+        // last time follows the clock and is drawn by the window).
+        case FirstHeard: h = qHashMulti(seed, d ? d->firstHeardMs : -1, today); break;
+        case LastHeard: h = qHashMulti(seed, d ? d->lastHeardMs : -1, today); break;
+        case LastAlarm: h = qHashMulti(seed, d ? d->lastEventMs : -1, today); break;
         default:
             h = qHashMulti(seed, display(r, d, column).toString());
             // Sorted by a number the text may not show in full.

@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using namespace tavik;
 
 namespace {
@@ -215,6 +217,21 @@ void TestInspector::refreshSignalsOnlyChanges()
     QVERIFY(columns.contains(InspectorModel::Health));
     QVERIFY(!columns.contains(InspectorModel::Packets) && !columns.contains(InspectorModel::Level));
     QCOMPARE(site.model.problems(0), unsigned(Overdue));
+    // Heard again the next day: its first time now shows its date, and is named.
+    {
+        Site nextDay;
+        nextDay.hear("AAAAA", 0);
+        nextDay.model.refresh(T0() + 1000);
+        const QString before = nextDay.cell(0, InspectorModel::FirstHeard);
+        QSignalSpy dayChanged(&nextDay.model, &QAbstractItemModel::dataChanged);
+        nextDay.hear("AAAAA", 86400);
+        nextDay.model.refresh(T0() + 86401 * 1000);
+        QVERIFY(nextDay.cell(0, InspectorModel::FirstHeard) != before);
+        QVERIFY(std::any_of(dayChanged.cbegin(), dayChanged.cend(), [](const QList<QVariant> &signal) {
+            return signal.at(0).toModelIndex().column() <= InspectorModel::FirstHeard &&
+                   signal.at(1).toModelIndex().column() >= InspectorModel::FirstHeard;
+        }));
+    }
     // A new device is a new row at the end.
     site.hear("DDDDD", 301);
     site.model.refresh(T0() + 302 * 1000);
