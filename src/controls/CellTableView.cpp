@@ -10,10 +10,11 @@ QRect CellTableView::cellsRect(const QModelIndex &topLeft, const QModelIndex &bo
     QRect area;
     const int firstRow = qMin(topLeft.row(), bottomRight.row());
     const int lastRow = qMax(topLeft.row(), bottomRight.row());
-    // Rows in their own order lie one below the other: the range is one band
-    // (a hidden row has no height and changes nothing).
+    // Rows moved out of their order: the range may lie anywhere.
     if (verticalHeader()->sectionsMoved())
         return viewport()->rect();
+    // Otherwise the rows lie one below the other: the range is one band (a
+    // hidden row has no height and changes nothing).
     const int top = rowViewportPosition(firstRow);
     const int bottom = rowViewportPosition(lastRow) + rowHeight(lastRow);
     if (bottom <= top)
@@ -34,9 +35,9 @@ void CellTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
 {
     // One cell, an editor that shows the data, or a view not shown: the stock
     // view does the right thing.
-    const bool oneCell = topLeft == bottomRight;
-    if (oneCell || !topLeft.isValid() || !bottomRight.isValid() || topLeft.parent() != bottomRight.parent() ||
-        topLeft.model() != model() || !isVisible() || state() == EditingState) {
+    if (topLeft == bottomRight || !topLeft.isValid() || !bottomRight.isValid() ||
+        topLeft.parent() != bottomRight.parent() || topLeft.model() != model() || !isVisible() ||
+        state() == EditingState) {
         QTableView::dataChanged(topLeft, bottomRight, roles);
         return;
     }

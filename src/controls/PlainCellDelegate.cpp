@@ -1,6 +1,5 @@
 #include "controls/PlainCellDelegate.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -99,12 +98,9 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             option.direction, alignmentValue.isValid() ? Qt::Alignment(alignmentValue.toInt())
                                                        : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         const Text *laid = &laidOut(text, option.font);
-        if (laid->width > area.width()) {
-            const Qt::TextElideMode mode = option.widget && qobject_cast<const QAbstractItemView *>(option.widget)
-                                               ? static_cast<const QAbstractItemView *>(option.widget)->textElideMode()
-                                               : Qt::ElideRight;
-            laid = &laidOut(QFontMetrics(option.font).elidedText(text, mode, area.width()), option.font);
-        }
+        if (laid->width > area.width())
+            laid =
+                &laidOut(QFontMetrics(option.font).elidedText(text, option.textElideMode, area.width()), option.font);
         const QSizeF size(laid->width, laid->text.size().height());
         qreal x = area.left();
         if (alignment & Qt::AlignRight)

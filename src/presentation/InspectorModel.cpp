@@ -553,15 +553,11 @@ bool InspectorModel::update(RowData &r)
 
 static_assert(InspectorModel::ColumnCount <= 32, "a row's changed columns are bits of 32");
 
-quint32 InspectorModel::shownChanges(RowData &r) const
+quint32 InspectorModel::shownChanges(RowData &r, qint64 today) const
 {
     const DeviceRecord *d = m_health.device(r.id);
     quint32 changed = 0;
-    // A missing device's row leaves most of its cells empty; a time of
-    // another day than the session clock's shows its date.
-    const qint64 today = QDateTime::fromMSecsSinceEpoch(m_nowMs > 0 ? m_nowMs : QDateTime::currentMSecsSinceEpoch())
-                             .date()
-                             .toJulianDay();
+    // A missing device's row leaves most of its cells empty.
     const size_t seed = r.missing ? 1 : 0;
     for (int column = Id + 1; column < ColumnCount; ++column) {
         size_t h = seed;
@@ -596,6 +592,9 @@ void InspectorModel::refresh(qint64 nowMs)
     syncRows();
     HealthCounts counts;
     counts.overdueJudged = !m_timesEstimated && m_health.listeningAt(nowMs);
+    // A time of another day than the session clock's shows its date.
+    const qint64 today =
+        QDateTime::fromMSecsSinceEpoch(nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch()).date().toJulianDay();
     // Rows that changed one after another are announced together, over the
     // columns any of them changed, one range per run of such columns.
     int first = -1;
@@ -615,7 +614,7 @@ void InspectorModel::refresh(qint64 nowMs)
     };
     for (int i = 0; i < m_rows.size(); ++i) {
         RowData &r = m_rows[i];
-        const quint32 changed = update(r) ? shownChanges(r) : 0;
+        const quint32 changed = update(r) ? shownChanges(r, today) : 0;
         if (changed) {
             if (first < 0)
                 first = i;

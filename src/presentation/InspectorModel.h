@@ -184,8 +184,9 @@ private:
     void syncZones();
     bool update(RowData &r);
     // The columns of a row whose text or order changed since it was last
-    // announced, as bits; the ID never changes.
-    quint32 shownChanges(RowData &r) const;
+    // announced, as bits; the ID never changes. today: the session clock's
+    // day (Julian), which the times' texts follow.
+    quint32 shownChanges(RowData &r, qint64 today) const;
     QVariant display(const RowData &r, const DeviceRecord *d, int column) const;
     QVariant sortKey(const RowData &r, const DeviceRecord *d, int column) const;
     QVariant exported(const RowData &r, const DeviceRecord *d, int column) const;
