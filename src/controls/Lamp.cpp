@@ -51,6 +51,7 @@ const QPixmap &Lamp::background()
     if (!m_background.isNull() && m_background.devicePixelRatio() == ratio &&
         (!parent || m_backgroundParentSize == parent->size()))
         return m_background;
+    m_faces.clear();
     m_background = QPixmap(size() * ratio);
     m_background.setDevicePixelRatio(ratio);
     if (parent) {
@@ -88,16 +89,33 @@ void Lamp::resizeEvent(QResizeEvent *event)
     m_background = QPixmap();
 }
 
-void Lamp::paintEvent(QPaintEvent *)
+// The background with the circle in the current colour over it.
+const QPixmap &Lamp::face()
 {
-    QPainter p(this);
-    p.drawPixmap(0, 0, background());
+    const QPixmap &back = background();
+    auto it = m_faces.find(m_fill);
+    if (it != m_faces.end())
+        return *it;
+    // A lamp shows a handful of colours; any other is drawn as it comes.
+    if (m_faces.size() >= 8)
+        m_faces.clear();
+    QPixmap face = back.copy();
+    face.setDevicePixelRatio(back.devicePixelRatio());
+    QPainter p(&face);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal d = qMin(width(), height()) - 1.5;
     const QRectF circle((width() - d) / 2.0, (height() - d) / 2.0, d, d);
     p.setPen(QPen(QColor(40, 40, 40), 1.0));
     p.setBrush(toQColor(m_fill));
     p.drawEllipse(circle);
+    p.end();
+    return *m_faces.insert(m_fill, face);
+}
+
+void Lamp::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, face());
 }
 
 } // namespace tavik

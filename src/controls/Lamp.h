@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
@@ -10,6 +11,8 @@ namespace tavik {
 // A lamp blinks several times a second while traffic runs. It paints its whole
 // rectangle, the parent's background behind the circle included (kept from the
 // first paint), so a blink repaints the lamp alone and not the frame it sits in.
+// Each colour's face (background and circle) is drawn once and then copied:
+// a blink costs one copy of a few hundred pixels.
 class Lamp : public QWidget
 {
     Q_OBJECT
@@ -31,10 +34,12 @@ protected:
 
 private:
     const QPixmap &background();
+    const QPixmap &face();
 
     quint32 m_fill;
     QPixmap m_background;
-    QSize m_backgroundParentSize; // the parent's size the background was taken at
+    QSize m_backgroundParentSize;    // the parent's size the background was taken at
+    QHash<quint32, QPixmap> m_faces; // by fill colour, over the current background
 };
 
 QString colourName(quint32 bgr);

@@ -164,31 +164,61 @@ QSize CachedLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 
 void QuietScrollBar::sliderChange(SliderChange change)
 {
-    if (change == SliderValueChange || change == SliderRangeChange) {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-        const int ends =
-            (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) | (minimum() == maximum() ? 4 : 0);
-        if (handle == m_handle && ends == m_ends)
-            return;
-        // The handle moved, or reached an end or left it: the groove is drawn as
-        // it was, so the old and the new place of the handle, and the arrows
-        // (shown enabled or not by the ends), are all that change on screen.
-        const bool partly = m_ends >= 0 && (ends & 4) == (m_ends & 4) && !m_handle.isNull() && !handle.isNull();
-        QRegion changed((m_handle | handle).adjusted(-HandleMargin, -HandleMargin, HandleMargin, HandleMargin));
-        if (ends != m_ends) {
-            changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, this);
-            changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, this);
-        }
-        m_handle = handle;
-        m_ends = ends;
-        if (partly) {
-            update(changed);
-            return;
-        }
+    if (change != SliderValueChange && change != SliderRangeChange) {
+        QScrollBar::sliderChange(change);
+        return;
     }
-    QScrollBar::sliderChange(change);
+    if (!m_settlePending) {
+        m_settlePending = true;
+        // Ahead of the window's repaint, which is posted at a lower priority.
+        QMetaObject::invokeMethod(this, &QuietScrollBar::settle, Qt::QueuedConnection);
+    }
+}
+
+QRect QuietScrollBar::handleRect(const QStyleOptionSlider &option) const
+{
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+}
+
+int QuietScrollBar::ends() const
+{
+    return (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0) | (minimum() == maximum() ? 4 : 0);
+}
+
+// A resized bar is drawn anew anyway; what it shows is measured again at its new size.
+void QuietScrollBar::resizeEvent(QResizeEvent *event)
+{
+    QScrollBar::resizeEvent(event);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    m_handle = handleRect(option);
+    m_ends = ends();
+}
+
+void QuietScrollBar::settle()
+{
+    m_settlePending = false;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = handleRect(option);
+    const int ends = this->ends();
+    if (handle == m_handle && ends == m_ends)
+        return;
+    // The handle moved, or reached an end or left it: the groove is drawn as
+    // it was, so the old and the new place of the handle, and the arrows
+    // (shown enabled or not by the ends), are all that change on screen.
+    const bool partly = m_ends >= 0 && (ends & 4) == (m_ends & 4) && !m_handle.isNull() && !handle.isNull();
+    QRegion changed((m_handle | handle).adjusted(-HandleMargin, -HandleMargin, HandleMargin, HandleMargin));
+    if (ends != m_ends) {
+        changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, this);
+        changed += style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, this);
+    }
+    m_handle = handle;
+    m_ends = ends;
+    if (partly)
+        update(changed);
+    else
+        update();
 }
 
 namespace {
@@ -381,6 +411,10 @@ bool TextListView::growRange(int oldCount, int newCount)
     if (newCount <= oldCount || verticalScrollMode() != ScrollPerItem || bar->maximum() <= 0 || bar->minimum() != 0 ||
         bar->maximum() != oldCount - bar->pageStep())
         return false;
+    // The bar shows already and stays shown: the scroll area need not hear of
+    // the new range. Told, it lays its bars out again a moment later and
+    // restacks them, which repaints both bars and the frame around the list.
+    const QSignalBlocker quiet(bar);
     bar->setMaximum(newCount - bar->pageStep());
     return true;
 }

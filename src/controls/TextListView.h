@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStaticText>
 #include <QStringList>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -80,6 +81,9 @@ class BandedScrollBarStyle;
 // where: a long list that grows by a few lines moves the handle by less than a
 // pixel, and a handle that moves leaves the rest of the bar as it was. Redrawing
 // the whole bar for that costs more than drawing the new lines.
+// Changes of range and value are looked at together, once control returns to
+// the event loop: a list kept at its end grows its range and then moves to the
+// new end, and the handle passes through a place it is never shown at.
 class QuietScrollBar : public QScrollBar
 {
     Q_OBJECT
@@ -90,10 +94,17 @@ public:
 protected:
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void settle();
+    // Where the handle is drawn now, and which ends the bar is at.
+    QRect handleRect(const QStyleOptionSlider &option) const;
+    int ends() const;
+
     // Pixels around the handle that a style may draw into (its outline, a shadow).
     static constexpr int HandleMargin = 2;
+    bool m_settlePending = false;
     BandedScrollBarStyle *m_style;
     QRect m_handle;
     int m_ends = -1; // at the top, at the bottom, no range: the arrows show it

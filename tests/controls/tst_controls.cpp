@@ -104,6 +104,7 @@ private Q_SLOTS:
     void listDrawsEveryLine();
     void listScrollDrawsWhatARepaintDraws_data();
     void listScrollDrawsWhatARepaintDraws();
+    void listKeptAtItsEndLeavesItsScrollBarAlone();
     void tableRepaintsTheChangedCells_data();
     void tableRepaintsTheChangedCells();
     void plainCellsDrawnAsTheStandardDelegateDraws();
@@ -229,6 +230,48 @@ void TestControls::listScrollDrawsWhatARepaintDraws()
     QCOMPARE(list.verticalScrollBar()->maximum(), list.ListCount() - fit);
     QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
     const int differs = differsFromARepaint(&list, {list.viewport(), list.verticalScrollBar()});
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+}
+
+// A long list kept at its end grows its range and then moves to the new end;
+// the handle, at its smallest and at the bottom, is where it was, and the bar
+// is not drawn again for it. Scrolled back by the reader, it is.
+void TestControls::listKeptAtItsEndLeavesItsScrollBarAlone()
+{
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } bar;
+    QWidget window; // as in the main window: the list is not a window of its own
+    window.resize(320, 220);
+    auto &list = *new TextListView(&window);
+    list.setGeometry(10, 10, 300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto append = [&](int lines) {
+        QStringList batch;
+        for (int i = 0; i < lines; ++i)
+            batch << QStringLiteral("%1 0000000517 01 ..s 1A2C0").arg(list.ListCount() + i);
+        list.addItems(batch);
+        QCoreApplication::processEvents();
+    };
+    append(3000); // the handle is at its smallest
+    QTest::qWait(20);
+    list.verticalScrollBar()->installEventFilter(&bar);
+    for (int round = 0; round < 20; ++round)
+        append(7);
+    QTest::qWait(20);
+    QCOMPARE(bar.paints, 0);
+    QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() / 2);
+    QTRY_VERIFY(bar.paints > 0);
+    const int differs = differsFromARepaint(&window, {list.viewport(), list.verticalScrollBar()});
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
 }

@@ -2,21 +2,34 @@
 
 // Figures of the running process that the long-run tools report.
 
-#include <QByteArray>
-#include <QFile>
-#include <QString>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tavik::tools {
 
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when unknown.
+// One read into the stack and no allocation: the soak samples this every
+// second, and what it costs is counted as the tool's.
 inline long statusKb(const char *field)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
+    char text[8192];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    const size_t length = std::strlen(field);
+    for (const char *line = text; line && *line;) {
+        if (std::strncmp(line, field, length) == 0)
+            return std::strtol(line + length, nullptr, 10);
+        line = std::strchr(line, '\n');
+        if (line)
+            ++line;
     }
     return -1;
 }
