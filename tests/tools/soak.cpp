@@ -8,7 +8,8 @@
 // soak script names them) before connecting; SOAK_INSPECTOR=1 opens the device
 // inspector, with the chart of a device heard on the line.
 // SOAK_PAINTS=1 reports, at the end, which widgets were painted how often and how much,
-// and how much time the event loop spent on each kind of event.
+// and how much CPU time the event loop spent on each kind of event and on each
+// widget's paint.
 // SOAK_PAINTS=2 prints each paint of one widget as it comes: SOAK_PAINTS_OF names it
 // as the report does ("QWidget List4", the traffic list's viewport, by default).
 
@@ -36,6 +37,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <sys/resource.h>
 
@@ -127,13 +129,37 @@ public:
     std::map<QString, std::pair<qint64, qint64>> counts;
 };
 
-// Times every event the loop delivers (outermost only), by receiver class and type.
+// The CPU time this thread has used: waiting (for the X server, say) is left out.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Times (CPU) every event the loop delivers (outermost only), by receiver class
+// and type, and each widget's paint within them.
 class TimingApplication : public QApplication
 {
 public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
+        if (timing && depth > 0 && event->type() == QEvent::Paint) {
+            // Paints come inside the window's update: each widget's own share.
+            const QString name =
+                QStringLiteral("%1 %2 paint")
+                    .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName());
+            ++depth;
+            const qint64 start = threadCpuNs();
+            const bool r = QApplication::notify(receiver, event);
+            const qint64 ns = threadCpuNs() - start;
+            --depth;
+            auto &entry = times[name];
+            ++entry.first;
+            entry.second += ns;
+            return r;
+        }
         if (!timing || depth > 0) {
             ++depth;
             const bool r = QApplication::notify(receiver, event);
@@ -145,10 +171,9 @@ public:
                                  .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName())
                                  .arg(int(event->type()));
         ++depth;
-        QElapsedTimer t;
-        t.start();
+        const qint64 start = threadCpuNs();
         const bool r = QApplication::notify(receiver, event);
-        const qint64 ns = t.nsecsElapsed();
+        const qint64 ns = threadCpuNs() - start;
         --depth;
         auto &entry = times[name];
         ++entry.first;
