@@ -145,31 +145,22 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (timing && depth > 0 && event->type() == QEvent::Paint) {
-            // Paints come inside the window's update: each widget's own share.
-            const QString name =
-                QStringLiteral("%1 %2 paint")
-                    .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName());
-            ++depth;
-            const qint64 start = threadCpuNs();
-            const bool r = QApplication::notify(receiver, event);
-            const qint64 ns = threadCpuNs() - start;
-            --depth;
-            auto &entry = times[name];
-            ++entry.first;
-            entry.second += ns;
-            return r;
-        }
-        if (!timing || depth > 0) {
+        // Paints come inside the window's update and are timed too: each widget's own share.
+        if (!timing || (depth > 0 && event->type() != QEvent::Paint)) {
             ++depth;
             const bool r = QApplication::notify(receiver, event);
             --depth;
             return r;
         }
-        // Taken first: the event may delete its receiver.
-        const QString name = QStringLiteral("%1 %2 %3")
-                                 .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName())
-                                 .arg(int(event->type()));
+        // Named first: the event may delete its receiver.
+        const QString className = QString::fromLatin1(receiver->metaObject()->className());
+        if (depth > 0)
+            return timed(QStringLiteral("%1 %2 paint").arg(className, receiver->objectName()), receiver, event);
+        return timed(QStringLiteral("%1 %2 %3").arg(className, receiver->objectName()).arg(int(event->type())),
+                     receiver, event);
+    }
+    bool timed(const QString &name, QObject *receiver, QEvent *event)
+    {
         ++depth;
         const qint64 start = threadCpuNs();
         const bool r = QApplication::notify(receiver, event);
