@@ -2,15 +2,18 @@
 
 #include "ui_InspectorWindow.h"
 
+#include "controls/LineSlot.h"
 #include "controls/Messenger.h"
 #include "presentation/InspectorModel.h"
 #include "presentation/StatusDecoder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QDir>
@@ -204,6 +207,18 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_table = ui->inspectorTable;
     m_chartView = ui->levelChart;
     m_deviceTitle = ui->deviceTitle;
+    // The title's packet count changes at every refresh. Held in a slot of its
+    // own, it does not have the details and the splitters laid out again each
+    // time; as plain text it is drawn once (a selectable label lays its text
+    // out as a document and has the window drawn a second time). Its menu
+    // copies it.
+    LineSlot::hold(m_deviceTitle);
+    auto *copyTitle = new QAction(QStringLiteral("&Copy"), m_deviceTitle);
+    copyTitle->setObjectName(QStringLiteral("copyDeviceTitle"));
+    connect(copyTitle, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(m_deviceTitle->text()); });
+    m_deviceTitle->addAction(copyTitle);
+    m_deviceTitle->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_statusChanges = ui->statusChanges;
     m_warnings = ui->deviceWarnings;
     m_counts = ui->inspectorCounts;

@@ -1,9 +1,10 @@
 // Our own controls: the text list, the table that repaints changed cells, the
-// level bar and the lamp.
+// level bar, the lamp and the slot of a changing line.
 
 #include "controls/CellTableView.h"
 #include "controls/Lamp.h"
 #include "controls/LevelBar.h"
+#include "controls/LineSlot.h"
 #include "controls/Messenger.h"
 #include "controls/PlainCellDelegate.h"
 #include "controls/TextListView.h"
@@ -13,11 +14,13 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tavik;
 
@@ -109,6 +112,7 @@ private Q_SLOTS:
     void tableRepaintsTheChangedCells();
     void plainCellsDrawnAsTheStandardDelegateDraws();
     void levelBarClampsAndSpeaks();
+    void lineSlotKeepsTheWindowStill();
     void lampDrawsWhatARepaintDraws();
     void lampSpeaksItsColour();
     void messageBoxesAreWindowModal();
@@ -423,6 +427,67 @@ void TestControls::levelBarClampsAndSpeaks()
     QVERIFY(a && a->valueInterface());
     QCOMPARE(a->valueInterface()->currentValue().toInt(), 35);
     QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Level 1"));
+}
+
+// A held label's new texts, longer and shorter, lay nothing out again and draw
+// nothing beside the label; the label fills its slot, follows its font and is
+// read and found as before.
+void TestControls::lineSlotKeepsTheWindowStill()
+{
+    struct Counts : QObject
+    {
+        int layouts = 0;
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            layouts += event->type() == QEvent::LayoutRequest;
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } window, below;
+    QWidget pane;
+    auto *layout = new QVBoxLayout(&pane);
+    auto *title = new QLabel(QStringLiteral("1A2B3: 1 packets"), &pane);
+    title->setObjectName(QStringLiteral("title"));
+    auto *text = new QLabel(QStringLiteral("Warnings: none, and a text long enough to wrap in the pane."), &pane);
+    text->setWordWrap(true);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addStretch();
+    LineSlot *slot = LineSlot::hold(title);
+    pane.resize(260, 160);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_COMPARE(title->geometry(), QRect(QPoint(), slot->size()));
+    QVERIFY(slot->height() >= title->fontMetrics().height());
+    QCOMPARE(pane.findChild<QLabel *>(QStringLiteral("title")), title);
+    const QRect place = slot->geometry();
+    const QRect textPlace = text->geometry();
+    pane.installEventFilter(&window);
+    text->installEventFilter(&below);
+    for (int packets : {12, 123456789, 7, 1000000000}) {
+        title->setText(QStringLiteral("1A2B3: %1 packets, 500 kept; zone 12").arg(packets));
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+    QCOMPARE(window.layouts, 0);
+    QCOMPARE(below.paints, 0);
+    QCOMPARE(slot->geometry(), place);
+    QCOMPARE(text->geometry(), textPlace);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(title);
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), QStringLiteral("1A2B3: 1000000000 packets, 500 kept; zone 12"));
+
+    // A larger font makes the slot taller; the pane is laid out for it.
+    QFont large = title->font();
+    large.setPointSize(large.pointSize() * 2);
+    title->setFont(large);
+    QTRY_VERIFY(slot->height() >= QFontMetrics(large).height());
+    QTRY_COMPARE(title->geometry(), QRect(QPoint(), slot->size()));
+    QVERIFY(text->geometry().top() >= slot->geometry().bottom());
+    pane.resize(180, 160);
+    QTRY_COMPARE(title->width(), slot->width());
+    QVERIFY(slot->width() < title->sizeHint().width()); // cut at the right, not holding the pane wide
 }
 
 // A lamp blinks without its frame being painted again: what it shows over the

@@ -14,6 +14,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineSeries>
@@ -22,6 +24,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -246,6 +249,19 @@ void TestInspectorWindow::pickADevice()
     QCOMPARE(changes->topLevelItemCount(), 1);
     auto *acknowledge = control<QPushButton>(o.inspector, "acknowledge");
     QVERIFY(!acknowledge->isEnabled()); // nothing to acknowledge
+    // The title names the device; its menu copies it.
+    auto *title = control<QLabel>(o.inspector, "deviceTitle");
+    QVERIFY2(title->text().startsWith(QStringLiteral("AAAAA: ")), qPrintable(title->text()));
+    QApplication::clipboard()->clear();
+    QTimer::singleShot(0, [] {
+        if (QWidget *menu = QApplication::activePopupWidget()) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(4, 4), title->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(title, &menuAsked);
+    QCOMPARE(QApplication::clipboard()->text(), title->text());
 
     clickRow(o.table, 1); // BBBBB, with its tamper
     QCOMPARE(o.inspector->selectedId(), QByteArray("BBBBB"));
