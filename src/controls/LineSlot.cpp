@@ -65,6 +65,8 @@ void LineSlot::resizeEvent(QResizeEvent *event)
 
 void LineSlot::measure()
 {
+    if (!m_label)
+        return;
     // The height of one line of the label's font, with its margins and frame.
     const QMargins margins = m_label->contentsMargins();
     const int height = m_label->fontMetrics().height() + 2 * m_label->margin() + margins.top() + margins.bottom();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -34,7 +35,7 @@ private:
     explicit LineSlot(QWidget *parent);
     void measure();
 
-    QLabel *m_label = nullptr;
+    QPointer<QLabel> m_label;
     int m_height = 0;
 };
 
