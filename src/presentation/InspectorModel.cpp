@@ -280,14 +280,30 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= ColumnCount)
         return QVariant();
     const RowData &r = m_rows.at(index.row());
-    const DeviceRecord *d = m_health.device(r.id);
     const int column = index.column();
+    // A view asks for several roles of every cell it draws; those that need
+    // nothing of the device's record answer without looking it up.
+    switch (role) {
+    case ProblemsRole: return r.problems;
+    case IdRole: return r.id;
+    case Qt::TextAlignmentRole:
+        if (column == Level || column == Packets || isPathColumn(column))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case Qt::DisplayRole:
+    case SortRole:
+    case ExportRole:
+    case LevelsRole:
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::ToolTipRole: break;
+    default: return QVariant();
+    }
+    const DeviceRecord *d = m_health.device(r.id);
     switch (role) {
     case Qt::DisplayRole: return display(r, d, column);
     case SortRole: return sortKey(r, d, column);
     case ExportRole: return exported(r, d, column);
-    case ProblemsRole: return r.problems;
-    case IdRole: return r.id;
     case LevelsRole: {
         if (column != History || !d)
             return QVariant();
@@ -312,10 +328,6 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
         if ((column == Health && r.problems != NoProblem) ||
             (column == SinceLast && (goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb)))
             return QColor(Qt::black);
-        return QVariant();
-    case Qt::TextAlignmentRole:
-        if (column == Level || column == Packets || isPathColumn(column))
-            return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     case Qt::ToolTipRole:
         if (column == Health && d) {
