@@ -488,6 +488,13 @@ void TestControls::lineSlotKeepsTheWindowStill()
     pane.resize(180, 160);
     QTRY_COMPARE(title->width(), slot->width());
     QVERIFY(slot->width() < title->sizeHint().width()); // cut at the right, not holding the pane wide
+
+    // A label deleted on its own leaves an empty slot that still lays out.
+    delete title;
+    QVERIFY(!slot->label());
+    pane.resize(220, 160);
+    QTRY_COMPARE(slot->width(),
+                 pane.contentsRect().width() - layout->contentsMargins().left() - layout->contentsMargins().right());
 }
 
 // A lamp blinks without its frame being painted again: what it shows over the
