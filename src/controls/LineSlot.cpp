@@ -45,13 +45,16 @@ QSize LineSlot::minimumSizeHint() const
 
 bool LineSlot::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_label) {
-        switch (event->type()) {
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-        case QEvent::ContentsRectChange: measure(); break;
-        default: break;
-        }
+    // The type first: a label being destroyed still sends events, and is no
+    // longer a label to compare with.
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+        if (watched == m_label)
+            measure();
+        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }
