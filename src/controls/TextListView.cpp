@@ -79,9 +79,55 @@ void LineListModel::clear()
     endResetModel();
 }
 
+void CachedLineDelegate::fillTable() const
+{
+    m_tableGlyph.fill(0);
+    m_tableAdvance.fill(QPointF());
+    if (!m_rawFont.isValid())
+        return;
+    QString all(TableSize, Qt::Uninitialized);
+    for (int c = 0; c < TableSize; ++c)
+        all[c] = QChar(c);
+    const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(all);
+    if (glyphs.size() != TableSize)
+        return;
+    const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
+    for (int c = 0; c < TableSize && c < advances.size(); ++c) {
+        m_tableGlyph[c] = glyphs.at(c);
+        m_tableAdvance[c] = advances.at(c);
+    }
+}
+
+bool CachedLineDelegate::layoutFromTable(const QString &text, Layout &layout) const
+{
+    QList<quint32> inked;
+    QList<QPointF> positions;
+    inked.reserve(text.size());
+    positions.reserve(text.size());
+    QPointF at;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= TableSize || m_tableGlyph[c] == 0)
+            return false;
+        // Spaces leave no ink: only their advance is kept.
+        if (c != u' ') {
+            inked.append(m_tableGlyph[c]);
+            positions.append(at);
+        }
+        at += m_tableAdvance[c];
+    }
+    layout.glyphs.setRawFont(m_rawFont);
+    layout.glyphs.setGlyphIndexes(inked);
+    layout.glyphs.setPositions(positions);
+    layout.byLookup = true;
+    return true;
+}
+
 CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
 {
     Layout layout;
+    if (m_rawFont.isValid() && layoutFromTable(text, layout))
+        return layout;
     if (m_rawFont.isValid()) {
         QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
         if (glyphs.size() == text.size() && !glyphs.contains(0u)) {
@@ -119,6 +165,11 @@ bool CachedLineDelegate::laidOutByLookup(const QString &text) const
     return layout(text).byLookup;
 }
 
+QGlyphRun CachedLineDelegate::glyphsOf(const QString &text) const
+{
+    return layout(text).glyphs;
+}
+
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
@@ -128,6 +179,7 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         m_cache.clear();
         m_font = option.font;
         m_rawFont = QRawFont::fromFont(m_font);
+        fillTable();
         const QFontMetricsF metrics(m_font);
         m_ascent = metrics.ascent();
         m_height = metrics.height();
@@ -471,6 +523,17 @@ void TextListView::doItemsLayout()
     }
     m_geometryCurrent = false;
     QTableView::doItemsLayout();
+}
+
+// Each new line becomes the current one, and the view asks whether that starts
+// editing: it prepares a whole style option for the delegate before it finds
+// that it does not. The lines are read only and their delegate takes no event
+// without one, so a change of the current line is answered here.
+bool TextListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger == CurrentChanged && !event && !(editTriggers() & CurrentChanged))
+        return false;
+    return QTableView::edit(index, trigger, event);
 }
 
 void TextListView::selectLast()

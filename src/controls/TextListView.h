@@ -10,8 +10,10 @@
 #include <QStringList>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+
 #include <QTableView>
 #include <QTimer>
+#include <array>
 
 namespace tavik {
 
@@ -57,6 +59,8 @@ public:
 
     // How the line was laid out: by glyph lookup, or by the full text layout.
     bool laidOutByLookup(const QString &text) const;
+    // The glyphs drawn for a line laid out by lookup, at their places (none otherwise).
+    QGlyphRun glyphsOf(const QString &text) const;
 
 private:
     struct Layout
@@ -66,8 +70,16 @@ private:
         bool byLookup = false;
     };
     Layout layout(const QString &text) const;
+    // A line of Latin-1 characters is laid out from a table: asking the font
+    // for glyphs and advances costs more than drawing them.
+    bool layoutFromTable(const QString &text, Layout &layout) const;
+    void fillTable() const;
 
     static constexpr qsizetype CacheLimit = 512;
+    static constexpr int TableSize = 256;
+    // Per character: its glyph (0 when the font has none) and advance.
+    mutable std::array<quint32, TableSize> m_tableGlyph{};
+    mutable std::array<QPointF, TableSize> m_tableAdvance{};
     mutable QHash<QString, Layout> m_cache;
     mutable QFont m_font;
     mutable QRawFont m_rawFont;
@@ -147,6 +159,7 @@ protected:
     void reset() override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     void selectLast();

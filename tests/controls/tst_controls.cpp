@@ -12,10 +12,13 @@
 #include <QAbstractTableModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -105,6 +108,8 @@ private Q_SLOTS:
     void listShowsNewestLineAfterAppends();
     void listHoldsBackBurstsButCountsThem();
     void listDrawsEveryLine();
+    void listLaysLinesOutAsTheFontDoes();
+    void listIsReadOnly();
     void listScrollDrawsWhatARepaintDraws_data();
     void listScrollDrawsWhatARepaintDraws();
     void listKeptAtItsEndLeavesItsScrollBarAlone();
@@ -190,6 +195,74 @@ void TestControls::listDrawsEveryLine()
                 inked += qGray(shot.pixel(x, y)) < 128 && text.lightness() < 128;
         QVERIFY2(inked > 20, qPrintable(QStringLiteral("row %1").arg(row)));
     }
+}
+
+// Glyphs and places of each line as the font gives them, spaces left out: what
+// the list must draw, however it finds them.
+void TestControls::listLaysLinesOutAsTheFontDoes()
+{
+    TextListView list;
+    list.resize(300, 80);
+    list.addItem(QStringLiteral("x"));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const auto *delegate = qobject_cast<CachedLineDelegate *>(list.itemDelegate());
+    QVERIFY(delegate);
+    const QRawFont font = QRawFont::fromFont(list.font());
+    const QStringList texts{
+        QStringLiteral("   0000000517 01 ..s 1A2C0  -67dBm  5A5A 000"),
+        QStringLiteral("\"Grüße\", 25°C, µA, ±3, ÿ"), // Latin-1 beyond ASCII
+        QStringLiteral("price 5 \u20AC"),             // beyond Latin-1, in the font
+        QStringLiteral("tab\there"),                  // a control character
+        QStringLiteral("  "),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        const QList<quint32> glyphs = font.glyphIndexesForString(text);
+        const bool inFont = glyphs.size() == text.size() && !glyphs.contains(0u);
+        QCOMPARE(delegate->laidOutByLookup(text), inFont);
+        if (!inFont)
+            continue;
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+        QList<quint32> inked;
+        QList<QPointF> places;
+        QPointF at;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) != QLatin1Char(' ')) {
+                inked << glyphs.at(i);
+                places << at;
+            }
+            at += advances.at(i);
+        }
+        const QGlyphRun run = delegate->glyphsOf(text);
+        QCOMPARE(run.glyphIndexes(), inked);
+        QCOMPARE(run.positions(), places);
+    }
+}
+
+// The lines can be moved through, never edited: no trigger opens an editor.
+void TestControls::listIsReadOnly()
+{
+    TextListView list;
+    list.resize(300, 120);
+    list.addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.setFocus();
+    QCOMPARE(list.ListIndex(), 2);
+    QTest::keyClick(&list, Qt::Key_Up);
+    QCOMPARE(list.ListIndex(), 1);
+    QTest::keyClick(&list, Qt::Key_F2);
+    QTest::keyClick(&list, Qt::Key_A);
+    const QPoint row = list.visualRect(list.lines()->index(0)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row);
+    QCOMPARE(list.ListIndex(), 0);
+    QVERIFY(list.findChildren<QLineEdit *>().isEmpty());
+    QCOMPARE(list.List(0), QStringLiteral("one"));
+    list.addItem(QStringLiteral("four"));
+    QCOMPARE(list.ListIndex(), 3);
+    QVERIFY(list.findChildren<QLineEdit *>().isEmpty());
 }
 
 void TestControls::listScrollDrawsWhatARepaintDraws_data()
