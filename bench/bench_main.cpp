@@ -123,7 +123,8 @@ void BM_AssemblerAndTrafficList(benchmark::State &state)
 BENCHMARK(BM_AssemblerAndTrafficList)->Arg(0)->Arg(31000);
 
 // Drawing the traffic list: the whole viewport of the main window's list, as
-// after a resize, with the layouts of its lines already cached. Items are rows.
+// after a resize. Argument 0: the layouts of its lines already cached; 1: new
+// lines each time, laid out as they are drawn, as at line rate. Items are rows.
 void BM_TrafficListPaint(benchmark::State &state)
 {
     TextListView list;
@@ -138,14 +139,27 @@ void BM_TrafficListPaint(benchmark::State &state)
     list.show();
     QImage image(list.viewport()->size(), QImage::Format_RGB32);
     const int rows = list.viewport()->height() / list.rowHeight(0) + 1;
+    const bool fresh = state.range(0) == 1;
+    int round = 0;
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            // Lines never seen before: another sequence number each round.
+            lines.clear();
+            for (int i = 0; i < 40; ++i)
+                lines << QString::fromLatin1(sniffer(i % 30, 1000 + round * 40 + i).chopped(2));
+            list.Clear();
+            list.addItems(lines);
+            ++round;
+            state.ResumeTiming();
+        }
         list.viewport()->render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.SetLabel("rows");
 }
-BENCHMARK(BM_TrafficListPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficListPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseSnifferLine(benchmark::State &state)
 {
