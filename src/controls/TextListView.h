@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
-
 #include <QTableView>
 #include <QTimer>
+
 #include <array>
 
 namespace tavik {

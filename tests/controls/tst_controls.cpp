@@ -211,9 +211,9 @@ void TestControls::listLaysLinesOutAsTheFontDoes()
     const QRawFont font = QRawFont::fromFont(list.font());
     const QStringList texts{
         QStringLiteral("   0000000517 01 ..s 1A2C0  -67dBm  5A5A 000"),
-        QStringLiteral("\"Grüße\", 25°C, µA, ±3, ÿ"), // Latin-1 beyond ASCII
-        QStringLiteral("price 5 \u20AC"),             // beyond Latin-1, in the font
-        QStringLiteral("tab\there"),                  // a control character
+        QStringLiteral("\"Gr\u00FC\u00DFe\", 25\u00B0C, \u00B5A, \u00B13, \u00FF"), // Latin-1 beyond ASCII
+        QStringLiteral("price 5 \u20AC"),                                           // beyond Latin-1, in the font
+        QStringLiteral("tab\there"),                                                // a control character
         QStringLiteral("  "),
         QString(),
     };
