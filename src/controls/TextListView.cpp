@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+#include <utility>
+
 namespace tavik {
 
 int LineListModel::rowCount(const QModelIndex &parent) const
@@ -98,56 +101,55 @@ void CachedLineDelegate::fillTable() const
     }
 }
 
-bool CachedLineDelegate::layoutFromTable(const QString &text, Layout &layout) const
+namespace {
+// The glyphs of a line at their places; glyphAt(i) gives the glyph and the
+// advance of its i-th character. Spaces leave no ink: only their advance is kept.
+template <typename GlyphAt> QGlyphRun placedGlyphs(const QRawFont &font, const QString &text, GlyphAt glyphAt)
 {
     QList<quint32> inked;
     QList<QPointF> positions;
     inked.reserve(text.size());
     positions.reserve(text.size());
     QPointF at;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c >= TableSize || m_tableGlyph[c] == 0)
-            return false;
-        // Spaces leave no ink: only their advance is kept.
-        if (c != u' ') {
-            inked.append(m_tableGlyph[c]);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto [glyph, advance] = glyphAt(i);
+        if (text.at(i) != QLatin1Char(' ')) {
+            inked.append(glyph);
             positions.append(at);
         }
-        at += m_tableAdvance[c];
+        at += advance;
     }
-    layout.glyphs.setRawFont(m_rawFont);
-    layout.glyphs.setGlyphIndexes(inked);
-    layout.glyphs.setPositions(positions);
-    layout.byLookup = true;
-    return true;
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(inked);
+    run.setPositions(positions);
+    return run;
+}
+} // namespace
+
+bool CachedLineDelegate::inTable(const QString &text) const
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [this](QChar ch) { return ch.unicode() < TableSize && m_tableGlyph[ch.unicode()] != 0; });
 }
 
 CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
 {
     Layout layout;
-    if (m_rawFont.isValid() && layoutFromTable(text, layout))
+    if (m_rawFont.isValid() && inTable(text)) {
+        layout.glyphs = placedGlyphs(m_rawFont, text, [&](qsizetype i) {
+            const char16_t c = text.at(i).unicode();
+            return std::pair(m_tableGlyph[c], m_tableAdvance[c]);
+        });
+        layout.byLookup = true;
         return layout;
+    }
     if (m_rawFont.isValid()) {
-        QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
+        const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
         if (glyphs.size() == text.size() && !glyphs.contains(0u)) {
             const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
-            // Spaces leave no ink: only their advance is kept.
-            QList<quint32> inked;
-            QList<QPointF> positions;
-            inked.reserve(glyphs.size());
-            positions.reserve(glyphs.size());
-            QPointF at;
-            for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                if (text.at(i) != QLatin1Char(' ')) {
-                    inked.append(glyphs.at(i));
-                    positions.append(at);
-                }
-                at += advances.at(i);
-            }
-            layout.glyphs.setRawFont(m_rawFont);
-            layout.glyphs.setGlyphIndexes(inked);
-            layout.glyphs.setPositions(positions);
+            layout.glyphs =
+                placedGlyphs(m_rawFont, text, [&](qsizetype i) { return std::pair(glyphs.at(i), advances.at(i)); });
             layout.byLookup = true;
             return layout;
         }

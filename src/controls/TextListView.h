@@ -70,9 +70,9 @@ private:
         bool byLookup = false;
     };
     Layout layout(const QString &text) const;
-    // A line of Latin-1 characters is laid out from a table: asking the font
-    // for glyphs and advances costs more than drawing them.
-    bool layoutFromTable(const QString &text, Layout &layout) const;
+    // A line of Latin-1 characters the font has is laid out from a table:
+    // asking the font for glyphs and advances costs more than drawing them.
+    bool inTable(const QString &text) const;
     void fillTable() const;
 
     static constexpr qsizetype CacheLimit = 512;

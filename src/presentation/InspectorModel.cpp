@@ -281,8 +281,9 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const RowData &r = m_rows.at(index.row());
     const int column = index.column();
-    // A view asks for several roles of every cell it draws; those that need
-    // nothing of the device's record answer without looking it up.
+    // A view asks for several roles of every cell it draws; the device's record
+    // is looked up only for those that read it.
+    const auto device = [&] { return m_health.device(r.id); };
     switch (role) {
     case ProblemsRole: return r.problems;
     case IdRole: return r.id;
@@ -290,22 +291,12 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
         if (column == Level || column == Packets || isPathColumn(column))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
-    case Qt::DisplayRole:
-    case SortRole:
-    case ExportRole:
-    case LevelsRole:
-    case Qt::BackgroundRole:
-    case Qt::ForegroundRole:
-    case Qt::ToolTipRole: break;
-    default: return QVariant();
-    }
-    const DeviceRecord *d = m_health.device(r.id);
-    switch (role) {
-    case Qt::DisplayRole: return display(r, d, column);
-    case SortRole: return sortKey(r, d, column);
-    case ExportRole: return exported(r, d, column);
+    case Qt::DisplayRole: return display(r, device(), column);
+    case SortRole: return sortKey(r, device(), column);
+    case ExportRole: return exported(r, device(), column);
     case LevelsRole: {
-        if (column != History || !d)
+        const DeviceRecord *d = column == History ? device() : nullptr;
+        if (!d)
             return QVariant();
         QList<int> levels;
         levels.reserve(d->history.size());
@@ -313,7 +304,8 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
             levels << p.level;
         return QVariant::fromValue(levels);
     }
-    case Qt::BackgroundRole:
+    case Qt::BackgroundRole: {
+        const DeviceRecord *d = device();
         if (column == Level && d)
             return classQColor(colourClassOf(r.average));
         if (column == Health && r.problems != NoProblem)
@@ -321,7 +313,9 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
         if (column == SinceLast && (goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb))
             return QColor(255, 224, 224);
         return QVariant();
-    case Qt::ForegroundRole:
+    }
+    case Qt::ForegroundRole: {
+        const DeviceRecord *d = device();
         // Dark text on the class colours, whatever the palette.
         if (column == Level && d)
             return QColor(Qt::black);
@@ -329,7 +323,9 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
             (column == SinceLast && (goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb)))
             return QColor(Qt::black);
         return QVariant();
-    case Qt::ToolTipRole:
+    }
+    case Qt::ToolTipRole: {
+        const DeviceRecord *d = device();
         if (column == Health && d) {
             QStringList lines;
             for (const Warning w : AllWarnings) {
@@ -356,6 +352,7 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
             return QStringLiteral("Alarm or button: first %1, last %2")
                 .arg(timeText(d->warning(Alarm)->firstMs), timeText(d->warning(Alarm)->lastMs));
         return display(r, d, column);
+    }
     default: return QVariant();
     }
 }
