@@ -21,10 +21,6 @@ bool isDigit(char16_t c)
 // Works on any sequence of 16-bit or 8-bit code units.
 template <typename Text> double valImpl(const Text &text)
 {
-    // Collect the characters that count, blanks dropped, up to a bounded length:
-    // digits beyond that add nothing a double can hold.
-    QByteArray compact;
-    compact.reserve(64);
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto at = [&](qsizetype k) -> char16_t { return text[k]; };
@@ -54,6 +50,11 @@ template <typename Text> double valImpl(const Text &text)
         if (digits <= 15 && j == n) // no digits at all: nothing, blanks or a lone sign
             return digits == 0 ? 0.0 : negative ? -double(whole) : double(whole);
     }
+
+    // Collect the characters that count, blanks dropped, up to a bounded length:
+    // digits beyond that add nothing a double can hold.
+    QByteArray compact;
+    compact.reserve(64);
 
     skipBlanks();
     qsizetype h = i + 1;
@@ -170,10 +171,15 @@ double Val(QStringView text)
     return valImpl(Chars{text});
 }
 
-QByteArray Mid(QByteArrayView text, qsizetype start, qsizetype length)
+QByteArrayView MidView(QByteArrayView text, qsizetype start, qsizetype length)
 {
     const auto [from, take] = midRange(text.size(), start, length);
-    return text.sliced(from, take).toByteArray();
+    return text.sliced(from, take);
+}
+
+QByteArray Mid(QByteArrayView text, qsizetype start, qsizetype length)
+{
+    return MidView(text, start, length).toByteArray();
 }
 
 QString Mid(QStringView text, qsizetype start, qsizetype length)
@@ -219,6 +225,13 @@ QString NumberText(double value, const QLocale &locale)
     if (point != QLatin1String("."))
         text.replace(QLatin1Char('.'), point);
     return text;
+}
+
+QByteArray NumberBytes(double value)
+{
+    if (value != 0 && std::abs(value) < 1e15 && value == std::trunc(value))
+        return QByteArray::number(qint64(value));
+    return NumberText(value).toLatin1();
 }
 
 QString DurationText(qint64 ms)

@@ -23,6 +23,7 @@ double Val(QStringView text);
 // 1-based substring: a start beyond the end gives empty text, a length beyond
 // the end is cut short. A negative length means "to the end".
 QByteArray Mid(QByteArrayView text, qsizetype start, qsizetype length = -1);
+QByteArrayView MidView(QByteArrayView text, qsizetype start, qsizetype length = -1);
 QString Mid(QStringView text, qsizetype start, qsizetype length = -1);
 
 // Nearest 16-bit integer, halves to even; empty outside -32768..32767 or for NaN.
@@ -34,6 +35,8 @@ double RoundHalfEven(double value, int decimals);
 // Shortest decimal text: no trailing zeros, no separator for whole numbers,
 // leading "-" when negative, the locale's decimal separator.
 QString NumberText(double value, const QLocale &locale = QLocale());
+// NumberText in the default locale as Latin-1, as the device table keeps its cells.
+QByteArray NumberBytes(double value);
 
 // Flags are 16-bit with True = -1. They only ever hold True or False, so a
 // test against 0 and a test against -1 say the same: both read through IsOn.

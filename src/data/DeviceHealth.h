@@ -48,6 +48,12 @@ struct StatusChange
     QByteArray status;
 };
 
+// Both are moved as plain bytes: a history drops its oldest packet for every new one.
+} // namespace tavik
+Q_DECLARE_TYPEINFO(tavik::Packet, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tavik::StatusChange, Q_RELOCATABLE_TYPE);
+namespace tavik {
+
 struct StickyWarning
 {
     qint64 firstMs = 0;

@@ -15,7 +15,8 @@ const QByteArray &DeviceTable::cell(int row, int field) const
 
 int DeviceTable::FindDeviceRow(QByteArrayView id) const
 {
-    return m_byId.value(id.toByteArray(), 0);
+    // Looked up without copying the ID: this runs for every packet.
+    return m_byId.value(QByteArray::fromRawData(id.data(), id.size()), 0);
 }
 
 int DeviceTable::allocateRow(const QByteArray &id)

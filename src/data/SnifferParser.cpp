@@ -10,41 +10,36 @@ namespace tavik {
 
 namespace {
 
+// What every packet is read for. The rest of the record is cut from the line
+// only when it is written to a row: for a new device or a new message.
 struct SnifferRecord
 {
-    QByteArray fields[DeviceFieldCount];
-    QByteArray level;
-    QByteArray path;
+    QByteArrayView line;
+    QByteArray id;
+    QByteArrayView message;
+    QByteArrayView status;
+    QByteArrayView level;
+    QByteArrayView path;
 };
 
 SnifferRecord cutRecord(QByteArrayView line)
 {
-    SnifferRecord r;
     using namespace SnifferColumn;
-    auto col = [&](Range range) { return Mid(line, range.start, range.length); };
-    r.fields[Col4Text] = col(Col4);
-    r.fields[Col12Text] = col(Col12);
-    r.fields[Col16Text] = col(Col16);
-    r.fields[JamFlag] = col(Jam);
-    r.fields[AttenFlag] = col(Atten);
-    r.fields[MsgKind] = col(Kind);
-    r.fields[DeviceId] = col(Id);
-    r.fields[DeviceType] = col(Type);
-    r.fields[Col47Text] = col(Col47);
-    r.fields[Col52Text] = col(Col52);
+    auto col = [&](Range range) { return MidView(line, range.start, range.length); };
+    SnifferRecord r;
+    r.line = line;
+    r.id = col(Id).toByteArray();
     r.level = col(Level);
-    r.fields[Col73Text] = col(Col73);
     r.path = col(Path);
-
-    const QByteArray &kind = r.fields[MsgKind];
+    const QByteArrayView kind = col(Kind);
     if (kind == "e" || kind == "s") {
-        r.fields[DeviceField::Message] = col(SnifferColumn::Message);
-        r.fields[StatusCode] = col(Status);
+        r.message = col(SnifferColumn::Message);
+        r.status = col(Status);
     } else if (kind == "l") {
-        r.fields[DeviceField::Message] = QByteArrayLiteral("learn");
+        r.message = "learn";
     } else if (kind == "u") {
-        r.fields[DeviceField::Message] = col(SnifferColumn::Message);
-        r.fields[StatusCode] = col(LongStatus);
+        r.message = col(SnifferColumn::Message);
+        r.status = col(LongStatus);
     }
     return r;
 }
@@ -52,12 +47,24 @@ SnifferRecord cutRecord(QByteArrayView line)
 // Insert and message change write the same fields.
 void writeRecord(DeviceTable::Row &row, int rowNumber, const SnifferRecord &r)
 {
+    using namespace SnifferColumn;
+    auto col = [&](Range range) { return Mid(r.line, range.start, range.length); };
     row[RowIndex] = QByteArray::number(rowNumber);
-    for (int f : {Col4Text, Col12Text, Col16Text, JamFlag, AttenFlag, MsgKind, DeviceId, DeviceType, Col47Text,
-                  Col52Text, Col73Text, Message, StatusCode})
-        row[f] = r.fields[f];
-    row[Rssi1Low] = r.level;
-    row[Rssi2Low] = r.level;
+    row[Col4Text] = col(Col4);
+    row[Col12Text] = col(Col12);
+    row[Col16Text] = col(Col16);
+    row[JamFlag] = col(Jam);
+    row[AttenFlag] = col(Atten);
+    row[MsgKind] = col(Kind);
+    row[DeviceId] = r.id;
+    row[DeviceType] = col(Type);
+    row[Col47Text] = col(Col47);
+    row[Col52Text] = col(Col52);
+    row[Col73Text] = col(Col73);
+    row[DeviceField::Message] = r.message.toByteArray();
+    row[StatusCode] = r.status.toByteArray();
+    row[Rssi1Low] = r.level.toByteArray();
+    row[Rssi2Low] = row[Rssi1Low];
     if (r.path == "1")
         row[Path1Mark] = QByteArrayLiteral("1");
     else if (r.path == "2")
@@ -140,7 +147,8 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
     if (!IsSnifferRecord(line))
         return;
     const SnifferRecord r = cutRecord(line);
-    const QByteArray &id = r.fields[DeviceId];
+    const QByteArray &id = r.id;
+    const double level = Val(r.level);
 
     int row = table.FindDeviceRow(id);
     const bool fresh = row == 0;
@@ -149,12 +157,13 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
         if (row == 0) {
             if (table.noteRefused(id))
                 outcome.events.append(DeviceTableFullEvent(id));
-            outcome.lamps = lampsOf(r.fields[JamFlag], r.fields[AttenFlag]);
+            using namespace SnifferColumn;
+            outcome.lamps = lampsOf(Mid(line, Jam.start, Jam.length), Mid(line, Atten.start, Atten.length));
             return;
         }
         writeRecord(table.row(row), row, r);
         outcome.events.append(FormatEventLine(table, row));
-    } else if (table.cell(row, Message) != r.fields[Message]) {
+    } else if (table.cell(row, Message) != r.message) {
         outcome.events.append(FormatEventLine(table, row));
         DeviceTable::Row &cells = table.row(row);
         writeRecord(cells, row, r);
@@ -162,28 +171,27 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
         cells[Rssi2High] = QByteArrayLiteral("0");
     } else {
         DeviceTable::Row &cells = table.row(row);
-        auto repeat = [&](int mark, const char *markText, int low, int high) {
-            cells[mark] = QByteArray(markText);
-            const double level = Val(r.level);
+        auto repeat = [&](int mark, QByteArray markText, int low, int high) {
+            cells[mark] = std::move(markText);
             if (level < Val(cells[low]))
-                cells[low] = r.level;
+                cells[low] = r.level.toByteArray();
             if (level > Val(cells[low]))
-                cells[high] = r.level;
+                cells[high] = r.level.toByteArray();
         };
         if (r.path == "1")
-            repeat(Path1Mark, "1", Rssi1Low, Rssi1High);
+            repeat(Path1Mark, QByteArrayLiteral("1"), Rssi1Low, Rssi1High);
         else if (r.path == "2")
-            repeat(Path2Mark, "2", Rssi2Low, Rssi2High);
-        cells[PacketCount] = NumberText(Val(cells[PacketCount]) + 1).toLatin1();
+            repeat(Path2Mark, QByteArrayLiteral("2"), Rssi2Low, Rssi2High);
+        cells[PacketCount] = NumberBytes(Val(cells[PacketCount]) + 1);
     }
     outcome.lamps = lampsOf(table.cell(row, JamFlag), table.cell(row, AttenFlag));
     ParseOutcome::Heard heard;
     heard.id = id;
     heard.type = table.cell(row, DeviceType);
     // The packet's own status: a warning it carries counts even when the row keeps an older one.
-    heard.status = r.fields[StatusCode];
-    const std::optional<int> level = CInt(Val(r.level));
-    heard.level = level ? qBound(-999, *level, 999) : 0;
+    heard.status = r.status.toByteArray();
+    const std::optional<int> whole = CInt(level);
+    heard.level = whole ? qBound(-999, *whole, 999) : 0;
     heard.path = r.path == "1" ? '1' : r.path == "2" ? '2' : '?';
     heard.fresh = fresh;
     outcome.heard = std::move(heard);

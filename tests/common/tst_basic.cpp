@@ -163,6 +163,8 @@ void TestBasic::numberText()
     QFETCH(QString, locale);
     QFETCH(QString, expected);
     QCOMPARE(NumberText(value, QLocale(locale)), expected);
+    // The device table's cells: the same text as the default locale writes.
+    QCOMPARE(NumberBytes(value), NumberText(value).toLatin1());
 }
 
 void TestBasic::valueReader_data()
