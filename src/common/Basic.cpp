@@ -137,6 +137,13 @@ template <typename Text> double valImpl(const Text &text)
     return compact.startsWith('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
 }
 
+// A whole number of up to 15 digits: written as it is, without the general
+// conversion's cost (counts go through here).
+bool plainWhole(double value)
+{
+    return value != 0 && std::abs(value) < 1e15 && value == std::trunc(value);
+}
+
 // Start and length of a Mid slice, or an empty range.
 std::pair<qsizetype, qsizetype> midRange(qsizetype size, qsizetype start, qsizetype length)
 {
@@ -216,9 +223,7 @@ QString NumberText(double value, const QLocale &locale)
 {
     if (value == 0)
         return QStringLiteral("0");
-    // A whole number of up to 15 digits is written as it is: the same text as
-    // below, without the general conversion's cost (counts go through here).
-    if (std::abs(value) < 1e15 && value == std::trunc(value))
+    if (plainWhole(value))
         return QString::number(qint64(value));
     QString text = QString::number(value, 'g', 15);
     const QString point = locale.decimalPoint();
@@ -229,7 +234,7 @@ QString NumberText(double value, const QLocale &locale)
 
 QByteArray NumberBytes(double value)
 {
-    if (value != 0 && std::abs(value) < 1e15 && value == std::trunc(value))
+    if (plainWhole(value))
         return QByteArray::number(qint64(value));
     return NumberText(value).toLatin1();
 }

@@ -72,7 +72,7 @@ void writeRecord(DeviceTable::Row &row, int rowNumber, const SnifferRecord &r)
     row[PacketCount] = QByteArrayLiteral("1");
 }
 
-ParseOutcome::Lamps lampsOf(const QByteArray &jam, const QByteArray &atten)
+ParseOutcome::Lamps lampsOf(QByteArrayView jam, QByteArrayView atten)
 {
     return {jam == "j" ? Colour::Red : Colour::LightGrey, atten == "*" ? Colour::Red : Colour::LightGrey};
 }
@@ -158,7 +158,7 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
             if (table.noteRefused(id))
                 outcome.events.append(DeviceTableFullEvent(id));
             using namespace SnifferColumn;
-            outcome.lamps = lampsOf(Mid(line, Jam.start, Jam.length), Mid(line, Atten.start, Atten.length));
+            outcome.lamps = lampsOf(MidView(line, Jam.start, Jam.length), MidView(line, Atten.start, Atten.length));
             return;
         }
         writeRecord(table.row(row), row, r);

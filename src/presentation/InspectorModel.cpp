@@ -154,6 +154,11 @@ bool InspectorModel::goneSinceLast(const RowData &r, const DeviceRecord *d) cons
     return r.missing || (m_lastById.contains(r.id) && (!d || d->lastHeardMs < m_lastVisit->thisVisitFromMs));
 }
 
+bool InspectorModel::worseSinceLast(const RowData &r, const DeviceRecord *d) const
+{
+    return goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb;
+}
+
 QString InspectorModel::sinceLastText(const RowData &r, const DeviceRecord *d) const
 {
     if (!m_lastVisit)
@@ -310,7 +315,7 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
             return classQColor(colourClassOf(r.average));
         if (column == Health && r.problems != NoProblem)
             return QColor(255, 224, 224);
-        if (column == SinceLast && (goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb))
+        if (column == SinceLast && worseSinceLast(r, d))
             return QColor(255, 224, 224);
         return QVariant();
     }
@@ -319,8 +324,7 @@ QVariant InspectorModel::data(const QModelIndex &index, int role) const
         // Dark text on the class colours, whatever the palette.
         if (column == Level && d)
             return QColor(Qt::black);
-        if ((column == Health && r.problems != NoProblem) ||
-            (column == SinceLast && (goneSinceLast(r, d) || levelChange(r, d).value_or(0) <= -WeakerSinceLastDb)))
+        if ((column == Health && r.problems != NoProblem) || (column == SinceLast && worseSinceLast(r, d)))
             return QColor(Qt::black);
         return QVariant();
     }

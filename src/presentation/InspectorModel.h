@@ -181,6 +181,8 @@ private:
     QString sinceLastText(const RowData &r, const DeviceRecord *d) const;
     bool goneSinceLast(const RowData &r, const DeviceRecord *d) const;
     std::optional<int> levelChange(const RowData &r, const DeviceRecord *d) const;
+    // Gone, or weaker by the warning's margin: the "since last visit" cell is marked.
+    bool worseSinceLast(const RowData &r, const DeviceRecord *d) const;
     void syncZones();
     bool update(RowData &r);
     // The columns of a row whose text or order changed since it was last
