@@ -1,6 +1,8 @@
 #include "common/Basic.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -237,6 +239,29 @@ QByteArray NumberBytes(double value)
     if (plainWhole(value))
         return QByteArray::number(qint64(value));
     return NumberText(value).toLatin1();
+}
+
+void SetBytes(QByteArray &to, QByteArrayView from)
+{
+    // A shared array (a copy handed out, a literal) is never written through.
+    if (!to.isDetached() || to.capacity() < from.size()) {
+        to = from.toByteArray();
+        return;
+    }
+    to.resize(from.size());
+    if (!from.isEmpty())
+        std::memcpy(to.data(), from.data(), size_t(from.size()));
+}
+
+void SetNumberBytes(QByteArray &to, double value)
+{
+    if (!plainWhole(value)) {
+        SetBytes(to, NumberBytes(value));
+        return;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr;
+    SetBytes(to, QByteArrayView(digits, end - digits));
 }
 
 QString DurationText(qint64 ms)

@@ -38,6 +38,14 @@ QString NumberText(double value, const QLocale &locale = QLocale());
 // NumberText in the default locale as Latin-1, as the device table keeps its cells.
 QByteArray NumberBytes(double value);
 
+// Cells rewritten for every packet keep their bytes where they are: a new
+// allocation for each write scatters a long-running table over the heap, and
+// reading it grows dearer by the hour. Both write into `to`'s own bytes when
+// nothing else shares them and they have room, and allocate otherwise.
+void SetBytes(QByteArray &to, QByteArrayView from);
+// NumberBytes(value), written as SetBytes does.
+void SetNumberBytes(QByteArray &to, double value);
+
 // Flags are 16-bit with True = -1. They only ever hold True or False, so a
 // test against 0 and a test against -1 say the same: both read through IsOn.
 constexpr qint16 True = -1;

@@ -174,15 +174,15 @@ void ParseSnifferLine(DeviceTable &table, QByteArrayView line, ParseOutcome &out
         auto repeat = [&](int mark, QByteArray markText, int low, int high) {
             cells[mark] = std::move(markText);
             if (level < Val(cells[low]))
-                cells[low] = r.level.toByteArray();
+                SetBytes(cells[low], r.level);
             if (level > Val(cells[low]))
-                cells[high] = r.level.toByteArray();
+                SetBytes(cells[high], r.level);
         };
         if (r.path == "1")
             repeat(Path1Mark, QByteArrayLiteral("1"), Rssi1Low, Rssi1High);
         else if (r.path == "2")
             repeat(Path2Mark, QByteArrayLiteral("2"), Rssi2Low, Rssi2High);
-        cells[PacketCount] = NumberBytes(Val(cells[PacketCount]) + 1);
+        SetNumberBytes(cells[PacketCount], Val(cells[PacketCount]) + 1);
     }
     outcome.lamps = lampsOf(table.cell(row, JamFlag), table.cell(row, AttenFlag));
     ParseOutcome::Heard heard;

@@ -165,6 +165,24 @@ void TestBasic::numberText()
     QCOMPARE(NumberText(value, QLocale(locale)), expected);
     // The device table's cells: the same text as the default locale writes.
     QCOMPARE(NumberBytes(value), NumberText(value).toLatin1());
+    // Written into a cell: the same text, whatever the cell held, and a copy
+    // of the cell handed out before keeps its old text.
+    for (const QByteArray &before : {QByteArray(), QByteArray("7"), QByteArray("-1234567890123456789")}) {
+        QByteArray cell = before;
+        cell.detach();
+        const QByteArray handedOut = cell;
+        SetNumberBytes(cell, value);
+        QCOMPARE(cell, NumberBytes(value));
+        QCOMPARE(handedOut, before);
+        QByteArray alone = before;
+        alone.detach();
+        const char *bytes = alone.constData();
+        SetNumberBytes(alone, value);
+        QCOMPARE(alone, NumberBytes(value));
+        // Rewritten in place when it had room: a long-running table stays where it is.
+        if (!before.isEmpty() && before.size() >= alone.size())
+            QCOMPARE(alone.constData(), bytes);
+    }
 }
 
 void TestBasic::valueReader_data()
