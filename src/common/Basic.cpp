@@ -236,9 +236,9 @@ QString NumberText(double value, const QLocale &locale)
 
 QByteArray NumberBytes(double value)
 {
-    if (plainWhole(value))
-        return QByteArray::number(qint64(value));
-    return NumberText(value).toLatin1();
+    QByteArray text;
+    SetNumberBytes(text, value);
+    return text;
 }
 
 void SetBytes(QByteArray &to, QByteArrayView from)
@@ -256,7 +256,7 @@ void SetBytes(QByteArray &to, QByteArrayView from)
 void SetNumberBytes(QByteArray &to, double value)
 {
     if (!plainWhole(value)) {
-        SetBytes(to, NumberBytes(value));
+        SetBytes(to, NumberText(value).toLatin1());
         return;
     }
     char digits[24];

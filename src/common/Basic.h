@@ -41,7 +41,8 @@ QByteArray NumberBytes(double value);
 // Cells rewritten for every packet keep their bytes where they are: a new
 // allocation for each write scatters a long-running table over the heap, and
 // reading it grows dearer by the hour. Both write into `to`'s own bytes when
-// nothing else shares them and they have room, and allocate otherwise.
+// nothing else shares them and they have room, and allocate otherwise
+// (what QByteArray::assign does from Qt 6.6 on).
 void SetBytes(QByteArray &to, QByteArrayView from);
 // NumberBytes(value), written as SetBytes does.
 void SetNumberBytes(QByteArray &to, double value);
