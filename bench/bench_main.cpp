@@ -197,7 +197,8 @@ void BM_DecodeStatus(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeStatus);
 
-// One refresh tick with 1000 shown devices: summary rebuilt, discovery fed, 48 panels filled.
+// One refresh tick with 1000 shown devices, 50 of them changed since the last: summary
+// made, discovery fed, 48 panels filled.
 void BM_RefreshTick(benchmark::State &state)
 {
     ModSniffer s;
@@ -208,6 +209,7 @@ void BM_RefreshTick(benchmark::State &state)
     dashboard.InitZonePanels();
     TextListView summary;
     QListWidget discovered;
+    RefreshCycle cycle;
     int tick = 0;
     for (auto _ : state) {
         // Levels move a little between ticks, as on a live site.
@@ -216,7 +218,7 @@ void BM_RefreshTick(benchmark::State &state)
             ParseRepeaterLine(s, sniffer((tick * 50 + i) % 1000, tick + i + 1));
         ++tick;
         state.ResumeTiming();
-        const RefreshResult r = RefreshTick(s.Devices, {true, false});
+        const RefreshResult r = cycle.tick(s.Devices, {true, false});
         summary.lines()->setLines(r.summary);
         AddDiscovered(&discovered, r.discovered);
         dashboard.startTick();

@@ -1,9 +1,23 @@
 #include "data/DeviceTable.h"
 
+#include <atomic>
+
 namespace tavik {
 
 namespace {
 const QByteArray EmptyText;
+// One clock for every table: a revision is never repeated.
+std::atomic<quint64> RevisionClock{0};
+} // namespace
+
+void DeviceTable::touch(int row)
+{
+    m_revisions[row] = RevisionClock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+quint64 DeviceTable::revision(int row) const
+{
+    return row < 0 || row > LastRow ? 0 : m_revisions.at(row);
 }
 
 const QByteArray &DeviceTable::cell(int row, int field) const
@@ -27,12 +41,14 @@ int DeviceTable::allocateRow(const QByteArray &id)
         compact();
     const int r = ++m_nextRow;
     m_rows[r] = Row();
+    touch(r);
     m_byId.insert(id, r);
     return r;
 }
 
 DeviceTable::Row &DeviceTable::row(int row)
 {
+    touch(row);
     return m_rows[row];
 }
 
@@ -49,9 +65,11 @@ void DeviceTable::compact()
         if (to != from) {
             m_rows[to] = std::move(m_rows[from]);
             m_rows[from] = Row();
+            touch(from);
             it.value() = to;
         }
         m_rows[to][RowIndex] = QByteArray::number(to);
+        touch(to);
         ++to;
     }
     m_nextRow = to - 1;
@@ -70,8 +88,10 @@ bool DeviceTable::noteRefused(const QByteArray &id)
 
 void DeviceTable::ClearDeviceTable()
 {
-    for (Row &r : m_rows)
-        r = Row();
+    for (int r = 0; r <= LastRow; ++r) {
+        m_rows[r] = Row();
+        touch(r);
+    }
     m_byId.clear();
     m_refused.clear();
 }

@@ -54,6 +54,10 @@ public:
     // A fresh row for a new device, or 0 when the table is full.
     int allocateRow(const QByteArray &id);
     Row &row(int row);
+    // Changes whenever the row may have been written (handed out by row(),
+    // allocated, moved or cleared); never the same for two rows or two tables,
+    // so a view can keep what it made of a row until this changes.
+    quint64 revision(int row) const;
 
     // Highest row in use (0 when none); rows above it are empty.
     int NextRow() const { return m_nextRow; }
@@ -69,8 +73,10 @@ public:
 
 private:
     void compact();
+    void touch(int row);
 
     QList<Row> m_rows = QList<Row>(LastRow + 1);
+    QList<quint64> m_revisions = QList<quint64>(LastRow + 1);
     QHash<QByteArray, int> m_byId;
     QSet<QByteArray> m_refused;
     int m_nextRow = 0;

@@ -30,8 +30,13 @@ qint16 AverageLevel(const DeviceTable &table, int row)
     return qint16(toInt16((a + b) / 2.0));
 }
 
-RefreshResult RefreshTick(const DeviceTable &table, DiscoverySwitches discovery, const QLocale &locale)
+RefreshResult RefreshCycle::tick(const DeviceTable &table, DiscoverySwitches discovery, const QLocale &locale)
 {
+    // The status texts are in the locale's language.
+    if (m_rows.empty() || locale != m_locale) {
+        m_locale = locale;
+        m_rows.assign(size_t(DeviceTable::LastRow) + 1, Made());
+    }
     RefreshResult result;
     const int last = qMin(table.NextRow(), DeviceTable::LastRow);
     for (int row = DeviceTable::FirstRow; row <= last; ++row) {
@@ -39,14 +44,25 @@ RefreshResult RefreshTick(const DeviceTable &table, DiscoverySwitches discovery,
         const QByteArray &code = table.cell(row, StatusCode);
         if (id.isEmpty() || code.isEmpty())
             continue;
-        ShownRow shown{row, DecodeStatus(code, table.cell(row, DeviceType), locale), AverageLevel(table, row)};
-        result.summary.append(QString::fromLatin1(id) + QLatin1Char('-') + QString::fromLatin1(code) +
-                              QLatin1Char('-') + shown.statusText);
-        if (discovery.enableDiscovery && (!discovery.shortRange || shown.average > -18))
+        Made &made = m_rows[size_t(row)];
+        if (made.summary.isNull() || made.revision != table.revision(row)) {
+            made.revision = table.revision(row);
+            made.statusText = DecodeStatus(code, table.cell(row, DeviceType), locale);
+            made.average = AverageLevel(table, row);
+            made.summary = QString::fromLatin1(id) + QLatin1Char('-') + QString::fromLatin1(code) + QLatin1Char('-') +
+                           made.statusText;
+        }
+        result.summary.append(made.summary);
+        if (discovery.enableDiscovery && (!discovery.shortRange || made.average > -18))
             result.discovered.append(id);
-        result.shown.append(std::move(shown));
+        result.shown.append(ShownRow{row, made.statusText, made.average});
     }
     return result;
+}
+
+RefreshResult RefreshTick(const DeviceTable &table, DiscoverySwitches discovery, const QLocale &locale)
+{
+    return RefreshCycle().tick(table, discovery, locale);
 }
 
 } // namespace tavik

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tavik {
 
 // Mean signal level of a row, from its lowest and latest levels per path.
@@ -37,6 +39,27 @@ struct DiscoverySwitches
 };
 
 // Walks rows 1 to 1000; a row is shown when its ID and status code are both set.
+// A row's texts are made again only when the row has been written since the
+// last tick: a site of 1000 devices changes a few dozen rows between ticks,
+// and the others keep the texts they had without their cells being read.
+class RefreshCycle
+{
+public:
+    RefreshResult tick(const DeviceTable &table, DiscoverySwitches discovery, const QLocale &locale = QLocale());
+
+private:
+    struct Made
+    {
+        quint64 revision = 0; // the table row's, when these were made
+        QString summary;      // null until made
+        QString statusText;
+        qint16 average = 0;
+    };
+    std::vector<Made> m_rows;
+    QLocale m_locale;
+};
+
+// One tick of a cycle of its own: everything made afresh.
 RefreshResult RefreshTick(const DeviceTable &table, DiscoverySwitches discovery, const QLocale &locale = QLocale());
 
 } // namespace tavik

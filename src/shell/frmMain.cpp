@@ -834,7 +834,7 @@ void frmMain::Timer4_Timer()
     DiscoverySwitches switches;
     switches.enableDiscovery = ui->chkEnableDiscovery->isChecked();
     switches.shortRange = ui->chkEnableShortRange->isChecked();
-    const RefreshResult result = RefreshTick(m_state.Devices, switches, m_env.locale);
+    const RefreshResult result = m_refreshCycle.tick(m_state.Devices, switches, m_env.locale);
     ui->List3->lines()->setLines(result.summary);
     if (switches.enableDiscovery)
         AddDiscovered(ui->List2, result.discovered);

@@ -4,6 +4,7 @@
 // connection and the handlers that tie the subsystems together.
 
 #include "presentation/MessageHistory.h"
+#include "presentation/RefreshCycle.h"
 #include "serial/PortList.h"
 #include "serial/PortWatcher.h"
 #include "serial/ReconnectWatch.h"
@@ -207,6 +208,7 @@ private:
     QTimer Timer3;
     QTimer Timer4;
     QTimer Timer5;
+    RefreshCycle m_refreshCycle; // what Timer4 shows
     std::unique_ptr<ZoneDashboard> m_dashboard;
     std::unique_ptr<Workflows> m_workflows;
     QPointer<QWidget> m_overrunBox;

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void notRecords();
     void fullTableTurnsDevicesAway();
     void clearKeepsNumberingResetRestarts();
+    void revisionMarksEveryWrite();
     void deviceList();
     void deviceListShortAndOverlongReceptions();
     void sensorListRoundTrip_data();
@@ -240,6 +241,39 @@ void TestData::clearKeepsNumberingResetRestarts()
     }
     feed(s, {SnifferLine("EEEEE").line()});
     QVERIFY(s.Devices.FindDeviceRow("EEEEE") > 0);
+}
+
+// What a view keeps of a row is good while the row's revision stands.
+void TestData::revisionMarksEveryWrite()
+{
+    ModSniffer s, other;
+    feed(s, {SnifferLine("AAAAA").line(), SnifferLine("BBBBB").line()});
+    feed(other, {SnifferLine("AAAAA").line()});
+    const quint64 a = s.Devices.revision(1), b = s.Devices.revision(2);
+    QVERIFY(a != 0 && b != 0 && a != b);
+    QVERIFY(other.Devices.revision(1) != a); // the same row of the same device in another table
+    QCOMPARE(s.Devices.cell(1, PacketCount), QByteArray("1"));
+    QCOMPARE(s.Devices.revision(1), a);                                // read, not written
+    feed(s, {SnifferLine("AAAAA", "s", "0000", "000", "-70").line()}); // a repeat, written in place
+    QVERIFY(s.Devices.revision(1) != a);
+    QCOMPARE(s.Devices.revision(2), b);
+
+    const quint64 beforeClear = s.Devices.revision(2);
+    s.Devices.ClearDeviceTable();
+    QVERIFY(s.Devices.revision(2) != beforeClear);
+
+    // Rows moved down when the numbering runs out are new rows where they land.
+    s.Devices.ResetDeviceTable();
+    for (int i = 0; i < 600; ++i)
+        feed(s, {SnifferLine(QByteArray::number(0x20000 + i, 16)).line()});
+    s.Devices.ClearDeviceTable();
+    for (int i = 0; i < 400; ++i)
+        feed(s, {SnifferLine(QByteArray::number(0x30000 + i, 16)).line()});
+    QCOMPARE(s.Devices.FindDeviceRow("30000"), 601);
+    const quint64 empty = s.Devices.revision(1);
+    feed(s, {SnifferLine("3FFFF").line()});
+    QCOMPARE(s.Devices.FindDeviceRow("30000"), 1);
+    QVERIFY(s.Devices.revision(1) != empty);
 }
 
 void TestData::deviceList()

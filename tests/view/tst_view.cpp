@@ -52,6 +52,7 @@ private Q_SLOTS:
     void refreshShowsRowsWithIdAndStatus();
     void discoveryFeed_data();
     void discoveryFeed();
+    void cycleRemakesWhatChanged();
     void removeDuplicatesKeepsFirstAndSelection();
     void colourClasses_data();
     void colourClasses();
@@ -177,6 +178,68 @@ void TestView::discoveryFeed()
     device(s, "STRNG", "000", "-17");
     device(s, "WEAK1", "000", "-90");
     QCOMPARE(RefreshTick(s.Devices, {enable, shortRange}).discovered, discovered);
+}
+
+// A cycle that keeps the texts of unchanged rows shows, after every kind of
+// change, what a tick made afresh shows.
+void TestView::cycleRemakesWhatChanged()
+{
+    ModSniffer s;
+    RefreshCycle cycle;
+    QLocale locale(QLocale::English);
+    RefreshResult kept;
+    // What the cycle's tick shows and a fresh tick does not; empty when they agree.
+    auto differs = [&] {
+        kept = cycle.tick(s.Devices, {true, false}, locale);
+        const RefreshResult fresh = RefreshTick(s.Devices, {true, false}, locale);
+        if (kept.summary != fresh.summary)
+            return kept.summary.join(u'|') + QStringLiteral(" against ") + fresh.summary.join(u'|');
+        if (kept.discovered != fresh.discovered || kept.shown.size() != fresh.shown.size())
+            return QStringLiteral("the discovered or shown rows");
+        for (qsizetype i = 0; i < kept.shown.size(); ++i) {
+            const ShownRow &a = kept.shown[i], &b = fresh.shown[i];
+            if (a.row != b.row || a.statusText != b.statusText || a.average != b.average)
+                return QStringLiteral("shown row %1").arg(i);
+        }
+        return QString();
+    };
+    // Each packet a new message of its device, so that it is written in full.
+    int message = 0;
+    auto packet = [&](const QByteArray &id, const QByteArray &status, const QByteArray &level,
+                      const QByteArray &type = "05") {
+        const QByteArray number = QByteArray::number(++message).rightJustified(4, '0');
+        feed(s, {SnifferLine(id, "s", number, status, level, "1", type).line()});
+    };
+    packet("1A2B3", "08A", "-60");
+    packet("00001", "000", "-40");
+    QCOMPARE(differs(), QString());
+    QCOMPARE(kept.summary, QStringList({"1A2B3-08A--B-A1-E:DR-", "00001-000- --OK-- "}));
+    QCOMPARE(differs(), QString()); // nothing changed
+    packet("1A2B3", "000", "-60");
+    QCOMPARE(differs(), QString());
+    QCOMPARE(kept.summary.first(), QStringLiteral("1A2B3-000- --OK-- "));
+    packet("00001", "000", "-80");
+    QCOMPARE(differs(), QString());
+    QCOMPARE(kept.shown[1].average, qint16(-80));
+    // A repeat of the same message on the other path: its levels written over in place.
+    feed(s, {SnifferLine("00001", "s", QByteArray::number(message).rightJustified(4, '0'), "000", "-90", "2", "05")
+                 .line()});
+    QCOMPARE(differs(), QString());
+    QCOMPARE(kept.shown[1].average, qint16(-85));
+    s.Devices.row(2)[Rssi2High] = "-20"; // the other path's latest level
+    QCOMPARE(differs(), QString());
+    packet("1A2B3", "000", "-60", "0A"); // the same code read as another type
+    QCOMPARE(differs(), QString());
+    locale = QLocale(QLocale::German);
+    packet("00001", "0FF", "-80", "0A");
+    QCOMPARE(differs(), QString());
+    s.Devices.ClearDeviceTable();
+    packet("FFFFF", "000", "-30"); // another device in the same row
+    QCOMPARE(differs(), QString());
+    QCOMPARE(kept.summary, QStringList({"FFFFF-000- --OK-- "}));
+    s.Devices.row(s.Devices.FindDeviceRow("FFFFF"))[StatusCode].clear();
+    QCOMPARE(differs(), QString());
+    QVERIFY(kept.summary.isEmpty());
 }
 
 void TestView::removeDuplicatesKeepsFirstAndSelection()
