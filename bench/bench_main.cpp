@@ -429,6 +429,22 @@ struct FullSite
     }
 };
 
+// A packet of a device of full history read, and its median interval asked
+// for, as the inspector's refresh asks it of each device heard since the last.
+void BM_MedianAfterPacket(benchmark::State &state)
+{
+    FullSite site;
+    int device = 0;
+    for (auto _ : state) {
+        site.feed(device);
+        const DeviceRecord *d = site.s.Health.device(QByteArray::number(0x10000 + device, 16).toUpper());
+        benchmark::DoNotOptimize(d->medianIntervalMs());
+        device = (device + 1) % 1000;
+    }
+    state.counters["RSS_MB"] = residentMB();
+}
+BENCHMARK(BM_MedianAfterPacket)->Unit(benchmark::kMicrosecond);
+
 // One refresh tick of the inspector's table on 1000 devices of full history,
 // with 50 devices heard since the last tick, sorted by level through the
 // filter. Arg 1: the window open on it with a device's chart showing, and

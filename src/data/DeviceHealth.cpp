@@ -55,30 +55,72 @@ const std::optional<StickyWarning> &DeviceRecord::warning(Warning w) const
     return it == AllWarnings.end() ? none : warnings[size_t(it - AllWarnings.begin())];
 }
 
-std::optional<qint64> DeviceRecord::medianIntervalMs() const
+namespace {
+// Gaps are kept in 32 bits: longer than 49 days reads as 49 days.
+constexpr quint32 LongestGap = std::numeric_limits<quint32>::max();
+quint32 gapBits(qint64 ms)
 {
-    if (m_medianRevision == revision)
-        return m_median;
-    m_medianRevision = revision;
-    m_median.reset();
-    QList<qint64> gaps;
-    gaps.reserve(history.size());
-    qint64 burstStart = 0;
-    for (qsizetype i = 0; i < history.size(); ++i) {
-        const qint64 t = history.at(i).timeMs;
-        if (i == 0) {
-            burstStart = t;
-        } else if (t - burstStart >= DeviceHealth::RepeatWindowMs) {
-            gaps << t - burstStart;
-            burstStart = t;
+    return ms >= qint64(LongestGap) ? LongestGap : quint32(ms);
+}
+
+void insertSorted(QList<quint32> &sorted, qint64 gapMs)
+{
+    const quint32 value = gapBits(gapMs);
+    // Grown a little at a time: a full history keeps about 500 gaps for each device.
+    if (sorted.size() == sorted.capacity())
+        sorted.reserve(sorted.size() + 16);
+    sorted.insert(std::lower_bound(sorted.cbegin(), sorted.cend(), value) - sorted.cbegin(), value);
+}
+
+// False when the gap is not there.
+bool removeSorted(QList<quint32> &sorted, qint64 gapMs)
+{
+    const quint32 value = gapBits(gapMs);
+    const auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), value);
+    if (it == sorted.cend() || *it != value)
+        return false;
+    sorted.remove(it - sorted.cbegin());
+    return true;
+}
+
+// Calls gap(ms) for the time between each transmission's start and the next's,
+// oldest first; returns when the newest began.
+template <typename Gap> qint64 forEachGap(const QList<Packet> &history, Gap gap)
+{
+    qint64 burstStart = history.isEmpty() ? 0 : history.first().timeMs;
+    for (const Packet &p : history) {
+        if (p.timeMs - burstStart >= DeviceHealth::RepeatWindowMs) {
+            gap(p.timeMs - burstStart);
+            burstStart = p.timeMs;
         }
     }
-    if (gaps.size() < 2)
-        return m_median;
-    const qsizetype mid = gaps.size() / 2;
+    return burstStart;
+}
+} // namespace
+
+void DeviceRecord::rebuildGaps() const
+{
+    m_sortedGaps.clear();
+    m_lastBurstMs = forEachGap(history, [this](qint64 ms) { m_sortedGaps.append(gapBits(ms)); });
+    std::sort(m_sortedGaps.begin(), m_sortedGaps.end());
+    m_sortedGaps.squeeze();
+    m_gapsRevision = revision;
+}
+
+std::optional<qint64> DeviceRecord::medianIntervalMs() const
+{
+    if (m_gapsRevision != revision)
+        rebuildGaps();
+    if (m_sortedGaps.size() < 2)
+        return std::nullopt;
+    const qsizetype mid = m_sortedGaps.size() / 2;
+    if (m_sortedGaps.at(mid) < LongestGap)
+        return m_sortedGaps.at(mid);
+    // A median of more than 49 days, in full.
+    QList<qint64> gaps;
+    forEachGap(history, [&gaps](qint64 ms) { gaps.append(ms); });
     std::nth_element(gaps.begin(), gaps.begin() + mid, gaps.end());
-    m_median = gaps.at(mid);
-    return m_median;
+    return gaps.at(mid);
 }
 
 void DeviceHealth::clear()
@@ -108,6 +150,8 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
         d.id = id;
         d.firstHeardMs = packet.timeMs;
     }
+    // The gaps follow packets that come in order and a history that drops its oldest.
+    const bool gapsFollow = d.m_gapsRevision == d.revision || d.history.isEmpty();
     ++d.revision;
     d.type = type;
     ++d.packets;
@@ -127,8 +171,17 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
         // A status is mostly the one before: share its bytes rather than keep a copy per packet.
         d.history[at].status = d.history.at(at - 1).status;
     }
-    if (d.history.size() > HistoryLimit)
+    if (gapsFollow && inOrder)
+        followAppended(d);
+    else
+        d.m_gapsRevision = ~quint64(0);
+    if (d.history.size() > HistoryLimit) {
+        if (d.m_gapsRevision == d.revision && d.history.size() == HistoryLimit + 1)
+            followDroppedOldest(d);
+        else
+            d.m_gapsRevision = ~quint64(0);
         d.history.remove(0, d.history.size() - HistoryLimit);
+    }
     if (inOrder && (d.statusChanges.isEmpty() || d.statusChanges.last().status != packet.status)) {
         d.statusChanges.append({packet.timeMs, d.history.last().status});
         if (d.statusChanges.size() > StatusChangeLimit)
@@ -153,6 +206,43 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
         w->firstMs = qMin(w->firstMs, packet.timeMs);
         w->lastMs = qMax(w->lastMs, packet.timeMs);
     }
+}
+
+void DeviceHealth::followAppended(DeviceRecord &d)
+{
+    const qint64 t = d.history.last().timeMs;
+    if (d.history.size() == 1) {
+        d.m_sortedGaps.clear();
+        d.m_lastBurstMs = t;
+    } else if (t - d.m_lastBurstMs >= RepeatWindowMs) {
+        insertSorted(d.m_sortedGaps, t - d.m_lastBurstMs);
+        d.m_lastBurstMs = t;
+    }
+    d.m_gapsRevision = d.revision;
+}
+
+// Before the oldest packet leaves the history: the next packet starts the
+// first transmission, and the packets after it fall as they did unless the
+// second transmission's start comes too soon after it.
+void DeviceHealth::followDroppedOldest(DeviceRecord &d)
+{
+    const qint64 oldest = d.history.at(0).timeMs;
+    const qint64 next = d.history.at(1).timeMs;
+    qsizetype second = 1;
+    while (second < d.history.size() && d.history.at(second).timeMs - oldest < RepeatWindowMs)
+        ++second;
+    if (second == d.history.size()) {
+        // One transmission: it now begins with the next packet.
+        d.m_lastBurstMs = next;
+        return;
+    }
+    const qint64 secondStart = d.history.at(second).timeMs;
+    if (!removeSorted(d.m_sortedGaps, secondStart - oldest) || (second > 1 && secondStart - next < RepeatWindowMs)) {
+        d.m_gapsRevision = ~quint64(0);
+        return;
+    }
+    if (second > 1)
+        insertSorted(d.m_sortedGaps, secondStart - next);
 }
 
 void DeviceHealth::listenedAt(qint64 ms)

@@ -90,8 +90,16 @@ struct DeviceRecord
 
 private:
     friend class DeviceHealth;
-    mutable quint64 m_medianRevision = ~quint64(0);
-    mutable std::optional<qint64> m_median;
+    void rebuildGaps() const;
+
+    // The gaps between the starts of the history's transmissions, in order of
+    // size, kept up to date packet by packet: a pass over a full history for
+    // every packet heard cost more than all else the inspector's refresh does.
+    // Good while m_gapsRevision is the record's revision; made again from the
+    // history otherwise (a packet out of order, a record made by hand).
+    mutable QList<quint32> m_sortedGaps;
+    mutable qint64 m_lastBurstMs = 0; // when the history's newest transmission began
+    mutable quint64 m_gapsRevision = ~quint64(0);
 };
 
 // Whether a device's silence can be judged: only over time in which the tool
@@ -154,6 +162,8 @@ private:
         qint64 toMs;
     };
     void makeRoom();
+    static void followAppended(DeviceRecord &d);
+    static void followDroppedOldest(DeviceRecord &d);
 
     QHash<QByteArray, DeviceRecord> m_devices;
     qint64 m_overdueLimitMs = DefaultOverdueLimitMs;

@@ -3,7 +3,10 @@
 
 #include "data/DeviceHealth.h"
 
+#include <algorithm>
+
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace tavik;
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void devicesBounded();
     void statusChangesBounded();
     void olderPacketsTakeTheirPlace();
+    void medianFollowsEveryPacket_data();
+    void medianFollowsEveryPacket();
 };
 
 void TestHealth::warnings_data()
@@ -278,6 +283,57 @@ void TestHealth::olderPacketsTakeTheirPlace()
     QCOMPARE(a->warning(Tamper)->firstMs, at(0));
     QCOMPARE(a->warning(Tamper)->lastMs, at(180));
     QVERIFY(!health.overdue(*a, at(1180 + 179)));
+}
+
+void TestHealth::medianFollowsEveryPacket_data()
+{
+    QTest::addColumn<int>("shortestGapMs");
+    QTest::addColumn<int>("longestGapMs");
+    QTest::addColumn<int>("outOfOrderPercent");
+    QTest::addColumn<int>("floodPackets"); // first, a few milliseconds apart
+    QTest::newRow("transmissions with repeats") << 0 << 30000 << 0 << 0;
+    QTest::newRow("gaps about the repeat window") << 0 << 4500 << 0 << 0;
+    QTest::newRow("now and then a packet out of order") << 0 << 4500 << 3 << 0;
+    QTest::newRow("a flood from one device, then its transmissions") << 0 << 4500 << 0 << 1000;
+}
+
+// The median kept up packet by packet is the median of the history as it stands,
+// through the history's bound and packets out of order.
+void TestHealth::medianFollowsEveryPacket()
+{
+    QFETCH(int, shortestGapMs);
+    QFETCH(int, longestGapMs);
+    QFETCH(int, outOfOrderPercent);
+    QFETCH(int, floodPackets);
+    auto expected = [](const QList<Packet> &history) -> std::optional<qint64> {
+        QList<qint64> gaps;
+        for (qsizetype i = 1, start = 0; i < history.size(); ++i) {
+            if (history[i].timeMs - history[start].timeMs >= DeviceHealth::RepeatWindowMs) {
+                gaps << history[i].timeMs - history[start].timeMs;
+                start = i;
+            }
+        }
+        if (gaps.size() < 2)
+            return std::nullopt;
+        std::sort(gaps.begin(), gaps.end());
+        return gaps[gaps.size() / 2];
+    };
+    QRandomGenerator random(7);
+    DeviceHealth health;
+    qint64 t = T0;
+    for (int i = 0; i < floodPackets + 3 * DeviceHealth::HistoryLimit; ++i) {
+        t += i < floodPackets ? random.bounded(0, 7) : random.bounded(shortestGapMs, longestGapMs + 1);
+        const bool late = int(random.bounded(100)) < outOfOrderPercent;
+        health.add("AAAAA", "12", Packet{late ? t - random.bounded(60000) : t, -60, '1', "000"});
+        if (i % 97 == 0)
+            health.acknowledge("AAAAA");
+        const DeviceRecord *d = health.device("AAAAA");
+        if (d->medianIntervalMs() != expected(d->history))
+            QFAIL(qPrintable(QStringLiteral("packet %1: %2 against %3")
+                                 .arg(i)
+                                 .arg(d->medianIntervalMs().value_or(-1))
+                                 .arg(expected(d->history).value_or(-1))));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestHealth)
