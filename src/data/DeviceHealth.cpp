@@ -105,22 +105,31 @@ void DeviceRecord::rebuildGaps() const
     std::sort(m_sortedGaps.begin(), m_sortedGaps.end());
     m_sortedGaps.squeeze();
     m_gapsRevision = revision;
+    takeMedian();
+}
+
+void DeviceRecord::takeMedian() const
+{
+    m_median.reset();
+    if (m_sortedGaps.size() < 2)
+        return;
+    const qsizetype mid = m_sortedGaps.size() / 2;
+    if (m_sortedGaps.at(mid) < LongestGap) {
+        m_median = m_sortedGaps.at(mid);
+        return;
+    }
+    // A median of more than 49 days, in full.
+    QList<qint64> gaps;
+    forEachGap(history, [&gaps](qint64 ms) { gaps.append(ms); });
+    std::nth_element(gaps.begin(), gaps.begin() + mid, gaps.end());
+    m_median = gaps.at(mid);
 }
 
 std::optional<qint64> DeviceRecord::medianIntervalMs() const
 {
     if (m_gapsRevision != revision)
         rebuildGaps();
-    if (m_sortedGaps.size() < 2)
-        return std::nullopt;
-    const qsizetype mid = m_sortedGaps.size() / 2;
-    if (m_sortedGaps.at(mid) < LongestGap)
-        return m_sortedGaps.at(mid);
-    // A median of more than 49 days, in full.
-    QList<qint64> gaps;
-    forEachGap(history, [&gaps](qint64 ms) { gaps.append(ms); });
-    std::nth_element(gaps.begin(), gaps.begin() + mid, gaps.end());
-    return gaps.at(mid);
+    return m_median;
 }
 
 void DeviceHealth::clear()
@@ -182,6 +191,8 @@ void DeviceHealth::add(const QByteArray &id, const QByteArray &type, const Packe
             d.m_gapsRevision = ~quint64(0);
         d.history.remove(0, d.history.size() - HistoryLimit);
     }
+    if (d.m_gapsRevision == d.revision)
+        d.takeMedian();
     if (inOrder && (d.statusChanges.isEmpty() || d.statusChanges.last().status != packet.status)) {
         d.statusChanges.append({packet.timeMs, d.history.last().status});
         if (d.statusChanges.size() > StatusChangeLimit)

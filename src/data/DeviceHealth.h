@@ -91,15 +91,19 @@ struct DeviceRecord
 private:
     friend class DeviceHealth;
     void rebuildGaps() const;
+    void takeMedian() const;
 
     // The gaps between the starts of the history's transmissions, in order of
     // size, kept up to date packet by packet: a pass over a full history for
-    // every packet heard cost more than all else the inspector's refresh does.
+    // every packet heard was half of what the inspector's refresh cost.
     // Good while m_gapsRevision is the record's revision; made again from the
     // history otherwise (a packet out of order, a record made by hand).
     mutable QList<quint32> m_sortedGaps;
     mutable qint64 m_lastBurstMs = 0; // when the history's newest transmission began
     mutable quint64 m_gapsRevision = ~quint64(0);
+    // Read from the gaps when they change: asked of every device at every
+    // refresh, it is read from the record, not from the gaps' own memory.
+    mutable std::optional<qint64> m_median;
 };
 
 // Whether a device's silence can be judged: only over time in which the tool
