@@ -45,7 +45,7 @@ RefreshResult RefreshCycle::tick(const DeviceTable &table, DiscoverySwitches dis
         if (id.isEmpty() || code.isEmpty())
             continue;
         Made &made = m_rows[size_t(row)];
-        if (made.summary.isNull() || made.revision != table.revision(row)) {
+        if (made.revision != table.revision(row)) {
             made.revision = table.revision(row);
             made.statusText = DecodeStatus(code, table.cell(row, DeviceType), locale);
             made.average = AverageLevel(table, row);

@@ -50,8 +50,10 @@ public:
 private:
     struct Made
     {
-        quint64 revision = 0; // the table row's, when these were made
-        QString summary;      // null until made
+        // The table row's when these were made; 0 until then (a row with an
+        // ID has been written, so its revision is never 0).
+        quint64 revision = 0;
+        QString summary;
         QString statusText;
         qint16 average = 0;
     };
