@@ -553,6 +553,21 @@ ArchivedVisit fullSiteVisit()
     return SnapshotVisit(QUuid::createUuid(), visit, model, site.s.Zones, 0);
 }
 
+// The snapshot of that visit the minute's save takes of a live visit: each
+// device's levels by path and their medians, its warnings and texts.
+void BM_VisitSnapshot(benchmark::State &state)
+{
+    FullSite site;
+    InspectorModel model(site.s.Devices, site.s.Zones, site.s.Health);
+    model.refresh(site.t0 + site.line * 7);
+    Visit visit;
+    visit.start = QDateTime::fromMSecsSinceEpoch(site.t0);
+    visit.source.kind = VisitSource::Live;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SnapshotVisit(QUuid::createUuid(), visit, model, site.s.Zones, 0));
+}
+BENCHMARK(BM_VisitSnapshot)->Unit(benchmark::kMillisecond);
+
 void BM_ArchiveSaveSqlite(benchmark::State &state)
 {
     const ArchivedVisit snapshot = fullSiteVisit();

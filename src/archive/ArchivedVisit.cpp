@@ -6,17 +6,21 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace tavik {
 
 namespace {
 
-std::optional<int> median(QList<int> levels)
+// The upper median, as a sort would place it; the order of the levels is lost.
+std::optional<int> median(std::vector<int> &levels)
 {
-    if (levels.isEmpty())
+    if (levels.empty())
         return std::nullopt;
-    std::sort(levels.begin(), levels.end());
-    return levels.at(levels.size() / 2);
+    const auto middle = levels.begin() + std::ptrdiff_t(levels.size() / 2);
+    std::nth_element(levels.begin(), middle, levels.end());
+    return *middle;
 }
 
 } // namespace
@@ -42,6 +46,8 @@ ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const Inspector
     // A live visit holds what it heard, and the learned devices; not what an
     // earlier visit of this run heard. A replay's tables are its own.
     const qint64 startMs = visit.source.kind == VisitSource::Live ? visit.start.toMSecsSinceEpoch() : 0;
+    // Kept for all the devices: a snapshot of a large site takes no allocation per device.
+    std::array<std::vector<int>, 2> levels;
     for (int row = 0; row < model.rowCount(); ++row) {
         // The last visit's devices not heard in this one are not this visit's.
         if (model.isMissing(row))
@@ -58,9 +64,10 @@ ArchivedVisit SnapshotVisit(const QUuid &id, const Visit &visit, const Inspector
             d.type = r->type;
             d.packets = r->packets;
             d.averageLevel = model.averageLevel(row);
-            std::array<QList<int>, 2> levels;
+            for (std::vector<int> &l : levels)
+                l.clear();
             for (const Packet &p : r->history)
-                levels[p.path == '2' ? 1 : 0] << p.level;
+                levels[p.path == '2' ? 1 : 0].push_back(p.level);
             for (int path = 0; path < 2; ++path) {
                 const DeviceRecord::Levels &l = r->paths[path];
                 d.paths[size_t(path)] = {l.latest, l.best, l.worst, median(levels[size_t(path)])};

@@ -183,6 +183,10 @@ void TestArchive::savedWholeAndReadBack()
     QCOMPARE(door.zoneLabel, QStringLiteral("Front door"));
     QCOMPARE(door.paths[0].best, -60);
     QCOMPARE(door.paths[1].latest, -66);
+    // The upper of the two middle levels of path 1; one level on path 2, none on the other device's.
+    QCOMPARE(door.paths[0].median, -60);
+    QCOMPARE(door.paths[1].median, -66);
+    QCOMPARE(back->devices.at(2).paths[1].median, std::nullopt);
     QCOMPARE(door.warnings.size(), 1);
     QCOMPARE(door.warnings.at(0).name, QStringLiteral("Low battery"));
 
