@@ -107,6 +107,7 @@ void setTextIfChanged(QLineEdit *box, const QString &text)
 
 void ZoneDashboard::InitZonePanels()
 {
+    forgetFilled();
     for (int k = 0; k < Panels; ++k) {
         ZonePanel *p = m_panels.at(k);
         for (QLineEdit *box : {p->txtID, p->txtStatus, p->txtRSSI, p->txtPktCnt})
@@ -131,6 +132,7 @@ void ZoneDashboard::InitZonePanels()
 
 void ZoneDashboard::ClearZonePanels(const ZoneTable &zones)
 {
+    forgetFilled();
     for (int k = 0; k < Panels; ++k) {
         ZonePanel *p = m_panels.at(k);
         blank(k);
@@ -141,6 +143,7 @@ void ZoneDashboard::ClearZonePanels(const ZoneTable &zones)
 
 void ZoneDashboard::blank(int k)
 {
+    m_filled[size_t(k)].reset();
     ZonePanel *p = m_panels.at(k);
     p->txtID->clear();
     p->txtStatus->clear();
@@ -151,14 +154,22 @@ void ZoneDashboard::blank(int k)
     p->lumoProgressBar1->setLevel(0);
 }
 
+void ZoneDashboard::forgetFilled()
+{
+    for (std::optional<Filled> &f : m_filled)
+        f.reset();
+}
+
 void ZoneDashboard::captionSensors()
 {
+    forgetFilled();
     for (int k = 0; k < Panels; ++k)
         m_panels.at(k)->setCaption(QStringLiteral("Sensor %1").arg(k + 1));
 }
 
 void ZoneDashboard::captionZoneIds(const ZoneTable &zones)
 {
+    forgetFilled();
     for (int k = 0; k < Panels; ++k)
         m_panels.at(k)->setCaption(QStringLiteral("ID: ") + QString::fromLatin1(zones.ZoneID[k]));
 }
@@ -190,6 +201,12 @@ void ZoneDashboard::UpdateZonePanels(const DeviceTable &devices, const ZoneTable
 void ZoneDashboard::FillZonePanel(int k, const DeviceTable &devices, const ZoneTable &zones, int row,
                                   const QString &statusText, qint16 average, Mode mode)
 {
+    Filled filled{row,     devices.revision(row),
+                  mode,    statusText,
+                  average, mode == Mode::Zone ? zones.ZoneLabel[size_t(k)] : QString()};
+    if (m_filled[size_t(k)] == filled)
+        return;
+    m_filled[size_t(k)] = std::move(filled);
     ZonePanel *p = m_panels.at(k);
     LevelBar *bar = p->lumoProgressBar1;
     const QString averageText = QString::number(average);

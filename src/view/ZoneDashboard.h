@@ -8,6 +8,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 
@@ -82,7 +85,21 @@ private:
     void FillZonePanel(int k, const DeviceTable &devices, const ZoneTable &zones, int row, const QString &statusText,
                        qint16 average, Mode mode);
     void blank(int k);
+    void forgetFilled();
 
+    // What a panel was last filled from. The same row, not written since,
+    // shown the same way fills it with what it shows already.
+    struct Filled
+    {
+        int row = 0;
+        quint64 revision = 0;
+        Mode mode = Mode::Sequential;
+        QString statusText;
+        qint16 average = 0;
+        QString caption; // zone mode's label
+        bool operator==(const Filled &) const = default;
+    };
+    std::array<std::optional<Filled>, Panels> m_filled;
     QList<ZonePanel *> m_panels;
     int m_nextPanel = 1;
     bool m_clearedThisTick = false;

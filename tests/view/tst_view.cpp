@@ -323,6 +323,13 @@ void TestView::sequentialFill()
     QCOMPARE(p0->title(), QStringLiteral("Sensor 1"));
     QCOMPARE(p0->txtPktCnt->text(), QStringLiteral("0"));
 
+    // Heard again with the same status and level: only the count moved, and it shows.
+    device(s, "AAAAA", "000", "-65");
+    device(s, "AAAAA", "000", "-65");
+    tick();
+    QCOMPARE(p0->txtPktCnt->text(), PacketCountText(s.Devices.cell(s.Devices.FindDeviceRow("AAAAA"), PacketCount)));
+    QVERIFY(p0->txtPktCnt->text() != QStringLiteral("0"));
+
     // Fewer rows in a later tick: the panels beyond keep what they showed.
     s.Devices.ClearDeviceTable();
     device(s, "CCCCC", "000", "-50");
@@ -364,6 +371,18 @@ void TestView::zoneModeFill()
                        better.shown[0].average);
     QCOMPARE(d.panel(3)->lumoProgressBar1->barColour(), Colour::Green);
     QCOMPARE(d.panel(3)->lumoProgressBar1->secondColour(), Colour::Red);
+
+    // Captioned by ID in between: the same row, unchanged, puts its label back.
+    d.captionZoneIds(s.Zones);
+    QCOMPARE(d.panel(3)->title(), QStringLiteral("ID: AAAAA"));
+    d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), better.shown[0].row, better.shown[0].statusText,
+                       better.shown[0].average);
+    QCOMPARE(d.panel(3)->title(), QStringLiteral("Kitchen"));
+    // Blanked in between: filled again.
+    d.ClearZonePanels(s.Zones);
+    d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), better.shown[0].row, better.shown[0].statusText,
+                       better.shown[0].average);
+    QCOMPARE(d.panel(3)->txtID->text(), QStringLiteral("AAAAA"));
 }
 
 // Screen readers and UI automation name each panel by its own caption, in
