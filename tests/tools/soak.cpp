@@ -301,9 +301,11 @@ int main(int argc, char *argv[])
     qint64 firstFullMs = -1;
     QTimer sampler;
     sampler.setObjectName(QStringLiteral("sampler"));
-    // A flood run looks often for its last line; a soak run samples once a
-    // second, so measuring costs the tool little.
-    const int sampleMs = expected > 0 ? 250 : 1000;
+    // A flood run looks often for its last line; a soak run samples every five
+    // seconds, when it writes its line of figures: reading the memory and
+    // adding up the lines of 1000 devices every second came to 3 % of the
+    // CPU measured.
+    const int sampleMs = expected > 0 ? 250 : 5000;
     sampler.setInterval(sampleMs);
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] {
         const long rss = statusKb("VmRSS:");
