@@ -201,9 +201,8 @@ void ZoneDashboard::UpdateZonePanels(const DeviceTable &devices, const ZoneTable
 void ZoneDashboard::FillZonePanel(int k, const DeviceTable &devices, const ZoneTable &zones, int row,
                                   const QString &statusText, qint16 average, Mode mode)
 {
-    Filled filled{row,     devices.revision(row),
-                  mode,    statusText,
-                  average, mode == Mode::Zone ? zones.ZoneLabel[size_t(k)] : QString()};
+    const QString caption = mode == Mode::Zone ? zones.ZoneLabel[size_t(k)] : QString();
+    Filled filled{row, devices.revision(row), mode, statusText, average, caption};
     if (m_filled[size_t(k)] == filled)
         return;
     m_filled[size_t(k)] = std::move(filled);
