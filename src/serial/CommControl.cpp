@@ -371,16 +371,40 @@ void CommControl::drain()
     // An empty poll reports a timeout; that is no error of the line.
     if (m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError();
-    // A line that brings, for the time since the last read, more than a busy
-    // batch in a batching time is read as soon as it brings something, so the
-    // system's buffer never fills while we wait.
+    armBatching();
+    if (got.isEmpty()) {
+        // The traffic has stopped: the first byte of the next burst wakes us.
+        m_busy = false;
+        return;
+    }
+    // A line that brings, for the time since the last read that got something,
+    // more than a busy batch in a batching time is read as soon as it brings
+    // something, so the system's buffer never fills while we wait.
     const qint64 since = m_lastDrain.isValid() ? qMax<qint64>(1, m_lastDrain.restart()) : m_batchMs;
     if (!m_lastDrain.isValid())
         m_lastDrain.start();
     m_busy = qint64(got.size()) * m_batchMs >= qint64(BusyBatch) * since;
-    armBatching();
-    if (!got.isEmpty())
-        take(got);
+    // Steady traffic: the next batch is taken a batching time from now, and
+    // nothing wakes us for its first byte in between (a wake-up each batch
+    // costs more than the one empty read that ends a burst). A busy line is
+    // read again as soon as its next byte comes.
+    if (!m_busy) {
+        m_drainTimer.start(m_batchMs);
+        holdFirstByte();
+    }
+    take(got);
+}
+
+// With a batch awaited, the port takes the first byte that comes and then
+// stops listening, here rather than in one more pass of the event loop.
+void CommControl::holdFirstByte()
+{
+    m_draining = true;
+    while (m_port.isOpen() && m_port.waitForReadyRead(0)) {
+    }
+    m_draining = false;
+    if (m_port.isOpen() && m_port.error() == QSerialPort::TimeoutError)
+        m_port.clearError();
 }
 
 void CommControl::port_readyRead()
@@ -395,6 +419,7 @@ void CommControl::port_readyRead()
             const bool quiet = !m_lastDrain.isValid() || m_lastDrain.elapsed() >= 2 * m_batchMs;
             m_drainTimer.start(m_busy ? 0 : quiet ? qMin(m_batchMs, FirstBurstMs) : m_batchMs);
         }
+        holdFirstByte();
         return;
     }
     take(m_port.readAll());

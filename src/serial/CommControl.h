@@ -155,6 +155,7 @@ private:
     void take(const QByteArray &bytes);
     bool batching() const;
     void armBatching();
+    void holdFirstByte();
     void drain();
     void shut();
     void checkLineErrors();
