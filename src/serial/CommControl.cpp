@@ -371,32 +371,21 @@ void CommControl::drain()
     // An empty poll reports a timeout; that is no error of the line.
     if (m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError();
-    armBatching();
-    if (got.isEmpty()) {
-        // The traffic has stopped: the first byte of the next burst wakes us.
-        m_busy = false;
-        return;
-    }
-    // A line that brings, for the time since the last read that got something,
-    // more than a busy batch in a batching time is read as soon as it brings
-    // something, so the system's buffer never fills while we wait.
+    // A line that brings, for the time since the last read, more than a busy
+    // batch in a batching time is read as soon as it brings something, so the
+    // system's buffer never fills while we wait.
     const qint64 since = m_lastDrain.isValid() ? qMax<qint64>(1, m_lastDrain.restart()) : m_batchMs;
     if (!m_lastDrain.isValid())
         m_lastDrain.start();
     m_busy = qint64(got.size()) * m_batchMs >= qint64(BusyBatch) * since;
-    // Steady traffic: the next batch is taken a batching time from now, and
-    // nothing wakes us for its first byte in between (a wake-up each batch
-    // costs more than the one empty read that ends a burst). A busy line is
-    // read again as soon as its next byte comes.
-    if (!m_busy) {
-        m_drainTimer.start(m_batchMs);
-        holdFirstByte();
-    }
-    take(got);
+    armBatching();
+    if (!got.isEmpty())
+        take(got);
 }
 
-// With a batch awaited, the port takes the first byte that comes and then
-// stops listening, here rather than in one more pass of the event loop.
+// The first byte of a burst is in: the port, which holds one byte while a
+// batch is awaited, is told now that it is full and stops listening, rather
+// than in one more pass of the event loop (a wake-up for every batch).
 void CommControl::holdFirstByte()
 {
     m_draining = true;
