@@ -385,12 +385,14 @@ void CommControl::drain()
 
 // The first byte of a burst is in: the port, which holds one byte while a
 // batch is awaited, is told now that it is full and stops listening, rather
-// than in one more pass of the event loop (a wake-up for every batch).
+// than in one more pass of the event loop (a wake-up for every batch). One
+// look that does not wait: it finds the port full, or nothing more yet.
 void CommControl::holdFirstByte()
 {
+    if (!m_port.isOpen())
+        return;
     m_draining = true;
-    while (m_port.isOpen() && m_port.waitForReadyRead(0)) {
-    }
+    m_port.waitForReadyRead(0);
     m_draining = false;
     if (m_port.isOpen() && m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError();
