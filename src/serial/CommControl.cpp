@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include <utility>
@@ -307,6 +308,7 @@ void CommControl::raise(int event)
 void CommControl::shut()
 {
     m_drainTimer.stop();
+    m_asleep = nullptr;
     if (m_port.isOpen())
         m_port.close();
     m_port.setReadBufferSize(0);
@@ -318,6 +320,7 @@ void CommControl::setReceiveBatching(int ms)
     m_batchMs = qMax(0, ms);
     if (!batching()) {
         m_drainTimer.stop();
+        listen();
         m_port.setReadBufferSize(0);
         if (m_port.isOpen() && m_port.bytesAvailable() > 0)
             take(m_port.readAll());
@@ -360,6 +363,7 @@ void CommControl::drain()
 {
     if (!m_port.isOpen())
         return;
+    listen();
     m_draining = true;
     m_port.setReadBufferSize(0);
     QByteArray got = m_port.readAll();
@@ -371,16 +375,49 @@ void CommControl::drain()
     // An empty poll reports a timeout; that is no error of the line.
     if (m_port.error() == QSerialPort::TimeoutError)
         m_port.clearError();
-    // A line that brings, for the time since the last read, more than a busy
-    // batch in a batching time is read as soon as it brings something, so the
-    // system's buffer never fills while we wait.
+    armBatching();
+    if (got.isEmpty()) {
+        // The line has fallen quiet: the first byte of the next burst wakes us.
+        m_busy = false;
+        return;
+    }
+    // A line that brings, for the time since the last read that got something,
+    // more than a busy batch in a batching time is read as soon as it brings
+    // something, so the system's buffer never fills while we wait.
     const qint64 since = m_lastDrain.isValid() ? qMax<qint64>(1, m_lastDrain.restart()) : m_batchMs;
     if (!m_lastDrain.isValid())
         m_lastDrain.start();
     m_busy = qint64(got.size()) * m_batchMs >= qint64(BusyBatch) * since;
-    armBatching();
-    if (!got.isEmpty())
-        take(got);
+    if (!m_busy) {
+        // Steady traffic: the next batch is read a batching time from now,
+        // and nothing wakes us for its first byte in between. One read that
+        // finds nothing ends it when the line falls quiet.
+        m_drainTimer.start(m_batchMs);
+        stopListening();
+    }
+    take(got);
+}
+
+// The port's own watch on the line (a read notifier it keeps as its child) is
+// put to sleep while a batch is awaited on the timer alone. A port that keeps
+// no such watch is left as it is: its first byte wakes us, as it always did.
+void CommControl::stopListening()
+{
+    const auto notifiers = m_port.findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly);
+    for (QSocketNotifier *n : notifiers) {
+        if (n->type() == QSocketNotifier::Read && n->isEnabled() && n->socket() == m_port.handle()) {
+            n->setEnabled(false);
+            m_asleep = n;
+            return;
+        }
+    }
+}
+
+void CommControl::listen()
+{
+    if (m_asleep && m_port.isOpen())
+        m_asleep->setEnabled(true);
+    m_asleep = nullptr;
 }
 
 // The first byte of a burst is in: the port, which holds one byte while a

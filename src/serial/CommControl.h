@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
@@ -118,8 +120,10 @@ public:
 
     // Receive batching: the first byte of a burst wakes the control, and what the
     // line brought in the next `ms` milliseconds is delivered with it in one
-    // EvReceive. After a quiet spell of twice that time the first burst is taken
-    // after FirstBurstMs, so a lone line is not held back. A line that keeps the
+    // EvReceive. While the traffic goes on it is read every `ms` milliseconds,
+    // with nothing waking the control in between, until a read finds nothing.
+    // After a quiet spell of twice that time the first burst is taken after
+    // FirstBurstMs, so a lone line is not held back. A line that keeps the
     // port busy is read back to back. 0 (the default) delivers every chunk as
     // the system hands it over. Takes effect on POSIX systems; elsewhere chunks
     // are always delivered as they come.
@@ -156,6 +160,8 @@ private:
     bool batching() const;
     void armBatching();
     void holdFirstByte();
+    void stopListening();
+    void listen();
     void drain();
     void shut();
     void checkLineErrors();
@@ -175,6 +181,8 @@ private:
     bool m_draining = false;
     bool m_busy = false;
     QElapsedTimer m_lastDrain;
+    // The port's read notifier while it sleeps between the batches of steady traffic.
+    QPointer<QSocketNotifier> m_asleep;
     OpenFailure m_failure;
     QString m_openedDevice;
     LineErrorReader m_lineErrorReader = readDriverLineErrors;

@@ -776,6 +776,14 @@ void TestConnection::portGathersBursts()
     QTRY_COMPARE(got, QByteArray("   000001 ..s 2B001 -57\r\n"));
     QCOMPARE(deliveries, 2);
 
+    // The traffic stops: the port listens again, and a lone line after the
+    // quiet spell is again not held back.
+    QTest::qWait(2100);
+    got.clear();
+    QVERIFY(pty.write("   000002 ..s 2B002 -58\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("   000002 ..s 2B002 -58\r\n"), 600);
+    QCOMPARE(deliveries, 3);
+
     // A busy line is read back to back, not once a batching time: a megabyte
     // passes the system's few kilobytes of buffer well within the wait.
     QByteArray flood;
