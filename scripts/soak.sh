@@ -17,6 +17,10 @@
 #    line in a GUI as the tool does), then picocom in tmux (which draws nothing: a
 #    reference only), each alone for MINUTES on the same stream, one line a write;
 #    three such rounds back to back, each round's ratio tool / PuTTY, and their median.
+#    TAVIK_SOAK_PACES="floor": what showing the lines costs any Qt program here. The tool,
+#    then tavik-floor (reads the port on the same 250 ms timer and does nothing else) with
+#    the lines in the traffic list's own view, in a QPlainTextEdit, and not shown at all
+#    (the window up), each alone for MINUTES on the same stream; three rounds, medians.
 # 2. Flood: no pacing, no log; reports the line rate the tool sustained and lines lost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,6 +35,7 @@ build="${TAVIK_BUILD_DIR:-$root/build-release}"
 TAVIK_BUILD_DIR="$build" TAVIK_BUILD_TYPE=Release bash "$root/scripts/build.sh" -DTAVIK_BUILD_TESTS=ON >/dev/null
 sim="$build/src/sim/tavik-repeater-sim"
 soak="$build/tests/tavik-soak"
+floor="$build/tests/tavik-floor"
 work="$(mktemp -d /tmp/tavik-soak.XXXXXX)"
 echo "work folder: $work"
 # Whatever happens, no simulator or terminal is left behind.
@@ -106,6 +111,15 @@ if [ "$who" = tool ]; then
     awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/soak.txt"
     return
 fi
+if [ "${who#floor-}" != "$who" ]; then
+    "$sim" --link "$w/tty" --full-rate --per-line --wait-for-command --seed 11 \
+        --send-for "$(awk "BEGIN{print $seconds - 3}")" > /dev/null 2> "$w/sim.log" &
+    for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
+    "${draw[@]}" "$floor" "$w/tty" "$seconds" "${who#floor-}" > "$w/floor.txt" 2> "$w/floor.log"
+    kill %% 2>/dev/null || true; wait 2>/dev/null || true
+    awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/floor.txt"
+    return
+fi
 "$sim" --link "$w/tty" --full-rate --per-line --record "$w/sent.txt" --seed 11 > /dev/null 2> "$w/sim.log" &
 local sim_pid=$!
 for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
@@ -139,6 +153,19 @@ for round in 1 2 3; do
 done
 printf '%s\n' "${ratios[@]}" | sort -n | awk '{r[NR] = $1} END {print "median ratio tool / PuTTY: " r[2]}'
 }
+floor_run() {
+local who figures=()
+for round in 1 2 3; do
+    local line="round $round:"
+    for who in tool floor-list floor-plain floor-window; do
+        figures+=("$who $(alone_run "$who" "$work/floor/$round/$who")")
+        line+=" $who ${figures[-1]##* } ms"
+    done
+    echo "$line CPU per 1000 lines"
+done
+printf '%s\n' "${figures[@]}" | sort -k1,1 -k2,2n | awk '{v[$1] = v[$1] " " $2; n[$1]++; if (n[$1] == 2) m[$1] = $2}
+    END {for (w in m) print "median " w ": " m[w] " ms (" substr(v[w], 2) ")"}' | sort
+}
 
 # 1000 sensors, F0000 to F03E7, of every kind and level.
 python3 - "$work/installation.txt" <<'PY'
@@ -159,6 +186,7 @@ for p in $paces; do
         inspector) tool_env=(SOAK_DEVICES=1000 SOAK_INSPECTOR=1)
             soak_run inspector --per-line --installation "$work/installation.txt" ;;
         pairs) pairs_run ;;
+        floor) floor_run ;;
         *) echo "unknown pace $p" >&2; exit 2 ;;
     esac
 done

@@ -1,0 +1,150 @@
+// The least a Qt program pays to show a repeater line: it reads the port on
+// a timer (no notifier, so the line never wakes it), splits the lines and, by
+// the mode, shows them in a window of the main window's size. What the tool
+// costs above this is what its own work costs. Used by scripts/soak.sh.
+// Usage: tavik-floor <device> <seconds> <window|plain|list> [interval-ms]
+//   window: the window shown, the lines counted but not shown;
+//   plain:  the lines appended to a read-only QPlainTextEdit;
+//   list:   the lines appended to the traffic list's own view, as the tool does.
+// Prints seconds, lines, cpu_ms_per_1000_lines (the scheduler's nanoseconds of
+// every thread, from the first line to the end) like tavik-soak.
+
+#include "ProcessFigures.h"
+#include "controls/TextListView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <termios.h>
+
+using namespace tavik;
+
+namespace {
+
+double cpuSeconds()
+{
+    qint64 ns = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly))
+            ns += f.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(ns) / 1e9;
+}
+
+int openLine(const QByteArray &device)
+{
+    const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    termios t{};
+    if (tcgetattr(fd, &t) == 0) {
+        cfmakeraw(&t);
+        cfsetispeed(&t, B57600);
+        cfsetospeed(&t, B57600);
+        tcsetattr(fd, TCSANOW, &t);
+    }
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: tavik-floor <device> <seconds> <window|plain|list> [interval-ms]\n");
+        return 2;
+    }
+    const QByteArray mode = argv[3];
+    if (mode != "window" && mode != "plain" && mode != "list") {
+        std::fprintf(stderr, "unknown mode %s\n", argv[3]);
+        return 2;
+    }
+    const int fd = openLine(argv[1]);
+    if (fd < 0) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    const double seconds = QByteArray(argv[2]).toDouble();
+    const int interval = argc > 4 ? QByteArray(argv[4]).toInt() : 250;
+
+    // The main window's size, and its traffic list's.
+    QMainWindow window;
+    window.resize(981, 725);
+    auto *central = new QWidget(&window);
+    window.setCentralWidget(central);
+    QPlainTextEdit *plain = nullptr;
+    TextListView *list = nullptr;
+    if (mode == "plain") {
+        plain = new QPlainTextEdit(central);
+        plain->setReadOnly(true);
+        plain->setMaximumBlockCount(32700);
+        plain->setGeometry(8, 0, 969, 532);
+    } else if (mode == "list") {
+        list = new TextListView(central);
+        list->setGeometry(8, 0, 969, 532);
+    }
+    window.show();
+
+    // The repeater starts sending at the first command frame.
+    const char empty[] = {'\xC0', '\x11', '\x2A', '\x00', '\xFF', '\xFF'};
+    if (::write(fd, empty, sizeof empty) != qint64(sizeof empty))
+        std::fprintf(stderr, "the start frame was not written\n");
+
+    QByteArray pending;
+    qint64 lines = 0;
+    double cpuAtFirst = -1;
+    QElapsedTimer sinceFirst;
+    QTimer reader;
+    reader.setInterval(interval);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            pending.append(buffer, n);
+        }
+        QStringList batch;
+        qsizetype start = 0;
+        for (qsizetype end; (end = pending.indexOf('\n', start)) >= 0; start = end + 1) {
+            QByteArray line = pending.mid(start, end - start);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            batch << QString::fromLatin1(line);
+        }
+        pending.remove(0, start);
+        if (batch.isEmpty())
+            return;
+        if (cpuAtFirst < 0) {
+            cpuAtFirst = cpuSeconds();
+            sinceFirst.start();
+        }
+        lines += batch.size();
+        if (plain)
+            plain->appendPlainText(batch.join(QLatin1Char('\n')));
+        else if (list)
+            list->addItems(batch);
+    });
+    reader.start();
+    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    app.exec();
+    ::close(fd);
+
+    const double cpu = cpuSeconds() - qMax(0.0, cpuAtFirst);
+    std::printf("mode %s\n", mode.constData());
+    std::printf("seconds %.1f\n", sinceFirst.isValid() ? sinceFirst.elapsed() / 1000.0 : 0.0);
+    std::printf("lines %lld\n", lines);
+    std::printf("cpu_ms_per_1000_lines %.2f\n", lines > 0 ? cpu * 1e6 / double(lines) : 0.0);
+    std::printf("rss_final_kb %ld\n", tools::statusKb("VmRSS:"));
+    return 0;
+}
