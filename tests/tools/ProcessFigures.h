@@ -2,6 +2,9 @@
 
 // Figures of the running process that the long-run tools report.
 
+#include <QDir>
+#include <QFile>
+
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +35,21 @@ inline long statusKb(const char *field)
             ++line;
     }
     return -1;
+}
+
+// CPU time of every thread of the process, in seconds, as the scheduler counts
+// it (nanoseconds): clock ticks miss the short wake-ups that follow each write
+// on a terminal.
+inline double cpuSeconds()
+{
+    qint64 ns = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (f.open(QIODevice::ReadOnly))
+            ns += f.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(ns) / 1e9;
 }
 
 } // namespace tavik::tools

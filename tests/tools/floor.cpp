@@ -25,20 +25,9 @@
 #include <termios.h>
 
 using namespace tavik;
+using tools::cpuSeconds;
 
 namespace {
-
-double cpuSeconds()
-{
-    qint64 ns = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (f.open(QIODevice::ReadOnly))
-            ns += f.readAll().split(' ').value(0).toLongLong();
-    }
-    return double(ns) / 1e9;
-}
 
 int openLine(const QByteArray &device)
 {

@@ -42,30 +42,18 @@
 #include <sys/resource.h>
 
 using namespace tavik;
+using tavik::tools::cpuSeconds;
 using tavik::tools::statusKb;
 
 namespace {
 
-// CPU time of every thread, in nanoseconds as the scheduler counts it: clock
-// ticks miss the short wake-ups that follow each write on a terminal.
-// The same time as getrusage reports it, for figures measured that way before.
+// The CPU time as getrusage reports it, for figures measured that way before
+// (cpuSeconds counts the scheduler's nanoseconds).
 double rusageSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double cpuSeconds()
-{
-    qint64 ns = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (f.open(QIODevice::ReadOnly))
-            ns += f.readAll().split(' ').value(0).toLongLong();
-    }
-    return double(ns) / 1e9;
 }
 
 // Every sniffer line of the simulator raises one packet count by one.
