@@ -39,6 +39,10 @@ RefreshResult RefreshCycle::tick(const DeviceTable &table, DiscoverySwitches dis
     }
     RefreshResult result;
     const int last = qMin(table.NextRow(), DeviceTable::LastRow);
+    // Every row in use is listed: grown once, not a step at a time.
+    const qsizetype rows = qMax(0, last - DeviceTable::FirstRow + 1);
+    result.summary.reserve(rows);
+    result.shown.reserve(rows);
     for (int row = DeviceTable::FirstRow; row <= last; ++row) {
         const QByteArray &id = table.cell(row, DeviceId);
         const QByteArray &code = table.cell(row, StatusCode);
