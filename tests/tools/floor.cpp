@@ -1,7 +1,7 @@
 // The least a Qt program pays to show a repeater line: it reads the port on
-// a timer (no notifier, so the line never wakes it), splits the lines and, by
-// the mode, shows them in a window of the main window's size. What the tool
-// costs above this is what its own work costs. Used by scripts/soak.sh.
+// a timer (no notifier, so the line never wakes it), cuts the lines as the tool
+// does and, by the mode, shows them in a window of the main window's size. What
+// the tool costs above this is what its own work costs. Used by scripts/soak.sh.
 // Usage: tavik-floor <device> <seconds> <window|plain|list> [interval-ms]
 //   window: the window shown, the lines counted but not shown;
 //   plain:  the lines appended to a read-only QPlainTextEdit;
@@ -11,6 +11,8 @@
 
 #include "ProcessFigures.h"
 #include "controls/TextListView.h"
+#include "link/CommandFrames.h"
+#include "link/LineAssembler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <termios.h>
+#include <utility>
 
 using namespace tavik;
 using tools::cpuSeconds;
@@ -85,11 +88,12 @@ int main(int argc, char *argv[])
     window.show();
 
     // The repeater starts sending at the first command frame.
-    const char empty[] = {'\xC0', '\x11', '\x2A', '\x00', '\xFF', '\xFF'};
-    if (::write(fd, empty, sizeof empty) != qint64(sizeof empty))
+    const QByteArray empty = BuildFrame({});
+    if (::write(fd, empty.constData(), size_t(empty.size())) != empty.size())
         std::fprintf(stderr, "the start frame was not written\n");
 
-    QByteArray pending;
+    LineAssembler assembler;
+    QList<QByteArray> cut;
     qint64 lines = 0;
     double cpuAtFirst = -1;
     QElapsedTimer sinceFirst;
@@ -101,17 +105,11 @@ int main(int argc, char *argv[])
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0)
                 break;
-            pending.append(buffer, n);
+            assembler.append(QByteArrayView(buffer, n), cut);
         }
         QStringList batch;
-        qsizetype start = 0;
-        for (qsizetype end; (end = pending.indexOf('\n', start)) >= 0; start = end + 1) {
-            QByteArray line = pending.mid(start, end - start);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            batch << QString::fromLatin1(line);
-        }
-        pending.remove(0, start);
+        for (const QByteArray &line : std::exchange(cut, {}))
+            batch << QString::fromLatin1(line.chopped(2)); // without its CR LF
         if (batch.isEmpty())
             return;
         if (cpuAtFirst < 0) {
