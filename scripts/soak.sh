@@ -97,27 +97,25 @@ echo "  memory samples: $w/soak.log"
 }
 # --- the tool, PuTTY and picocom, each alone, back to back -------------------------
 # ms of CPU per 1000 lines of one program on its own paced stream: "$1" names the
-# program (tool, putty or picocom), "$2" the folder.
+# program (tool, putty, picocom, or floor-list, floor-plain, floor-window), "$2" the folder.
 alone_run() {
 local who="$1" w="$2" seconds lines0 lines1 c0 c1 pid
 mkdir -p "$w"
 seconds="$(awk "BEGIN{print $minutes * 60}")"
-if [ "$who" = tool ]; then
+# The tool and the floor program start the stream with their first command and report
+# their own figures.
+local program=()
+case "$who" in
+    tool) program=("$soak" "$w/tty" "$w/tool" "$seconds" log) ;;
+    floor-*) program=("$floor" "$w/tty" "$seconds" "${who#floor-}") ;;
+esac
+if [ "${#program[@]}" -gt 0 ]; then
     "$sim" --link "$w/tty" --full-rate --per-line --record "$w/sent.txt" --wait-for-command --seed 11 \
         --send-for "$(awk "BEGIN{print $seconds - 3}")" > /dev/null 2> "$w/sim.log" &
     for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
-    "${draw[@]}" "$soak" "$w/tty" "$w/tool" "$seconds" log > "$w/soak.txt" 2> "$w/soak.log"
+    "${draw[@]}" "${program[@]}" > "$w/figures.txt" 2> "$w/figures.log"
     kill %% 2>/dev/null || true; wait 2>/dev/null || true
-    awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/soak.txt"
-    return
-fi
-if [ "${who#floor-}" != "$who" ]; then
-    "$sim" --link "$w/tty" --full-rate --per-line --wait-for-command --seed 11 \
-        --send-for "$(awk "BEGIN{print $seconds - 3}")" > /dev/null 2> "$w/sim.log" &
-    for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
-    "${draw[@]}" "$floor" "$w/tty" "$seconds" "${who#floor-}" > "$w/floor.txt" 2> "$w/floor.log"
-    kill %% 2>/dev/null || true; wait 2>/dev/null || true
-    awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/floor.txt"
+    awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/figures.txt"
     return
 fi
 "$sim" --link "$w/tty" --full-rate --per-line --record "$w/sent.txt" --seed 11 > /dev/null 2> "$w/sim.log" &
