@@ -21,15 +21,21 @@
 #    then tavik-floor (reads the port on the same 250 ms timer and does nothing else) with
 #    the lines in the traffic list's own view, in a QPlainTextEdit, and not shown at all
 #    (the window up), each alone for MINUTES on the same stream; three rounds, medians.
+#    TAVIK_SOAK_PACES="heap": two tools of the "inspector" pace side by side under
+#    heaptrack, each on its own stream, stopped hard (so that what they hold is left
+#    as heaptrack's "leaked") after a third of MINUTES and after MINUTES; prints the
+#    calls to malloc per line between the two stops and what the later tool holds
+#    beyond the earlier one, by where it was allocated.
 # 2. Flood: no pacing, no log; reports the line rate the tool sustained and lines lost.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 minutes="${1:-10}"
 flood_lines="${2:-300000}"
 bash "$root/scripts/setup.sh"
-if ! command -v picocom >/dev/null || ! command -v tmux >/dev/null || ! command -v putty >/dev/null; then
+if ! command -v picocom >/dev/null || ! command -v tmux >/dev/null || ! command -v putty >/dev/null ||
+    ! command -v heaptrack >/dev/null; then
     sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q picocom tmux putty
+    $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q picocom tmux putty heaptrack
 fi
 build="${TAVIK_BUILD_DIR:-$root/build-release}"
 TAVIK_BUILD_DIR="$build" TAVIK_BUILD_TYPE=Release bash "$root/scripts/build.sh" -DTAVIK_BUILD_TESTS=ON >/dev/null
@@ -164,6 +170,50 @@ done
 printf '%s\n' "${figures[@]}" | sort -k1,1 -k2,2n | awk '{v[$1] = v[$1] " " $2; n[$1]++; if (n[$1] == 2) m[$1] = $2}
     END {for (w in m) print "median " w ": " m[w] " ms (" substr(v[w], 2) ")"}' | sort
 }
+# What the tool holds on the heap after a third of the run and after the whole of it.
+heap_run() {
+local seconds part pid
+seconds="$(awk "BEGIN{print int($minutes * 60)}")"
+declare -A pids
+for part in early late; do
+    local w="$work/heap/$part"; mkdir -p "$w"
+    # Neither stops by itself before it is stopped hard.
+    "$sim" --link "$w/tty" --full-rate --per-line --installation "$work/installation.txt" --wait-for-command \
+        --seed 11 --send-for "$((seconds + 600))" > /dev/null 2> "$w/sim.log" &
+    for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
+    "${draw[@]}" env SOAK_DEVICES=1000 SOAK_INSPECTOR=1 heaptrack -o "$w/heap" \
+        "$soak" "$w/tty" "$w/tool" "$((seconds + 600))" log > "$w/soak.txt" 2> "$w/soak.log" &
+done
+for part in early late; do
+    for _ in $(seq 100); do
+        pid="$(pgrep -f "^$soak $work/heap/$part/tty" || true)"; [ -n "$pid" ] && break; sleep 0.1
+    done
+    pids[$part]="$pid"
+done
+# The clock starts once both have filled their tables and are reading the line.
+for part in early late; do
+    for _ in $(seq 600); do grep -q '^t=' "$work/heap/$part/soak.log" 2>/dev/null && break; sleep 0.5; done
+done
+sleep "$((seconds / 3))"; kill -9 "${pids[early]}"
+sleep "$((seconds - seconds / 3))"; kill -9 "${pids[late]}"
+# heaptrack writes its file once the program is gone.
+while pgrep -f heaptrack_interpret >/dev/null; do sleep 1; done
+kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
+local early="$work/heap/early" late="$work/heap/late"
+local a b la lb
+a="$(heaptrack_print -f "$early"/heap.* 2>/dev/null | awk '/^calls to allocation functions:/ {print $5}')"
+b="$(heaptrack_print -f "$late"/heap.* 2>/dev/null | awk '/^calls to allocation functions:/ {print $5}')"
+la="$(grep -o 'lines=[0-9]*' "$early/soak.log" | tail -n 1 | cut -d= -f2 || true)"
+lb="$(grep -o 'lines=[0-9]*' "$late/soak.log" | tail -n 1 | cut -d= -f2 || true)"
+echo "heap: stopped at $((seconds / 3)) s ($la lines) and $seconds s ($lb lines)"
+awk -v a="$a" -v b="$b" -v la="${la:-0}" -v lb="${lb:-0}" \
+    'BEGIN{if (lb > la) printf "  calls to malloc between the stops: %.1f a line\n", (b - a) / (lb - la)}'
+heaptrack_print -f "$late"/heap.* 2>/dev/null | grep -E '^total memory leaked' | sed 's/^/  at the end, /'
+echo "  held at the end beyond the earlier stop, by where it was allocated (the traffic list's lines come and go):"
+heaptrack_print -f "$late"/heap.* -d "$early"/heap.* --print-leaks 1 --print-peaks 0 --print-allocators 0 \
+    --print-temporary 0 -s 3 2>/dev/null | grep -v '^ *in /' | sed -n '/^MEMORY LEAKS/,$p' |
+    awk '/leaked over/ {n = 0; print "    " $0; next} /^ / && n < 4 {n++; print "    " $0}' | head -n 60
+}
 
 # 1000 sensors, F0000 to F03E7, of every kind and level.
 python3 - "$work/installation.txt" <<'PY'
@@ -185,6 +235,7 @@ for p in $paces; do
             soak_run inspector --per-line --installation "$work/installation.txt" ;;
         pairs) pairs_run ;;
         floor) floor_run ;;
+        heap) heap_run ;;
         *) echo "unknown pace $p" >&2; exit 2 ;;
     esac
 done
