@@ -175,11 +175,13 @@ heap_run() {
 local seconds part pid
 seconds="$(awk "BEGIN{print int($minutes * 60)}")"
 declare -A pids
+local sims=()
 for part in early late; do
     local w="$work/heap/$part"; mkdir -p "$w"
     # Neither stops by itself before it is stopped hard.
     "$sim" --link "$w/tty" --full-rate --per-line --installation "$work/installation.txt" --wait-for-command \
         --seed 11 --send-for "$((seconds + 600))" > /dev/null 2> "$w/sim.log" &
+    sims+=($!)
     for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
     "${draw[@]}" env SOAK_DEVICES=1000 SOAK_INSPECTOR=1 heaptrack -o "$w/heap" \
         "$soak" "$w/tty" "$w/tool" "$((seconds + 600))" log > "$w/soak.txt" 2> "$w/soak.log" &
@@ -196,9 +198,8 @@ for part in early late; do
 done
 sleep "$((seconds / 3))"; kill -9 "${pids[early]}"
 sleep "$((seconds - seconds / 3))"; kill -9 "${pids[late]}"
-# heaptrack writes its file once the program is gone.
-while pgrep -f heaptrack_interpret >/dev/null; do sleep 1; done
-kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true
+# heaptrack writes its file once the program is gone, before its X server stops.
+kill "${sims[@]}" 2>/dev/null || true; wait 2>/dev/null || true
 local early="$work/heap/early" late="$work/heap/late"
 local a b la lb
 a="$(heaptrack_print -f "$early"/heap.* 2>/dev/null | awk '/^calls to allocation functions:/ {print $5}')"
