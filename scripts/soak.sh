@@ -19,8 +19,9 @@
 #    three such rounds back to back, each round's ratio tool / PuTTY, and their median.
 #    TAVIK_SOAK_PACES="floor": what showing the lines costs any Qt program here. The tool,
 #    then tavik-floor (reads the port on the same 250 ms timer and does nothing else) with
-#    the lines in the traffic list's own view, in a QPlainTextEdit, and not shown at all
-#    (the window up), each alone for MINUTES on the same stream; three rounds, medians.
+#    the lines in the traffic list's own view, in a QPlainTextEdit, only their count in a
+#    label (the window updated as often, next to nothing drawn), and not shown at all (the
+#    window up), each alone for MINUTES on the same stream; three rounds, medians.
 #    TAVIK_SOAK_PACES="heap": two tools of the "inspector" pace side by side under
 #    heaptrack, each on its own stream, stopped hard (so that what they hold is left
 #    as heaptrack's "leaked") after a third of MINUTES and after MINUTES; prints the
@@ -103,7 +104,7 @@ echo "  memory samples: $w/soak.log"
 }
 # --- the tool, PuTTY and picocom, each alone, back to back -------------------------
 # ms of CPU per 1000 lines of one program on its own paced stream: "$1" names the
-# program (tool, putty, picocom, or floor-list, floor-plain, floor-window), "$2" the folder.
+# program (tool, putty, picocom, or floor-list, floor-plain, floor-label, floor-window), "$2" the folder.
 alone_run() {
 local who="$1" w="$2" seconds lines0 lines1 c0 c1 pid
 mkdir -p "$w"
@@ -161,7 +162,7 @@ floor_run() {
 local who figures=()
 for round in 1 2 3; do
     local line="round $round:"
-    for who in tool floor-list floor-plain floor-window; do
+    for who in tool floor-list floor-plain floor-label floor-window; do
         figures+=("$who $(alone_run "$who" "$work/floor/$round/$who")")
         line+=" $who ${figures[-1]##* } ms"
     done

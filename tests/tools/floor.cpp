@@ -2,8 +2,10 @@
 // a timer (no notifier, so the line never wakes it), cuts the lines as the tool
 // does and, by the mode, shows them in a window of the main window's size. What
 // the tool costs above this is what its own work costs. Used by scripts/soak.sh.
-// Usage: tavik-floor <device> <seconds> <window|plain|list> [interval-ms]
+// Usage: tavik-floor <device> <seconds> <window|label|plain|list> [interval-ms]
 //   window: the window shown, the lines counted but not shown;
+//   label:  the count of lines shown in a label, so the window is updated as
+//           often as the list's would be, with next to nothing to draw;
 //   plain:  the lines appended to a read-only QPlainTextEdit;
 //   list:   the lines appended to the traffic list's own view, as the tool does.
 // Prints seconds, lines, cpu_ms_per_1000_lines (the scheduler's nanoseconds of
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -53,11 +56,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: tavik-floor <device> <seconds> <window|plain|list> [interval-ms]\n");
+        std::fprintf(stderr, "usage: tavik-floor <device> <seconds> <window|label|plain|list> [interval-ms]\n");
         return 2;
     }
     const QByteArray mode = argv[3];
-    if (mode != "window" && mode != "plain" && mode != "list") {
+    if (mode != "window" && mode != "label" && mode != "plain" && mode != "list") {
         std::fprintf(stderr, "unknown mode %s\n", argv[3]);
         return 2;
     }
@@ -76,7 +79,11 @@ int main(int argc, char *argv[])
     window.setCentralWidget(central);
     QPlainTextEdit *plain = nullptr;
     TextListView *list = nullptr;
-    if (mode == "plain") {
+    QLabel *label = nullptr;
+    if (mode == "label") {
+        label = new QLabel(central);
+        label->setGeometry(8, 0, 200, 20);
+    } else if (mode == "plain") {
         plain = new QPlainTextEdit(central);
         plain->setReadOnly(true);
         plain->setMaximumBlockCount(32700);
@@ -117,7 +124,9 @@ int main(int argc, char *argv[])
             sinceFirst.start();
         }
         lines += batch.size();
-        if (plain)
+        if (label)
+            label->setNum(double(lines));
+        else if (plain)
             plain->appendPlainText(batch.join(QLatin1Char('\n')));
         else if (list)
             list->addItems(batch);
