@@ -6,8 +6,10 @@
 #    time at full 57600-baud rate into the tool (under Xvfb, log on) and, at the same
 #    time and rate, into picocom in a tmux pane; reports lines sent and logged (equal,
 #    in order), CPU per 1000 lines of the tool and of picocom (+ tmux), and the tool's
-#    peak and final memory. CPU time is the scheduler's (/proc/PID/task/*/schedstat,
-#    nanoseconds, every thread): clock ticks miss a terminal's short wake-ups.
+#    peak and final memory; in runs of 20 minutes or more, the CPU of both by ten minutes,
+#    so that the tool's drift can be told from the machine's. CPU time is the scheduler's
+#    (/proc/PID/task/*/schedstat, nanoseconds, every thread): clock ticks miss a terminal's
+#    short wake-ups.
 #    TAVIK_SOAK_PACES="chunks" or "lines" runs one pace only. Two more runs at the
 #    per-line pace, on an installation of 1000 sensors whose devices the tool knows
 #    with full histories (500 packets each) before it connects: "devices", and
@@ -50,8 +52,8 @@ trap 'kill $(jobs -p) 2>/dev/null || true; tmux -L tavik-soak kill-server 2>/dev
 draw=(xvfb-run -a -s "-screen 0 1280x1024x24")
 command -v xvfb-run >/dev/null || { draw=(env); export QT_QPA_PLATFORM=offscreen; }
 
-# Nanoseconds of CPU of every thread of a process.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%d\n", n}'; }
+# Nanoseconds of CPU of every thread of a process (%d would stop at 2^31 in mawk: 2.1 s).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%.0f\n", n}'; }
 
 # --- soak, side by side -------------------------------------------------------
 soak_run() {
@@ -73,12 +75,18 @@ tmux_pid="$(tmux -L tavik-soak display-message -p '#{pid}')"
 pico_pid="$(pgrep -n -f "picocom -q -b 57600 $w/tty-term")"
 pico0=$(cpu_ns "$pico_pid"); tmux0=$(cpu_ns "$tmux_pid")
 lines_term0=$(wc -l < "$w/sent-term.txt")
+# picocom's CPU through the run, to tell the machine's drift from the tool's own.
+( while sleep 10; do
+    echo "$(date +%s) $(cpu_ns "$pico_pid") $(cpu_ns "$tmux_pid") $(wc -l < "$w/sent-term.txt")"
+  done > "$w/reference.log" ) &
+sampler=$!
 
 # Under Xvfb the window is drawn as on a desktop (the offscreen platform redraws more).
 "${draw[@]}" env "${tool_env[@]}" "$soak" "$w/tty-tool" "$w/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$w/soak.txt" 2> "$w/soak.log"
 
 pico1=$(cpu_ns "$pico_pid"); tmux1=$(cpu_ns "$tmux_pid")
 lines_term1=$(wc -l < "$w/sent-term.txt")
+kill "$sampler" 2>/dev/null || true
 tmux -L tavik-soak kill-server || true
 kill "$sim_tool" "$sim_term" 2>/dev/null || true
 wait 2>/dev/null || true
@@ -99,6 +107,30 @@ print(f"  lines sent {len(sent)}, lines logged {len(records)}, equal and in orde
 print(f"  tool: {report['cpu_ms_per_1000_lines']} ms CPU per 1000 lines (getrusage: {report.get('rusage_ms_per_1000_lines', '?')}); RSS peak {report['rss_peak_kb']} kB, final {report['rss_final_kb']} kB")
 if term_lines:
     print(f"  picocom: {pico * 1e6 / term_lines:.2f} ms CPU per 1000 lines; with its tmux terminal: {(pico + tmux) * 1e6 / term_lines:.2f} ms ({term_lines} lines)")
+# By ten minutes, the tool beside picocom on the same machine at the same time.
+import re
+tool = [tuple(int(x) for x in m.groups()) for m in
+        (re.match(r"t=\s*(\d+)s lines=(\d+) rss=\d+kB cpu=(\d+)ms", l) for l in
+         (work / "soak.log").read_text(errors="replace").splitlines()) if m]
+ref = [tuple(int(x) for x in l.split()) for l in (work / "reference.log").read_text().splitlines() if len(l.split()) == 4]
+if tool and len(ref) > 1 and tool[-1][0] >= 1200:
+    def per_window(samples, at, cost, count):
+        out, last = [], samples[0]
+        for s in samples[1:]:
+            if at(s) - at(samples[0]) >= 600 * (len(out) + 1):
+                out.append((cost(s) - cost(last)) / max(1, count(s) - count(last)))
+                last = s
+        end = samples[-1]  # the last ten minutes may fall a few seconds short
+        if at(end) - at(last) >= 540:
+            out.append((cost(end) - cost(last)) / max(1, count(end) - count(last)))
+        return out
+    t = per_window(tool, lambda s: s[0], lambda s: s[2] * 1e6, lambda s: s[1])
+    r = per_window(ref, lambda s: s[0], lambda s: s[1] + s[2], lambda s: s[3])
+    print("  by ten minutes, ms CPU per 1000 lines: tool " + ", ".join(f"{x / 1e3:.1f}" for x in t) +
+          "; picocom + tmux " + ", ".join(f"{x / 1e3:.1f}" for x in r))
+    if len(t) > 1:
+        print(f"  last ten minutes against the first: tool {100 * (t[-1] / t[0] - 1):+.1f} %" +
+              (f", picocom + tmux {100 * (r[-1] / r[0] - 1):+.1f} %" if len(r) > 1 and r[0] else ""))
 PY
 echo "  memory samples: $w/soak.log"
 }
