@@ -109,23 +109,24 @@ if term_lines:
     print(f"  picocom: {pico * 1e6 / term_lines:.2f} ms CPU per 1000 lines; with its tmux terminal: {(pico + tmux) * 1e6 / term_lines:.2f} ms ({term_lines} lines)")
 # By ten minutes, the tool beside picocom on the same machine at the same time.
 import re
-tool = [tuple(int(x) for x in m.groups()) for m in
+# Both as (seconds, CPU ns, lines).
+tool = [(int(m[1]), int(m[3]) * 10**6, int(m[2])) for m in
         (re.match(r"t=\s*(\d+)s lines=(\d+) rss=\d+kB cpu=(\d+)ms", l) for l in
          (work / "soak.log").read_text(errors="replace").splitlines()) if m]
-ref = [tuple(int(x) for x in l.split()) for l in (work / "reference.log").read_text().splitlines() if len(l.split()) == 4]
+ref = [(int(a), int(p) + int(t), int(n)) for a, p, t, n in (f for f in
+       (l.split() for l in (work / "reference.log").read_text().splitlines()) if len(f) == 4)]
 if tool and len(ref) > 1 and tool[-1][0] >= 1200:
-    def per_window(samples, at, cost, count):
+    def per_window(samples):
         out, last = [], samples[0]
         for s in samples[1:]:
-            if at(s) - at(samples[0]) >= 600 * (len(out) + 1):
-                out.append((cost(s) - cost(last)) / max(1, count(s) - count(last)))
+            if s[0] - samples[0][0] >= 600 * (len(out) + 1):
+                out.append((s[1] - last[1]) / max(1, s[2] - last[2]))
                 last = s
         end = samples[-1]  # the last ten minutes may fall a few seconds short
-        if at(end) - at(last) >= 540:
-            out.append((cost(end) - cost(last)) / max(1, count(end) - count(last)))
+        if end[0] - last[0] >= 540:
+            out.append((end[1] - last[1]) / max(1, end[2] - last[2]))
         return out
-    t = per_window(tool, lambda s: s[0], lambda s: s[2] * 1e6, lambda s: s[1])
-    r = per_window(ref, lambda s: s[0], lambda s: s[1] + s[2], lambda s: s[3])
+    t, r = per_window(tool), per_window(ref)
     print("  by ten minutes, ms CPU per 1000 lines: tool " + ", ".join(f"{x / 1e3:.1f}" for x in t) +
           "; picocom + tmux " + ", ".join(f"{x / 1e3:.1f}" for x in r))
     if len(t) > 1:
