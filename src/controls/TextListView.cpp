@@ -10,6 +10,7 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace tavik {
@@ -104,6 +105,8 @@ void CachedLineDelegate::fillTable() const
 namespace {
 // The glyphs of a line at their places; glyphAt(i) gives the glyph and the
 // advance of its i-th character. Spaces leave no ink: only their advance is kept.
+// Places are taken to a quarter of a pixel, the finest the painter tells
+// apart, so that a glyph's sprite is drawn where the painter would draw it.
 template <typename GlyphAt> QGlyphRun placedGlyphs(const QRawFont &font, const QString &text, GlyphAt glyphAt)
 {
     QList<quint32> inked;
@@ -115,7 +118,7 @@ template <typename GlyphAt> QGlyphRun placedGlyphs(const QRawFont &font, const Q
         const auto [glyph, advance] = glyphAt(i);
         if (text.at(i) != QLatin1Char(' ')) {
             inked.append(glyph);
-            positions.append(at);
+            positions.append(QPointF(std::round(at.x() * 4) / 4, at.y()));
         }
         at += advance;
     }
@@ -181,6 +184,7 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         m_cache.clear();
         m_font = option.font;
         m_rawFont = QRawFont::fromFont(m_font);
+        m_sprites.setFont(m_rawFont);
         fillTable();
         const QFontMetricsF metrics(m_font);
         m_ascent = metrics.ascent();
@@ -198,11 +202,16 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     painter->save();
     painter->setFont(option.font);
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    painter->setPen(ink);
     const qreal left = option.rect.left() + 3;
     if (it->byLookup) {
-        const qreal baseline = option.rect.top() + (option.rect.height() - m_height) / 2.0 + m_ascent;
-        painter->drawGlyphRun(QPointF(left, baseline), it->glyphs);
+        // On a whole pixel row, where the painter puts it anyway.
+        const QPointF origin(left, std::round(option.rect.top() + (option.rect.height() - m_height) / 2.0 + m_ascent));
+        const QBrush ground =
+            selected ? option.palette.brush(QPalette::Highlight) : option.palette.brush(QPalette::Base);
+        if (!m_sprites.draw(painter, origin, it->glyphs, ink.rgba(), ground.color().rgba()))
+            painter->drawGlyphRun(origin, it->glyphs);
     } else {
         const qreal top = option.rect.top() + (option.rect.height() - it->text.size().height()) / 2.0;
         painter->drawStaticText(QPointF(left, top), it->text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/GlyphSprites.h"
+
 #include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QGlyphRun>
@@ -46,8 +48,9 @@ private:
 // Draws each line from a cached layout: the traffic list repaints the same
 // few dozen visible lines many times a second, and laying out text is what
 // costs there. Lines are plain text in one font, so a line whose characters
-// the font has is laid out by looking its glyphs up, without shaping; other
-// lines get the full text layout.
+// the font has is laid out by looking its glyphs up, without shaping, and its
+// glyphs are drawn from sprites where the painter's image allows; other lines
+// get the full text layout.
 class CachedLineDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -61,6 +64,8 @@ public:
     bool laidOutByLookup(const QString &text) const;
     // The glyphs drawn for a line laid out by lookup, at their places (none otherwise).
     QGlyphRun glyphsOf(const QString &text) const;
+    // What draws those glyphs where it can.
+    const GlyphSprites &sprites() const { return m_sprites; }
 
 private:
     struct Layout
@@ -83,6 +88,7 @@ private:
     mutable QHash<QString, Layout> m_cache;
     mutable QFont m_font;
     mutable QRawFont m_rawFont;
+    mutable GlyphSprites m_sprites;
     mutable qreal m_ascent = 0;
     mutable qreal m_height = 0;
 };

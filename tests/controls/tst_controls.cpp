@@ -2,6 +2,7 @@
 // level bar, the lamp and the slot of a changing line.
 
 #include "controls/CellTableView.h"
+#include "controls/GlyphSprites.h"
 #include "controls/Lamp.h"
 #include "controls/LevelBar.h"
 #include "controls/LineSlot.h"
@@ -12,11 +13,13 @@
 #include <QAbstractTableModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
@@ -24,6 +27,9 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <functional>
 
 using namespace tavik;
 
@@ -98,6 +104,31 @@ int differsFromARepaint(QWidget *window, std::initializer_list<QWidget *> repain
     return firstDifferentRow(shown, screen->grabWindow(window->winId()).toImage());
 }
 
+// The glyphs of text at the places the traffic list gives them.
+QGlyphRun runOf(const QRawFont &font, const QString &text)
+{
+    const QList<quint32> glyphs = font.glyphIndexesForString(text);
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> places;
+    QPointF at;
+    for (const QPointF &advance : advances) {
+        places << QPointF(std::round(at.x() * 4) / 4, at.y());
+        at += advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(places);
+    return run;
+}
+
+QRawFont listFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9);
+    return QRawFont::fromFont(font);
+}
+
 } // namespace
 
 class TestControls : public QObject
@@ -110,6 +141,11 @@ private Q_SLOTS:
     void listDrawsEveryLine();
     void listLaysLinesOutAsTheFontDoes();
     void listIsReadOnly();
+    void spritesDrawWhatThePainterDraws_data();
+    void spritesDrawWhatThePainterDraws();
+    void spritesLeaveToThePainterWhatTheyCannotDraw_data();
+    void spritesLeaveToThePainterWhatTheyCannotDraw();
+    void listOnTheScreenIsWhatThePainterDraws();
     void listScrollDrawsWhatARepaintDraws_data();
     void listScrollDrawsWhatARepaintDraws();
     void listKeptAtItsEndLeavesItsScrollBarAlone();
@@ -230,7 +266,7 @@ void TestControls::listLaysLinesOutAsTheFontDoes()
         for (qsizetype i = 0; i < text.size(); ++i) {
             if (text.at(i) != QLatin1Char(' ')) {
                 inked << glyphs.at(i);
-                places << at;
+                places << QPointF(std::round(at.x() * 4) / 4, at.y()); // to a quarter of a pixel
             }
             at += advances.at(i);
         }
@@ -241,6 +277,160 @@ void TestControls::listLaysLinesOutAsTheFontDoes()
 }
 
 // The lines can be moved through, never edited: no trigger opens an editor.
+// Sprites draw a run where the painter would, with the painter's pixels: on a
+// plain ground and over other colours, between pixels, inside a clip, in both
+// image formats a window's pixels come in.
+void TestControls::spritesDrawWhatThePainterDraws_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<QColor>("ink");
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<bool>("banded"); // a band of another colour across the text
+    QTest::addColumn<QRect>("clip");  // the device's, as a window's repaint sets it; empty: none
+    QTest::addColumn<QImage::Format>("format");
+    const QString line = QStringLiteral("   0000000517 01 ..s 1A2C0  -67dBm  5A5A 000 #@%&*(){}[]|/\\_~^`'\"<>?;:,");
+    const QColor black(Qt::black), white(Qt::white), blue(48, 140, 198);
+    const auto rgb32 = QImage::Format_RGB32;
+    QTest::newRow("a repeater line") << line << QPointF(3, 14) << black << white << false << QRect() << rgb32;
+    QTest::newRow("selected") << line << QPointF(3, 14) << white << blue << false << QRect() << rgb32;
+    QTest::newRow("over a band") << line << QPointF(3, 14) << black << white << true << QRect() << rgb32;
+    QTest::newRow("between pixels") << line << QPointF(3.4, 14.6) << black << white << false << QRect() << rgb32;
+    QTest::newRow("in a clip") << line << QPointF(3, 14) << black << white << false << QRect(40, 9, 150, 5) << rgb32;
+    QTest::newRow("premultiplied") << line << QPointF(3, 14) << black << white << true << QRect()
+                                   << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("Latin-1") << QStringLiteral(
+                                    "\"Gr\u00FC\u00DFe\", 25\u00B0C, \u00B5A, \u00B13, \u00FF \u00C5\u00E6\u00D8")
+                             << QPointF(3, 14) << black << white << false << QRect() << rgb32;
+}
+
+void TestControls::spritesDrawWhatThePainterDraws()
+{
+    QFETCH(QString, text);
+    QFETCH(QPointF, origin);
+    QFETCH(QColor, ink);
+    QFETCH(QColor, ground);
+    QFETCH(bool, banded);
+    QFETCH(QRect, clip);
+    QFETCH(QImage::Format, format);
+    const QRawFont font = listFont();
+    QVERIFY(font.isValid());
+    const QGlyphRun run = runOf(font, text);
+    QImage blank(520, 24, format);
+    blank.fill(ground);
+    if (banded) {
+        QPainter painter(&blank);
+        painter.fillRect(QRect(0, 8, 520, 3), QColor(200, 30, 30));
+    }
+    const auto paint = [&](QImage &image, const std::function<void(QPainter &)> &draw) {
+        if (!clip.isEmpty())
+            image.paintEngine()->setSystemClip(QRegion(clip));
+        QPainter painter(&image);
+        painter.setPen(ink);
+        draw(painter);
+    };
+    QImage expected = blank.copy();
+    paint(expected, [&](QPainter &painter) { painter.drawGlyphRun(origin, run); });
+
+    GlyphSprites sprites;
+    sprites.setFont(font);
+    // The first run of a colour is the painter's, compared with the sprites'.
+    QImage first = blank.copy();
+    paint(first, [&](QPainter &painter) { QVERIFY(sprites.draw(&painter, origin, run, ink.rgba(), ground.rgba())); });
+    QCOMPARE(sprites.checked(QInternal::Image, ink.rgba()), GlyphSprites::Check::Same);
+    QCOMPARE(firstDifferentRow(first, expected), -1);
+    // From then on the sprites draw.
+    QImage drawn = blank.copy();
+    paint(drawn, [&](QPainter &painter) { QVERIFY(sprites.draw(&painter, origin, run, ink.rgba(), ground.rgba())); });
+    QCOMPARE(firstDifferentRow(drawn, expected), -1);
+    QVERIFY(drawn != blank);
+}
+
+// Where the sprites cannot draw as the painter would, they leave the pixels alone.
+void TestControls::spritesLeaveToThePainterWhatTheyCannotDraw_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("a clip of the painter's") << 0;
+    QTest::newRow("a scaled painter") << 1;
+    QTest::newRow("a 16-bit image") << 2;
+    QTest::newRow("another font") << 4;
+    QTest::newRow("a pen of another colour") << 5;
+    QTest::newRow("half opaque") << 6;
+}
+
+void TestControls::spritesLeaveToThePainterWhatTheyCannotDraw()
+{
+    QFETCH(int, how);
+    const QRawFont font = listFont();
+    GlyphSprites sprites;
+    sprites.setFont(font);
+    QGlyphRun run = runOf(font, QStringLiteral("0000000517 01 ..s"));
+    if (how == 4) {
+        QFont other = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        other.setPointSizeF(14);
+        run = runOf(QRawFont::fromFont(other), QStringLiteral("0000000517 01 ..s"));
+    }
+    const QRgb ink = qRgb(0, 0, 0), ground = qRgb(255, 255, 255);
+    QImage image(300, 24, how == 2 ? QImage::Format_RGB16 : QImage::Format_RGB32);
+    image.fill(ground);
+    const QImage before = image.copy();
+    {
+        QPainter painter(&image);
+        painter.setPen(how == 5 ? QColor(Qt::red) : QColor(ink));
+        if (how == 0)
+            painter.setClipRect(0, 0, 100, 24);
+        if (how == 1)
+            painter.scale(2, 2);
+        if (how == 6)
+            painter.setOpacity(0.5);
+        QVERIFY(!sprites.draw(&painter, QPointF(3, 14), run, ink, ground));
+    }
+    QVERIFY(image == before);
+}
+
+// The list on the screen, drawn from sprites, is what the painter alone draws
+// of it into a picture: the sprites' own check passed, and no pixel moved.
+void TestControls::listOnTheScreenIsWhatThePainterDraws()
+{
+    TextListView list;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9);
+    list.setFont(font);
+    list.resize(520, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    for (int round = 0; round < 8; ++round) {
+        QStringList lines;
+        for (int i = 0; i < 5; ++i)
+            lines << QStringLiteral("%1 0000000517 01 ..s 1A2C0 12 -%2dBm \u00B0").arg(round * 5 + i, 5).arg(40 + i);
+        list.addItems(lines);
+        QTest::qWait(5);
+    }
+    QCoreApplication::processEvents();
+    const auto *delegate = qobject_cast<CachedLineDelegate *>(list.itemDelegate());
+    QVERIFY(delegate);
+    const QPalette palette = list.palette();
+    QCOMPARE(delegate->sprites().checked(QInternal::Widget, palette.color(QPalette::Text).rgba()),
+             GlyphSprites::Check::Same);
+    QCOMPARE(delegate->sprites().checked(QInternal::Widget, palette.color(QPalette::HighlightedText).rgba()),
+             GlyphSprites::Check::Same);
+    const QImage window = list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect viewport(list.viewport()->mapTo(&list, QPoint()), list.viewport()->size());
+    const QImage shown = window.copy(viewport);
+    // Through a painter with a clip of its own the sprites leave every line to the painter.
+    QImage painted(list.viewport()->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&painted);
+        painter.setClipRect(painted.rect());
+        list.viewport()->render(&painter);
+    }
+    QCOMPARE(delegate->sprites().checked(QInternal::Image, palette.color(QPalette::Text).rgba()),
+             GlyphSprites::Check::Unknown);
+    const int differs = firstDifferentRow(shown, painted);
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the screen differs from the painter's from pixel row %1").arg(differs)));
+}
+
 void TestControls::listIsReadOnly()
 {
     TextListView list;

@@ -1,0 +1,261 @@
+#include "controls/GlyphSprites.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QVarLengthArray>
+
+#include <cmath>
+
+namespace tavik {
+
+namespace {
+
+// The painter's arithmetic for a colour over a pixel at a coverage: the colour
+// scaled by the coverage, over what the pixel shows.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+inline quint32 over(quint32 colour, quint32 coverage, quint32 pixel)
+{
+    const quint32 scaled = byteMul(colour, coverage);
+    return scaled + byteMul(pixel, 255 - qAlpha(scaled));
+}
+
+// The image a painter draws into, when it is one whose pixels can be written here.
+QImage *imageOf(QPainter *painter)
+{
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // Shared pixels would be copied on writing, away from the painter's.
+    return image->isDetached() ? image : nullptr;
+}
+
+quint64 checkKey(int deviceType, QRgb colour)
+{
+    return (quint64(deviceType) << 32) | colour;
+}
+
+int deviceTypeOf(QPainter *painter)
+{
+    return painter->device() ? painter->device()->devType() : 0;
+}
+
+// Sprites kept before they are all made again: every Latin-1 glyph at four
+// places within a pixel is about a thousand.
+constexpr size_t SpriteLimit = 8192;
+
+} // namespace
+
+void GlyphSprites::setFont(const QRawFont &font)
+{
+    m_font = font;
+    m_sprites.clear();
+    m_spans.clear();
+    m_cover.clear();
+    m_direct.assign(Direct * 4, -1);
+    m_other.clear();
+    m_checks.clear();
+    // A canvas with room around a glyph on every side; ink that reaches its
+    // edge marks a glyph too large to be drawn here.
+    const int width = int(std::ceil(font.maxCharWidth())) + 1;
+    const int height = int(std::ceil(font.ascent() + font.descent())) + 1;
+    m_canvas = QSize(3 * width + 8, 3 * height + 8);
+    m_canvasOrigin = QPoint(width + 4, height + int(std::ceil(font.ascent())) + 4);
+}
+
+int GlyphSprites::spriteIndex(quint32 glyph, int fx, int fy)
+{
+    if (fy == 0 && (fx & 15) == 0 && glyph < quint32(Direct)) {
+        qint32 &slot = m_direct[glyph * 4 + quint32(fx / 16)];
+        if (slot < 0)
+            slot = render(glyph, fx, fy);
+        return slot;
+    }
+    const quint64 key = (quint64(glyph) << 12) | quint64(fx << 6) | quint64(fy);
+    auto it = m_other.constFind(key);
+    if (it != m_other.cend())
+        return *it;
+    const int index = render(glyph, fx, fy);
+    m_other.insert(key, index);
+    return index;
+}
+
+// The glyph drawn by the painter in white on black at fx/64 and fy/64 of a
+// pixel right and down of a whole pixel: each pixel's grey is its coverage.
+int GlyphSprites::render(quint32 glyph, int fx, int fy)
+{
+    QImage canvas(m_canvas, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        painter.setPen(Qt::white);
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes({glyph});
+        run.setPositions({QPointF()});
+        painter.drawGlyphRun(QPointF(m_canvasOrigin.x() + fx / 64.0, m_canvasOrigin.y() + fy / 64.0), run);
+    }
+    Sprite sprite;
+    sprite.firstSpan = qint32(m_spans.size());
+    const int w = canvas.width(), h = canvas.height();
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
+        for (int x = 0; x < w;) {
+            if ((line[x] & 0xffffff) == 0) {
+                ++x;
+                continue;
+            }
+            Span span{qint16(y - m_canvasOrigin.y()), qint16(x - m_canvasOrigin.x()), 0, qint32(m_cover.size())};
+            for (; x < w && (line[x] & 0xffffff) != 0; ++x, ++span.length) {
+                const QRgb pixel = line[x];
+                // A grey per channel is a coverage; colours are the font's
+                // subpixel drawing, which a coverage cannot hold.
+                if (qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel))
+                    sprite.fits = false;
+                m_cover.push_back(uchar(qRed(pixel)));
+            }
+            if (y == 0 || y == h - 1 || span.x + m_canvasOrigin.x() == 0 || x == w)
+                sprite.fits = false;
+            m_spans.push_back(span);
+            sprite.box |= QRect(span.x, span.y, span.length, 1);
+        }
+    }
+    sprite.spans = qint32(m_spans.size()) - sprite.firstSpan;
+    m_sprites.push_back(sprite);
+    return int(m_sprites.size()) - 1;
+}
+
+const GlyphSprites::Blend &GlyphSprites::blendFor(QRgb colour, QRgb background)
+{
+    for (const Blend &blend : m_blends)
+        if (blend.valid && blend.colour == colour && blend.background == background)
+            return blend;
+    Blend &blend = m_blends[size_t(m_nextBlend)];
+    m_nextBlend = (m_nextBlend + 1) % int(m_blends.size());
+    blend.colour = colour;
+    blend.background = background;
+    blend.valid = true;
+    for (quint32 coverage = 0; coverage < 256; ++coverage)
+        blend.over[coverage] = over(colour, coverage, background);
+    return blend;
+}
+
+// Writes the placed glyphs into the pixels of area (in device pixels, its top
+// left at bits), inside the clip.
+void GlyphSprites::blit(uchar *bits, qsizetype bytesPerLine, const QRect &area, const QRegion &clip,
+                        const Placed *placed, qsizetype count, const Blend &blend) const
+{
+    const quint32 colour = blend.colour, background = blend.background;
+    for (const QRect &allowed : clip) {
+        const QRect within = allowed & area;
+        if (within.isEmpty())
+            continue;
+        for (qsizetype i = 0; i < count; ++i) {
+            const Sprite &sprite = *placed[i].sprite;
+            const QRect box = sprite.box.translated(placed[i].x, placed[i].y);
+            const QRect drawn = box & within;
+            if (drawn.isEmpty())
+                continue;
+            const bool whole = drawn == box;
+            for (qint32 s = sprite.firstSpan; s < sprite.firstSpan + sprite.spans; ++s) {
+                const Span &span = m_spans[size_t(s)];
+                const int y = placed[i].y + span.y;
+                int x0 = placed[i].x + span.x, x1 = x0 + span.length;
+                const uchar *coverage = m_cover.data() + span.at - x0;
+                if (!whole) {
+                    if (y < drawn.top() || y > drawn.bottom())
+                        continue;
+                    x0 = qMax(x0, drawn.left());
+                    x1 = qMin(x1, drawn.right() + 1);
+                }
+                auto *line = reinterpret_cast<quint32 *>(bits + (y - area.top()) * bytesPerLine) - area.left();
+                for (int x = x0; x < x1; ++x) {
+                    const quint32 pixel = line[x];
+                    line[x] = pixel == background ? blend.over[coverage[x]] : over(colour, coverage[x], pixel);
+                }
+            }
+        }
+    }
+}
+
+bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb colour, QRgb background)
+{
+    if (!m_font.isValid() || run.rawFont() != m_font)
+        return false;
+    QImage *image = imageOf(painter);
+    if (!image || painter->hasClipping() || painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter->pen().brush().style() != Qt::SolidPattern || painter->pen().color().rgba() != colour)
+        return false;
+    const quint64 key = checkKey(deviceTypeOf(painter), colour);
+    const Check check = m_checks.value(key, Check::Unknown);
+    if (check == Check::Differs)
+        return false;
+    const QTransform transform = painter->deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
+        transform.dy() != std::round(transform.dy()))
+        return false;
+    if (m_sprites.size() > SpriteLimit)
+        setFont(QRawFont(m_font));
+
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    if (glyphs.size() != positions.size())
+        return false;
+    QVarLengthArray<int, 256> indexes;
+    QVarLengthArray<Placed, 256> placed;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        // In 64ths of a pixel, as the painter places glyphs.
+        const qint64 x = qRound64((origin.x() + positions.at(i).x() + transform.dx()) * 64);
+        const qint64 y = qRound64((origin.y() + positions.at(i).y() + transform.dy()) * 64);
+        indexes.append(spriteIndex(glyphs.at(i), int(x & 63), int(y & 63)));
+        placed.append(Placed{nullptr, int(x >> 6), int(y >> 6)});
+    }
+    QRect inked;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        placed[i].sprite = &m_sprites[size_t(indexes[i])];
+        if (!placed[i].sprite->fits)
+            return false;
+        inked |= placed[i].sprite->box.translated(placed[i].x, placed[i].y);
+    }
+    const QRect bounds = image->rect();
+    const QRegion systemClip = painter->paintEngine()->systemClip();
+    const QRegion clip = systemClip.isEmpty() ? QRegion(bounds) : systemClip & bounds;
+    const Blend &blend = blendFor(colour, background);
+
+    if (check == Check::Unknown) {
+        // The painter draws this run; what the sprites give over the same
+        // pixels must be what it drew, a little around the ink included.
+        const QRect area = inked.adjusted(-2, -2, 2, 2) & clip.boundingRect();
+        if (area.isEmpty())
+            return false;
+        QImage ours = image->copy(area);
+        painter->drawGlyphRun(origin, run);
+        blit(ours.bits(), ours.bytesPerLine(), area, clip, placed.constData(), placed.size(), blend);
+        m_checks.insert(key, ours == image->copy(area) ? Check::Same : Check::Differs);
+        return true;
+    }
+    blit(image->bits(), image->bytesPerLine(), bounds, clip, placed.constData(), placed.size(), blend);
+    return true;
+}
+
+GlyphSprites::Check GlyphSprites::checked(int deviceType, QRgb colour) const
+{
+    return m_checks.value(checkKey(deviceType, colour), Check::Unknown);
+}
+
+} // namespace tavik

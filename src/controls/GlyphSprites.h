@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QRect>
+#include <QRgb>
+
+#include <array>
+#include <vector>
+
+class QImage;
+class QPainter;
+
+namespace tavik {
+
+// Draws runs of one font's glyphs straight into the pixels of the image a
+// painter paints on, from coverage masks that the painter itself rendered once
+// for each glyph and place within a pixel. The painter's own text drawing
+// blends every glyph through several layers of calls; a list that draws a
+// hundred new glyphs per line at line rate spends most of its drawing there.
+//
+// What is drawn is what the painter draws, pixel for pixel: the first run of
+// each colour drawn on a kind of device is drawn by the painter and compared
+// with what the sprites give over the same pixels, and where they differ (a
+// font drawn with gamma or subpixel colour, say) the painter draws from then on.
+class GlyphSprites
+{
+public:
+    // Forgets the sprites of the font before.
+    void setFont(const QRawFont &font);
+
+    // Draws the run at origin (in the painter's coordinates) in the colour of
+    // the painter's pen, over pixels most of which are the background colour. False when this
+    // painter cannot be drawn on so (another device or format, a clip, a
+    // transform beyond whole pixels, a glyph that does not fit): the caller
+    // draws the run with the painter.
+    bool draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb colour, QRgb background);
+
+    // Whether runs of the colour on a kind of device (QInternal::DeviceType)
+    // are drawn from sprites: known after the first run, which the painter draws.
+    enum class Check { Unknown, Same, Differs };
+    Check checked(int deviceType, QRgb colour) const;
+
+private:
+    struct Span
+    {
+        qint16 y, x, length; // from the glyph's origin
+        qint32 at;           // its coverage in m_cover
+    };
+    struct Sprite
+    {
+        QRect box; // the inked pixels, from the glyph's origin
+        qint32 firstSpan = 0;
+        qint32 spans = 0;
+        bool fits = true; // false: the ink reached the edge of the canvas it was rendered on
+    };
+    struct Placed
+    {
+        const Sprite *sprite;
+        int x, y; // the glyph's origin in device pixels
+    };
+    struct Blend
+    {
+        QRgb colour = 0, background = 0;
+        bool valid = false;
+        std::array<quint32, 256> over{}; // the colour at each coverage over the background
+    };
+
+    int spriteIndex(quint32 glyph, int fx, int fy);
+    int render(quint32 glyph, int fx, int fy);
+    const Blend &blendFor(QRgb colour, QRgb background);
+    void blit(uchar *bits, qsizetype bytesPerLine, const QRect &area, const QRegion &clip, const Placed *placed,
+              qsizetype count, const Blend &blend) const;
+
+    QRawFont m_font;
+    std::vector<Sprite> m_sprites;
+    std::vector<Span> m_spans;
+    std::vector<uchar> m_cover;
+    // Glyphs of small index at whole and quarter pixels: most lines' glyphs.
+    static constexpr int Direct = 1024;
+    std::vector<qint32> m_direct;
+    QHash<quint64, qint32> m_other;
+    std::array<Blend, 4> m_blends;
+    int m_nextBlend = 0;
+    QHash<quint64, Check> m_checks; // by device type and colour
+    QSize m_canvas;
+    QPoint m_canvasOrigin;
+};
+
+} // namespace tavik
