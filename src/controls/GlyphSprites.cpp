@@ -175,17 +175,18 @@ void GlyphSprites::blit(uchar *bits, qsizetype bytesPerLine, const QRect &area, 
                 const Span &span = m_spans[size_t(s)];
                 const int y = placed[i].y + span.y;
                 int x0 = placed[i].x + span.x, x1 = x0 + span.length;
-                const uchar *coverage = m_cover.data() + span.at - x0;
+                const int start = x0; // where the span's first coverage goes
                 if (!whole) {
                     if (y < drawn.top() || y > drawn.bottom())
                         continue;
                     x0 = qMax(x0, drawn.left());
                     x1 = qMin(x1, drawn.right() + 1);
                 }
-                auto *line = reinterpret_cast<quint32 *>(bits + (y - area.top()) * bytesPerLine) - area.left();
-                for (int x = x0; x < x1; ++x) {
-                    const quint32 pixel = line[x];
-                    line[x] = pixel == background ? blend.over[coverage[x]] : over(colour, coverage[x], pixel);
+                const uchar *coverage = m_cover.data() + span.at + (x0 - start);
+                auto *line = reinterpret_cast<quint32 *>(bits + (y - area.top()) * bytesPerLine) + (x0 - area.left());
+                for (int n = 0; n < x1 - x0; ++n) {
+                    const quint32 pixel = line[n];
+                    line[n] = pixel == background ? blend.over[coverage[n]] : over(colour, coverage[n], pixel);
                 }
             }
         }
