@@ -165,7 +165,7 @@ void GlyphSprites::blit(uchar *bits, qsizetype bytesPerLine, const QRect &area, 
         if (within.isEmpty())
             continue;
         for (qsizetype i = 0; i < count; ++i) {
-            const Sprite &sprite = *placed[i].sprite;
+            const Sprite &sprite = m_sprites[size_t(placed[i].sprite)];
             const QRect box = sprite.box.translated(placed[i].x, placed[i].y);
             const QRect drawn = box & within;
             if (drawn.isEmpty())
@@ -193,15 +193,16 @@ void GlyphSprites::blit(uchar *bits, qsizetype bytesPerLine, const QRect &area, 
     }
 }
 
-bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb colour, QRgb background)
+bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb background)
 {
     if (!m_font.isValid() || run.rawFont() != m_font)
         return false;
     QImage *image = imageOf(painter);
     if (!image || painter->hasClipping() || painter->opacity() != 1.0 ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter->pen().brush().style() != Qt::SolidPattern || painter->pen().color().rgba() != colour)
+        painter->pen().brush().style() != Qt::SolidPattern)
         return false;
+    const QRgb colour = painter->pen().color().rgba();
     const quint64 key = checkKey(deviceTypeOf(painter), colour);
     const Check check = m_checks.value(key, Check::Unknown);
     if (check == Check::Differs)
@@ -217,21 +218,18 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run,
     const QList<QPointF> positions = run.positions();
     if (glyphs.size() != positions.size())
         return false;
-    QVarLengthArray<int, 256> indexes;
     QVarLengthArray<Placed, 256> placed;
+    QRect inked;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         // In 64ths of a pixel, as the painter places glyphs.
         const qint64 x = qRound64((origin.x() + positions.at(i).x() + transform.dx()) * 64);
         const qint64 y = qRound64((origin.y() + positions.at(i).y() + transform.dy()) * 64);
-        indexes.append(spriteIndex(glyphs.at(i), int(x & 63), int(y & 63)));
-        placed.append(Placed{nullptr, int(x >> 6), int(y >> 6)});
-    }
-    QRect inked;
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        placed[i].sprite = &m_sprites[size_t(indexes[i])];
-        if (!placed[i].sprite->fits)
+        const Placed glyph{spriteIndex(glyphs.at(i), int(x & 63), int(y & 63)), int(x >> 6), int(y >> 6)};
+        const Sprite &sprite = m_sprites[size_t(glyph.sprite)];
+        if (!sprite.fits)
             return false;
-        inked |= placed[i].sprite->box.translated(placed[i].x, placed[i].y);
+        inked |= sprite.box.translated(glyph.x, glyph.y);
+        placed.append(glyph);
     }
     const QRect bounds = image->rect();
     const QRegion systemClip = painter->paintEngine()->systemClip();

@@ -31,11 +31,11 @@ public:
     void setFont(const QRawFont &font);
 
     // Draws the run at origin (in the painter's coordinates) in the colour of
-    // the painter's pen, over pixels most of which are the background colour. False when this
-    // painter cannot be drawn on so (another device or format, a clip, a
-    // transform beyond whole pixels, a glyph that does not fit): the caller
-    // draws the run with the painter.
-    bool draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb colour, QRgb background);
+    // the painter's pen, over pixels most of which are the background colour.
+    // False when this painter cannot be drawn on so (another device or format,
+    // a clip, a transform beyond whole pixels, a glyph that does not fit): the
+    // caller draws the run with the painter.
+    bool draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb background);
 
     // Whether runs of the colour on a kind of device (QInternal::DeviceType)
     // are drawn from sprites: known after the first run, which the painter draws.
@@ -57,8 +57,8 @@ private:
     };
     struct Placed
     {
-        const Sprite *sprite;
-        int x, y; // the glyph's origin in device pixels
+        qint32 sprite; // in m_sprites
+        int x, y;      // the glyph's origin in device pixels
     };
     struct Blend
     {

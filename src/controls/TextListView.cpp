@@ -210,7 +210,7 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QPointF origin(left, std::round(option.rect.top() + (option.rect.height() - m_height) / 2.0 + m_ascent));
         const QBrush ground =
             selected ? option.palette.brush(QPalette::Highlight) : option.palette.brush(QPalette::Base);
-        if (!m_sprites.draw(painter, origin, it->glyphs, ink.rgba(), ground.color().rgba()))
+        if (!m_sprites.draw(painter, origin, it->glyphs, ground.color().rgba()))
             painter->drawGlyphRun(origin, it->glyphs);
     } else {
         const qreal top = option.rect.top() + (option.rect.height() - it->text.size().height()) / 2.0;

@@ -19,7 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPaintEngine>
+#include <QPen>
 #include <QPushButton>
 #include <QRawFont>
 #include <QScreen>
@@ -336,12 +338,12 @@ void TestControls::spritesDrawWhatThePainterDraws()
     sprites.setFont(font);
     // The first run of a colour is the painter's, compared with the sprites'.
     QImage first = blank.copy();
-    paint(first, [&](QPainter &painter) { QVERIFY(sprites.draw(&painter, origin, run, ink.rgba(), ground.rgba())); });
+    paint(first, [&](QPainter &painter) { QVERIFY(sprites.draw(&painter, origin, run, ground.rgba())); });
     QCOMPARE(sprites.checked(QInternal::Image, ink.rgba()), GlyphSprites::Check::Same);
     QCOMPARE(firstDifferentRow(first, expected), -1);
     // From then on the sprites draw.
     QImage drawn = blank.copy();
-    paint(drawn, [&](QPainter &painter) { QVERIFY(sprites.draw(&painter, origin, run, ink.rgba(), ground.rgba())); });
+    paint(drawn, [&](QPainter &painter) { QVERIFY(sprites.draw(&painter, origin, run, ground.rgba())); });
     QCOMPARE(firstDifferentRow(drawn, expected), -1);
     QVERIFY(drawn != blank);
 }
@@ -354,7 +356,7 @@ void TestControls::spritesLeaveToThePainterWhatTheyCannotDraw_data()
     QTest::newRow("a scaled painter") << 1;
     QTest::newRow("a 16-bit image") << 2;
     QTest::newRow("another font") << 4;
-    QTest::newRow("a pen of another colour") << 5;
+    QTest::newRow("a pen of a gradient") << 5;
     QTest::newRow("half opaque") << 6;
 }
 
@@ -376,14 +378,17 @@ void TestControls::spritesLeaveToThePainterWhatTheyCannotDraw()
     const QImage before = image.copy();
     {
         QPainter painter(&image);
-        painter.setPen(how == 5 ? QColor(Qt::red) : QColor(ink));
+        if (how == 5)
+            painter.setPen(QPen(QLinearGradient(0, 0, 300, 0), 1));
+        else
+            painter.setPen(QColor(ink));
         if (how == 0)
             painter.setClipRect(0, 0, 100, 24);
         if (how == 1)
             painter.scale(2, 2);
         if (how == 6)
             painter.setOpacity(0.5);
-        QVERIFY(!sprites.draw(&painter, QPointF(3, 14), run, ink, ground));
+        QVERIFY(!sprites.draw(&painter, QPointF(3, 14), run, ground));
     }
     QVERIFY(image == before);
 }
