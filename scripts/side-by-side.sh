@@ -28,10 +28,10 @@ one() {
     for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
     if [ "$what" = list ]; then
         xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/tavik-floor" "$w/tty" "$seconds" list \
-            > "$w/figures.txt" 2> "$w/figures.log"
+            > "$w/figures.txt" 2> "$w/figures.log" || true
     else
         xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/tavik-soak" "$w/tty" "$w/tool" "$seconds" log \
-            > "$w/figures.txt" 2> "$w/figures.log"
+            > "$w/figures.txt" 2> "$w/figures.log" || true
     fi
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
@@ -47,6 +47,11 @@ for round in $(seq "$rounds"); do
     sleep 0.7 # xvfb-run -a picks its display one after the other
     one "$second" "$work/$round/second" &
     wait
+    for side in first second; do
+        [ -s "$work/$round/$side/figure" ] ||
+            { echo "round $round: no figure from $([ "$side" = first ] && echo "$first" || echo "$second"):" >&2
+              tail -n 5 "$work/$round/$side/figures.log" >&2; exit 1; }
+    done
     fa="$(cat "$work/$round/first/figure")" fb="$(cat "$work/$round/second/figure")"
     [ "$first" = "$b" ] && { t="$fa"; fa="$fb"; fb="$t"; }
     awk -v r="$round" -v x="$fa" -v y="$fb" 'BEGIN{printf "round %d: A %.1f, B %.1f ms CPU per 1000 lines: B %+.1f ms (%+.1f %%)\n", r, x, y, y - x, 100 * (y / x - 1)}'
