@@ -4,10 +4,12 @@
 #include "controls/Colours.h"
 #include "controls/LevelBar.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <cstdlib>
+#include <utility>
 
 namespace tavik {
 
@@ -86,11 +88,60 @@ QString PacketCountText(QByteArrayView packetCount)
     return NumberText(RoundHalfEven(Val(packetCount) / 2.0, 0));
 }
 
+namespace {
+// Tells the dashboard that its frame is no longer hidden (shown to its parent,
+// visible or not yet) or is about to be shown.
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(ZoneDashboard *dashboard)
+        : m_dashboard(dashboard)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::Show)
+            m_dashboard->showHeld();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ZoneDashboard *m_dashboard;
+};
+} // namespace
+
 ZoneDashboard::ZoneDashboard(QWidget *frameZoneOverview)
+    : m_frame(frameZoneOverview)
+    , m_showWatch(std::make_unique<ShowWatch>(this))
 {
     m_panels.reserve(Panels);
     for (int k = 0; k < Panels; ++k)
         m_panels.append(new ZonePanel(k, frameZoneOverview));
+    if (m_frame)
+        m_frame->installEventFilter(m_showWatch.get());
+}
+
+// The watch goes first: deleted, it leaves the frame's filters.
+ZoneDashboard::~ZoneDashboard() = default;
+
+bool ZoneDashboard::holding() const
+{
+    return m_frame && m_frame->isHidden() && m_frame->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+void ZoneDashboard::showHeld()
+{
+    for (int k = 0; k < Panels; ++k)
+        release(k);
+}
+
+void ZoneDashboard::release(int k)
+{
+    std::optional<PanelFill> &held = m_held[size_t(k)];
+    if (!held)
+        return;
+    const PanelFill fill = *std::exchange(held, std::nullopt);
+    show(k, fill);
 }
 
 namespace {
@@ -109,6 +160,7 @@ void ZoneDashboard::InitZonePanels()
 {
     forgetFilled();
     for (int k = 0; k < Panels; ++k) {
+        release(k);
         ZonePanel *p = m_panels.at(k);
         for (QLineEdit *box : {p->txtID, p->txtStatus, p->txtRSSI, p->txtPktCnt})
             box->clear();
@@ -143,6 +195,7 @@ void ZoneDashboard::ClearZonePanels(const ZoneTable &zones)
 
 void ZoneDashboard::blank(int k)
 {
+    release(k);
     m_filled[size_t(k)].reset();
     ZonePanel *p = m_panels.at(k);
     p->txtID->clear();
@@ -181,7 +234,7 @@ void ZoneDashboard::UpdateZonePanels(const DeviceTable &devices, const ZoneTable
         if (mode.clearPending && !m_clearedThisTick) {
             m_clearedThisTick = true;
             for (int k = 0; k < Panels; ++k) {
-                blank(k);
+                blank(k); // shows what it held first
                 m_panels.at(k)->setCaption(QString());
             }
         }
@@ -206,25 +259,46 @@ void ZoneDashboard::FillZonePanel(int k, const DeviceTable &devices, const ZoneT
     if (m_filled[size_t(k)] == filled)
         return;
     m_filled[size_t(k)] = std::move(filled);
+    // The caption is the panel's name and costs next to nothing: always at once.
+    if (mode == Mode::Zone)
+        m_panels.at(k)->setCaption(zones.ZoneLabel[size_t(k)]);
+    PanelFill fill{QString::fromLatin1(devices.cell(row, DeviceId)), statusText,
+                   PacketCountText(devices.cell(row, PacketCount)), average, std::nullopt};
+    // The bar's second colour: white again in sequential mode, red once the
+    // level is bad; in zone mode it stays red until the panel is blanked.
+    if (colourClassOf(average) == ColourClass::Bad)
+        fill.secondColour = Colour::Red;
+    else if (mode == Mode::Sequential)
+        fill.secondColour = Colour::White;
+    std::optional<PanelFill> &held = m_held[size_t(k)];
+    if (holding()) {
+        // The newest fill wins, but a second colour it leaves alone is the
+        // one the fill before it would have left.
+        if (!fill.secondColour && held)
+            fill.secondColour = held->secondColour;
+        held = std::move(fill);
+        return;
+    }
+    release(k);
+    show(k, fill);
+}
+
+void ZoneDashboard::show(int k, const PanelFill &fill)
+{
     ZonePanel *p = m_panels.at(k);
     LevelBar *bar = p->lumoProgressBar1;
-    const QString averageText = QString::number(average);
-    const ColourClass cls = colourClassOf(average);
-    const quint32 colour = classColour(cls);
+    const QString averageText = QString::number(fill.average);
+    const quint32 colour = classColour(colourClassOf(fill.average));
 
-    setTextIfChanged(p->txtID, QString::fromLatin1(devices.cell(row, DeviceId)));
-    setTextIfChanged(p->txtStatus, statusText);
+    setTextIfChanged(p->txtID, fill.id);
+    setTextIfChanged(p->txtStatus, fill.statusText);
     setTextIfChanged(p->txtRSSI, averageText);
-    if (mode == Mode::Sequential)
-        bar->setSecondColour(Colour::White);
+    if (fill.secondColour)
+        bar->setSecondColour(*fill.secondColour);
     p->setRssiBackground(colour);
     bar->setBarColour(colour);
-    if (cls == ColourClass::Bad)
-        bar->setSecondColour(Colour::Red);
-    setTextIfChanged(p->txtPktCnt, PacketCountText(devices.cell(row, PacketCount)));
-    if (mode == Mode::Zone)
-        p->setCaption(zones.ZoneLabel[k]);
-    bar->setLevel(100 - std::abs(int(average)));
+    setTextIfChanged(p->txtPktCnt, fill.packets);
+    bar->setLevel(100 - std::abs(int(fill.average)));
     bar->setCaption(averageText);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -47,12 +48,20 @@ private:
 QString PacketCountText(QByteArrayView packetCount);
 
 // The 48 zone panels, in a grid of 8 columns and 6 rows.
+// While the frame is hidden (hidden on purpose, not merely not shown yet), what
+// the ticks write into a panel's boxes and bar is held and shown when the frame
+// shows, before it is painted: text boxes that nobody sees cost a text layout
+// for each new count. Captions are written at once. Anything else written to a
+// panel's boxes first shows what it held.
 class ZoneDashboard
 {
 public:
     static constexpr int Panels = ZoneTable::Panels;
 
     explicit ZoneDashboard(QWidget *frameZoneOverview);
+    ~ZoneDashboard();
+    ZoneDashboard(const ZoneDashboard &) = delete;
+    ZoneDashboard &operator=(const ZoneDashboard &) = delete;
 
     ZonePanel *panel(int k) const { return m_panels.at(k); }
 
@@ -80,12 +89,29 @@ public:
                           const QString &statusText, qint16 average);
     int NextPanel() const { return m_nextPanel; }
 
+    // Shows what the hidden frame's panels hold; the frame's showing calls it.
+    void showHeld();
+
 private:
     enum class Mode { Zone, Sequential };
     void FillZonePanel(int k, const DeviceTable &devices, const ZoneTable &zones, int row, const QString &statusText,
                        qint16 average, Mode mode);
     void blank(int k);
     void forgetFilled();
+    bool holding() const;
+
+    // What a fill writes to a panel, worked out from its row.
+    struct PanelFill
+    {
+        QString id;
+        QString statusText;
+        QString packets;
+        qint16 average = 0;
+        std::optional<quint32> secondColour; // none: left as it is
+    };
+    void show(int k, const PanelFill &fill);
+    // Shows what panel k holds, ahead of anything else written to it.
+    void release(int k);
 
     // What a panel was last filled from. The same row, not written since,
     // shown the same way fills it with what it shows already.
@@ -100,6 +126,9 @@ private:
         bool operator==(const Filled &) const = default;
     };
     std::array<std::optional<Filled>, Panels> m_filled;
+    std::array<std::optional<PanelFill>, Panels> m_held;
+    QWidget *m_frame;
+    std::unique_ptr<QObject> m_showWatch;
     QList<ZonePanel *> m_panels;
     int m_nextPanel = 1;
     bool m_clearedThisTick = false;

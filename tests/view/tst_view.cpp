@@ -60,6 +60,7 @@ private Q_SLOTS:
     void packetCountText();
     void sequentialFill();
     void zoneModeFill();
+    void hiddenDashboardShowsTheNewestFillWhenOpened();
     void panelsSpeakTheirCaptions();
 };
 
@@ -383,6 +384,46 @@ void TestView::zoneModeFill()
     d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), better.shown[0].row, better.shown[0].statusText,
                        better.shown[0].average);
     QCOMPARE(d.panel(3)->txtID->text(), QStringLiteral("AAAAA"));
+}
+
+// A hidden dashboard shows, once opened, what it would show had it been open
+// all along; what else was written to a panel in between keeps its order.
+void TestView::hiddenDashboardShowsTheNewestFillWhenOpened()
+{
+    QWidget frame;
+    ZoneDashboard d(&frame);
+    d.InitZonePanels();
+    frame.show();
+    frame.hide();
+    ModSniffer s;
+    s.Zones.ZoneID[2] = "AAAAA";
+    s.Zones.ZoneLabel[2] = QStringLiteral("Porch");
+    s.SensorListLoaded = True;
+    auto fill = [&](const QByteArray &level) {
+        device(s, "AAAAA", "000", level);
+        const RefreshResult r = RefreshTick(s.Devices, {});
+        d.UpdateZonePanels(s.Devices, s.Zones, zoneMode(s), r.shown[0].row, r.shown[0].statusText, r.shown[0].average);
+    };
+    ZonePanel *p = d.panel(2);
+    fill("-85"); // bad: the second colour turns red, and stays so in zone mode
+    s.Devices.ResetDeviceTable();
+    fill("-40");
+    QCOMPARE(p->title(), QStringLiteral("Porch")); // captions at once
+    frame.show();
+    QCOMPARE(p->txtID->text(), QStringLiteral("AAAAA"));
+    QCOMPARE(p->txtRSSI->text(), QString::number(RefreshTick(s.Devices, {}).shown[0].average));
+    QCOMPARE(p->txtPktCnt->text(), PacketCountText(s.Devices.cell(s.Devices.FindDeviceRow("AAAAA"), PacketCount)));
+    QCOMPARE(p->lumoProgressBar1->barColour(), Colour::Green);
+    QCOMPARE(p->lumoProgressBar1->secondColour(), Colour::Red);
+
+    // Filled while hidden, then blanked: blank it stays, opened or not.
+    frame.hide();
+    fill("-50");
+    d.ClearZonePanels(s.Zones);
+    frame.show();
+    QVERIFY(p->txtID->text().isEmpty());
+    QVERIFY(p->lumoProgressBar1->caption().isEmpty());
+    QCOMPARE(p->lumoProgressBar1->barColour(), Colour::WindowBackground);
 }
 
 // Screen readers and UI automation name each panel by its own caption, in

@@ -89,6 +89,7 @@ void TestZoneTable::deviceListArrivesThroughThePort()
     QVERIFY(w.state.Devices.FindDeviceRow("AB12C") > 0); // after "none" lines are sniffer lines again
     fire(w.window.get(), "Timer4");
     QCOMPARE(w.window->dashboard().panel(0)->title(), QStringLiteral("AB12C"));
+    w.ui<QGroupBox>("frameZoneOverview")->show(); // what the tick filled shows once the dashboard opens
     QCOMPARE(w.window->dashboard().panel(0)->txtRSSI->text(), QStringLiteral("-60"));
     fire(w.window.get(), "Timer5");
     QVERIFY(!w.ui<QTimer>("Timer5")->isActive());
@@ -131,6 +132,7 @@ void TestZoneTable::loadSensorList()
     ParseRepeaterLine(w.state, SnifferLine("AAAAA", "s", "0000", "000", "-72").line());
     fire(w.window.get(), "Timer4");
     QCOMPARE(w.window->dashboard().panel(4)->title(), QStringLiteral("Back door"));
+    w.ui<QGroupBox>("frameZoneOverview")->show();
     QCOMPARE(w.window->dashboard().panel(4)->txtRSSI->text(), QStringLiteral("-72"));
     QCOMPARE(w.window->dashboard().panel(0)->title(), QString());
     QCOMPARE(w.state.ZoneClearPending, qint16(0)); // done once, by the tick
