@@ -22,27 +22,41 @@ namespace {
 const QString NotRegularFile = QStringLiteral("it is not a regular file (a pipe or a device is in its place)");
 }
 
+LogTimeFormat::LogTimeFormat(const QLocale &locale)
+    : m_locale(locale)
+    , m_date(locale.dateFormat(QLocale::ShortFormat))
+    , m_time(locale.timeFormat(QLocale::LongFormat))
+{
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
+    m_time.remove(zone);
+    m_time = m_time.trimmed();
+    // The short date of the locale, with the year in four digits.
+    static const QRegularExpression year(QStringLiteral("y+"));
+    m_date.replace(year, QStringLiteral("yyyy"));
+}
+
+QString LogTimeFormat::text(const QDateTime &moment) const
+{
+    return m_locale.toString(moment.date(), m_date) + QLatin1Char(' ') + m_locale.toString(moment.time(), m_time);
+}
+
 QString LogTimeText(const QDateTime &moment, const QLocale &locale)
 {
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
-    timeFormat.remove(zone);
-    // The short date of the locale, with the year in four digits.
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    static const QRegularExpression year(QStringLiteral("y+"));
-    dateFormat.replace(year, QStringLiteral("yyyy"));
-    return locale.toString(moment.date(), dateFormat) + QLatin1Char(' ') +
-           locale.toString(moment.time(), timeFormat.trimmed());
+    return LogTimeFormat(locale).text(moment);
 }
 
 QByteArray LogText(const QString &timeText, QByteArrayView line)
 {
-    QByteArray text = timeText.toLocal8Bit();
-    text.append(':');
-    if (line.contains(QByteArrayView("t=")))
-        text.append(line.first(qMax<qsizetype>(0, line.size() - 2)));
-    else
-        text.append(line);
+    return LogTextAfter(timeText.toLocal8Bit(), line);
+}
+
+QByteArray LogTextAfter(QByteArrayView localTimeText, QByteArrayView line)
+{
+    const QByteArrayView kept =
+        line.contains(QByteArrayView("t=")) ? line.first(qMax<qsizetype>(0, line.size() - 2)) : line;
+    QByteArray text;
+    text.reserve(localTimeText.size() + 1 + kept.size());
+    text.append(localTimeText).append(':').append(kept);
     return text;
 }
 

@@ -16,6 +16,18 @@ inline const QString TrafficLogFileName = QStringLiteral("RepeaterLog.txt");
 // The local date and time as the log writes it: the short date and the long
 // time of the locale (without a time zone name).
 QString LogTimeText(const QDateTime &moment, const QLocale &locale = QLocale());
+// The same, the locale's formats worked out once.
+class LogTimeFormat
+{
+public:
+    explicit LogTimeFormat(const QLocale &locale);
+    QString text(const QDateTime &moment) const;
+
+private:
+    QLocale m_locale;
+    QString m_date;
+    QString m_time;
+};
 
 // The status line's piece about the log: "Logging to RepeaterLog.txt" with
 // the whole path in the tooltip, or "Not logging" and how to turn it on.
@@ -53,5 +65,7 @@ private:
 // The log text of a cut line: time stamp, ":", then the line; a line holding
 // "t=" loses its last two characters.
 QByteArray LogText(const QString &timeText, QByteArrayView line);
+// The same, the time stamp given in the system's 8-bit encoding.
+QByteArray LogTextAfter(QByteArrayView localTimeText, QByteArrayView line);
 
 } // namespace tavik

@@ -22,6 +22,7 @@ RepeaterSession::RepeaterSession(ModSniffer &state, QString logPath, QLocale loc
     , m_state(state)
     , m_log(std::move(logPath))
     , m_locale(std::move(locale))
+    , m_logTimeFormat(m_locale)
 {
     MSComm1.setObjectName(QStringLiteral("MSComm1"));
     connect(&MSComm1, &CommControl::OnComm, this, &RepeaterSession::MSComm1_OnComm);
@@ -211,9 +212,9 @@ QByteArray RepeaterSession::logText(const QByteArray &line)
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second != m_logSecond) {
         m_logSecond = second;
-        m_logTimeText = LogTimeText(QDateTime::fromSecsSinceEpoch(second), m_locale);
+        m_logTimeText = m_logTimeFormat.text(QDateTime::fromSecsSinceEpoch(second)).toLocal8Bit();
     }
-    return LogText(m_logTimeText, line);
+    return LogTextAfter(m_logTimeText, line);
 }
 
 } // namespace tavik

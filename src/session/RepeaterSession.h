@@ -139,7 +139,8 @@ private:
     std::optional<qint64> m_replayedMs;
     bool m_logFailing = false;
     qint64 m_logSecond = -1;
-    QString m_logTimeText;
+    LogTimeFormat m_logTimeFormat;
+    QByteArray m_logTimeText; // in the system's 8-bit encoding
 };
 
 } // namespace tavik
