@@ -11,7 +11,8 @@
 // and how much CPU time the event loop spent on each kind of event and on each
 // widget's paint.
 // SOAK_PAINTS=2 prints each paint of one widget as it comes: SOAK_PAINTS_OF names it
-// as the report does ("QWidget List4", the traffic list's viewport, by default).
+// as the report does ("QWidget List4", the traffic list's viewport, by default;
+// "*": every widget).
 
 #include "ProcessFigures.h"
 #include "controls/Messenger.h"
@@ -97,9 +98,10 @@ public:
                     break;
                 }
             }
-            if (qEnvironmentVariable("SOAK_PAINTS") == QLatin1String("2") &&
-                name == qEnvironmentVariable("SOAK_PAINTS_OF", QStringLiteral("QWidget List4")))
-                std::fprintf(stderr, "paint %lld %s\n", QDateTime::currentMSecsSinceEpoch() % 100000,
+            const QString of = qEnvironmentVariable("SOAK_PAINTS_OF", QStringLiteral("QWidget List4"));
+            if (qEnvironmentVariable("SOAK_PAINTS") == QLatin1String("2") && (name == of || of == QLatin1String("*")))
+                std::fprintf(stderr, "paint %lld %s %s\n", QDateTime::currentMSecsSinceEpoch() % 100000,
+                             qPrintable(name),
                              qPrintable(QDebug::toString(static_cast<QPaintEvent *>(event)->region())));
             auto &entry = counts[name];
             ++entry.first;
