@@ -132,7 +132,9 @@ void TestZoneTable::loadSensorList()
     ParseRepeaterLine(w.state, SnifferLine("AAAAA", "s", "0000", "000", "-72").line());
     fire(w.window.get(), "Timer4");
     QCOMPARE(w.window->dashboard().panel(4)->title(), QStringLiteral("Back door"));
-    w.ui<QGroupBox>("frameZoneOverview")->show();
+    // Filled while the dashboard was closed: opened by a click, it shows the tick's fill at once.
+    QTest::mouseClick(w.ui<QPushButton>("Command5"), Qt::LeftButton);
+    QCOMPARE(w.ui<QPushButton>("Command5")->text(), QStringLiteral("Close Dashboard"));
     QCOMPARE(w.window->dashboard().panel(4)->txtRSSI->text(), QStringLiteral("-72"));
     QCOMPARE(w.window->dashboard().panel(0)->title(), QString());
     QCOMPARE(w.state.ZoneClearPending, qint16(0)); // done once, by the tick
