@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <limits>
@@ -625,9 +626,16 @@ void InspectorModel::refresh(qint64 nowMs)
         first = -1;
         columns = 0;
     };
+    // Changed cells matter only to those who listen for them. Once someone
+    // does again, every row's cells are compared with what was last announced.
+    static const QMetaMethod changedSignal = QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged);
+    const bool watched = isSignalConnected(changedSignal);
+    const bool compareAll = watched && !m_watched;
+    m_watched = watched;
     for (int i = 0; i < m_rows.size(); ++i) {
         RowData &r = m_rows[i];
-        const quint32 changed = update(r) ? shownChanges(r, today) : 0;
+        const bool revised = update(r);
+        const quint32 changed = watched && (revised || compareAll) ? shownChanges(r, today) : 0;
         if (changed) {
             if (first < 0)
                 first = i;

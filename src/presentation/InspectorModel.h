@@ -205,6 +205,9 @@ private:
     std::array<QString, ZoneTable::Entries> m_zoneLabels;
     QHash<QByteArray, int> m_zoneById;
     bool m_zonesChanged = true;
+    // Whether anything heard of changed cells at the last refresh: with nothing
+    // attached (the inspector closed) the cells' texts are not compared.
+    bool m_watched = false;
     quint64 m_generation = 0;
     bool m_timesEstimated = false;
     qint64 m_nowMs = 0;

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void exportFileNames();
     void columns();
     void refreshSignalsOnlyChanges();
+    void aListenerAfterAGapHearsOfWhatChangedInIt();
     void healthRules();
     void sorting_data();
     void sorting();
@@ -171,6 +172,37 @@ void TestInspector::columns()
     plain.model.refresh(T0());
     QCOMPARE(plain.cell(0, InspectorModel::Zone), QString());
     QCOMPARE(plain.cell(0, InspectorModel::Health), QStringLiteral("OK"));
+}
+
+// Nobody listening (the inspector closed), the cells are not compared; a view
+// attached later hears of every cell that differs from what it was last told,
+// so a level that moves in the gap and back after it is announced.
+void TestInspector::aListenerAfterAGapHearsOfWhatChangedInIt()
+{
+    Site site;
+    site.hear("AAAAA", 0, "-60");
+    const auto announced = [](const QSignalSpy &spy, int column) {
+        return std::any_of(spy.cbegin(), spy.cend(), [column](const QList<QVariant> &signal) {
+            return signal.at(0).toModelIndex().row() == 0 && signal.at(0).toModelIndex().column() <= column &&
+                   signal.at(1).toModelIndex().column() >= column;
+        });
+    };
+    {
+        QSignalSpy first(&site.model, &QAbstractItemModel::dataChanged);
+        site.model.refresh(T0() + 1000);
+        site.hear("AAAAA", 2, "-60");
+        site.model.refresh(T0() + 3000);
+        QVERIFY(announced(first, InspectorModel::Packets));
+    }
+    site.hear("AAAAA", 4, "-70");
+    site.model.refresh(T0() + 5000);
+    QSignalSpy later(&site.model, &QAbstractItemModel::dataChanged);
+    site.model.refresh(T0() + 6000); // what a view opened now reads is -70
+    later.clear();
+    site.hear("AAAAA", 7, "-60");
+    site.model.refresh(T0() + 8000);
+    QCOMPARE(site.cell(0, InspectorModel::Path1Latest), QStringLiteral("-60"));
+    QVERIFY(announced(later, InspectorModel::Path1Latest));
 }
 
 void TestInspector::refreshSignalsOnlyChanges()
