@@ -178,8 +178,8 @@ QGlyphRun CachedLineDelegate::glyphsOf(const QString &text) const
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
-    if (selected)
-        painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+    // The view leaves the ground under its rows to them.
+    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
     if (option.font != m_font || !m_rawFont.isValid()) {
         m_cache.clear();
         m_font = option.font;
@@ -493,13 +493,21 @@ void TextListView::followOffset(int before)
         viewport()->scroll(0, moved);
 }
 
-// The background is filled here, in bands, rather than by the viewport itself
-// in one piece: the rows that new lines expose are a few hundred pixels high.
+// Each row fills its own ground just before its text is drawn over it, so the
+// two touch its pixels one after the other, while they are at hand; here only
+// what no row covers is filled, in bands, rather than by the viewport itself in
+// one piece.
 void TextListView::paintEvent(QPaintEvent *event)
 {
     {
         QPainter painter(viewport());
-        fillInBands(&painter, event->region(), viewport()->palette().brush(viewport()->backgroundRole()));
+        QRegion bare = event->region();
+        if (const int count = m_model->count(); count > 0) {
+            const int top = rowViewportPosition(0);
+            const int bottom = rowViewportPosition(count - 1) + rowHeight(count - 1);
+            bare -= QRect(columnViewportPosition(0), top, columnWidth(0), bottom - top);
+        }
+        fillInBands(&painter, bare, viewport()->palette().brush(viewport()->backgroundRole()));
     }
     QTableView::paintEvent(event);
 }

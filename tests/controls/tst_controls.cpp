@@ -233,6 +233,17 @@ void TestControls::listDrawsEveryLine()
                 inked += qGray(shot.pixel(x, y)) < 128 && text.lightness() < 128;
         QVERIFY2(inked > 20, qPrintable(QStringLiteral("row %1").arg(row)));
     }
+    // The ground: the rows' own beyond their text, the newest line's highlight,
+    // and under the last row the view's.
+    const QRgb base = list.palette().color(QPalette::Base).rgb();
+    const QRect first = list.visualRect(list.lines()->index(0));
+    const QRect last = list.visualRect(list.lines()->index(2));
+    QCOMPARE(shot.pixel(shot.width() - 2, first.center().y()), base);
+    QCOMPARE(shot.pixel(shot.width() - 2, last.center().y()), list.palette().color(QPalette::Highlight).rgb());
+    QVERIFY(last.bottom() + 10 < shot.height());
+    for (int y = last.bottom() + 1; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            QCOMPARE(shot.pixel(x, y), base);
 }
 
 // Glyphs and places of each line as the font gives them, spaces left out: what
