@@ -12,12 +12,12 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
 #include <QDirIterator>
 #include <linux/serial.h>
-#include <sys/ioctl.h>
 #endif
 
 namespace tavik {
@@ -367,8 +367,11 @@ void CommControl::drain()
     m_draining = true;
     m_port.setReadBufferSize(0);
     QByteArray got = m_port.readAll();
-    while (got.size() < BatchLimit && m_port.isOpen() && m_port.waitForReadyRead(0))
+    while (got.size() < BatchLimit && m_port.isOpen() && m_port.waitForReadyRead(0)) {
         got.append(m_port.readAll());
+        if (!systemHoldsMore())
+            break;
+    }
     m_draining = false;
     if (!m_port.isOpen())
         return; // the device went away while we read; deviceLost has told
@@ -396,6 +399,19 @@ void CommControl::drain()
         stopListening();
     }
     take(got);
+}
+
+// Whether the system still holds bytes of the line after a read. A read takes
+// what is waiting, so one more look would find nothing and report a timeout;
+// this asks without one. Unknown: one more look is taken.
+bool CommControl::systemHoldsMore() const
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    return ::ioctl(int(m_port.handle()), FIONREAD, &waiting) != 0 || waiting > 0;
+#else
+    return true;
+#endif
 }
 
 // The port's own watch on the line (a read notifier it keeps as its child) is

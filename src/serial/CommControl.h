@@ -161,6 +161,7 @@ private:
     void armBatching();
     void holdFirstByte();
     void stopListening();
+    bool systemHoldsMore() const;
     void listen();
     void drain();
     void shut();
