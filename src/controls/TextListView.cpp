@@ -499,14 +499,14 @@ void TextListView::followOffset(int before)
 // one piece.
 void TextListView::paintEvent(QPaintEvent *event)
 {
-    {
+    QRegion bare = event->region();
+    if (const int count = m_model->count(); count > 0) {
+        const int top = rowViewportPosition(0);
+        const int bottom = rowViewportPosition(count - 1) + rowHeight(count - 1);
+        bare -= QRect(columnViewportPosition(0), top, columnWidth(0), bottom - top);
+    }
+    if (!bare.isEmpty()) {
         QPainter painter(viewport());
-        QRegion bare = event->region();
-        if (const int count = m_model->count(); count > 0) {
-            const int top = rowViewportPosition(0);
-            const int bottom = rowViewportPosition(count - 1) + rowHeight(count - 1);
-            bare -= QRect(columnViewportPosition(0), top, columnWidth(0), bottom - top);
-        }
         fillInBands(&painter, bare, viewport()->palette().brush(viewport()->backgroundRole()));
     }
     QTableView::paintEvent(event);
