@@ -158,10 +158,10 @@ CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
         }
     }
     // Characters the font lacks: the text layout finds them in other fonts.
-    layout.text.setText(text);
-    layout.text.setTextFormat(Qt::PlainText);
-    layout.text.setPerformanceHint(QStaticText::AggressiveCaching);
-    layout.text.prepare(QTransform(), m_font);
+    layout.text.emplace(text);
+    layout.text->setTextFormat(Qt::PlainText);
+    layout.text->setPerformanceHint(QStaticText::AggressiveCaching);
+    layout.text->prepare(QTransform(), m_font);
     return layout;
 }
 
@@ -213,8 +213,8 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         if (!m_sprites.draw(painter, origin, it->glyphs, ground.color().rgba()))
             painter->drawGlyphRun(origin, it->glyphs);
     } else {
-        const qreal top = option.rect.top() + (option.rect.height() - it->text.size().height()) / 2.0;
-        painter->drawStaticText(QPointF(left, top), it->text);
+        const qreal top = option.rect.top() + (option.rect.height() - it->text->size().height()) / 2.0;
+        painter->drawStaticText(QPointF(left, top), *it->text);
     }
     painter->restore();
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 namespace tavik {
 
@@ -70,8 +71,8 @@ public:
 private:
     struct Layout
     {
-        QGlyphRun glyphs; // when laid out by lookup
-        QStaticText text; // otherwise
+        QGlyphRun glyphs;                // when laid out by lookup
+        std::optional<QStaticText> text; // otherwise (made only then: it allocates)
         bool byLookup = false;
     };
     Layout layout(const QString &text) const;
