@@ -2,11 +2,9 @@
 
 // Figures of the running process that the long-run tools report.
 
-#include <QDir>
-#include <QFile>
-
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,19 +35,17 @@ inline long statusKb(const char *field)
     return -1;
 }
 
-// CPU time of every thread of the process, in seconds, as the scheduler counts
-// it (nanoseconds): clock ticks miss the short wake-ups that follow each write
-// on a terminal.
+// CPU time of the process, in seconds, as the scheduler counts it (the
+// nanoseconds of every thread, those that have ended included): clock ticks
+// miss the short wake-ups that follow each write on a terminal. One system
+// call; adding up /proc/self/task/*/schedstat cost a third of a millisecond a
+// sample, counted as the tool's, and lost the time of threads that ended.
 inline double cpuSeconds()
 {
-    qint64 ns = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (f.open(QIODevice::ReadOnly))
-            ns += f.readAll().split(' ').value(0).toLongLong();
-    }
-    return double(ns) / 1e9;
+    timespec now = {};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0)
+        return 0;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace tavik::tools
