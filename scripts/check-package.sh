@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "depends: $depends"
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6charts6 libqt6printsupport6 libqt6sql6 \
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 libqt6sql6 \
          libqt6sql6-sqlite libqt6texttospeech6 qt6-qpa-plugins; do
     grep -q "\b$p\b" <<<"$depends" || fail "the package does not depend on $p"
 done

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make ninja-build pkg-config
-    qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+    qt6-base-dev qt6-serialport-dev libgl-dev
     libbenchmark-dev
     clang libclang-rt-14-dev clang-format-14
     xvfb xauth

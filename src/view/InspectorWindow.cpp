@@ -2,6 +2,7 @@
 
 #include "ui_InspectorWindow.h"
 
+#include "controls/LevelChart.h"
 #include "controls/LineSlot.h"
 #include "controls/Messenger.h"
 #include "presentation/InspectorModel.h"
@@ -9,21 +10,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -35,7 +30,6 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace tavik {
 
@@ -205,7 +199,7 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_exportReport = ui->exportReport;
     m_printReport = ui->printReport;
     m_table = ui->inspectorTable;
-    m_chartView = ui->levelChart;
+    m_chart = ui->levelChart;
     m_deviceTitle = ui->deviceTitle;
     // The title's packet count changes at every refresh. Held in a slot of its
     // own, it does not have the details and the splitters laid out again each
@@ -277,60 +271,17 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
         m_table->setColumnWidth(c, fm.horizontalAdvance(QStringLiteral("Path 1 worst")) + 16);
 
     // The chart of the selected device, over the dashboard's colour bands.
-    m_chart = new QChart;
     m_chart->setTitle(QStringLiteral("Level over time"));
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_timeAxis = new QDateTimeAxis(m_chart);
-    m_timeAxis->setFormat(QStringLiteral("HH:mm:ss"));
-    m_timeAxis->setTitleText(QStringLiteral("Time"));
-    m_levelAxis = new QValueAxis(m_chart);
-    m_levelAxis->setRange(ChartBottom, ChartTop);
-    m_levelAxis->setTitleText(QStringLiteral("dBm"));
-    m_levelAxis->setLabelFormat(QStringLiteral("%d"));
-    m_levelAxis->setTickCount(8); // every 10 dBm
-    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_levelAxis, Qt::AlignLeft);
-    const double edges[4] = {ChartBottom, -80.5, -70.5, ChartTop};
-    for (int i = 0; i < 4; ++i) {
-        m_bandEdges[i] = new QLineSeries(m_chart);
-        m_bandEdges[i]->append(0, edges[i]);
-        m_bandEdges[i]->append(1, edges[i]);
-    }
-    const struct
-    {
-        ColourClass cls;
-        const char *name;
-    } bands[3] = {{ColourClass::Bad, "Bad"}, {ColourClass::Good, "Good"}, {ColourClass::Ideal, "Ideal"}};
-    for (int i = 0; i < 3; ++i) {
-        m_bands[i] = new QAreaSeries(m_bandEdges[i + 1], m_bandEdges[i]);
-        m_bands[i]->setName(QString::fromLatin1(bands[i].name));
-        m_bands[i]->setColor(classQColor(bands[i].cls, 48));
-        m_bands[i]->setBorderColor(Qt::transparent);
-        m_chart->addSeries(m_bands[i]);
-        m_bands[i]->attachAxis(m_timeAxis);
-        m_bands[i]->attachAxis(m_levelAxis);
-    }
+    m_chart->setLevelAxis(ChartBottom, ChartTop, 10, QStringLiteral("dBm"));
+    m_chart->setTimeCaption(QStringLiteral("Time"));
+    m_chart->setBands({{ChartBottom, -80.5, classQColor(ColourClass::Bad, 48), QStringLiteral("Bad")},
+                       {-80.5, -70.5, classQColor(ColourClass::Good, 48), QStringLiteral("Good")},
+                       {-70.5, ChartTop, classQColor(ColourClass::Ideal, 48), QStringLiteral("Ideal")}});
     const QColor pathColours[2] = {QColor(0, 70, 160), QColor(140, 0, 140)};
-    for (int p = 0; p < 2; ++p) {
-        m_paths[p] = new QLineSeries(m_chart);
-        m_paths[p]->setName(QStringLiteral("Path %1").arg(p + 1));
-        m_paths[p]->setPointsVisible(true);
-        m_paths[p]->setPen(QPen(pathColours[p], 1.5));
-        m_chart->addSeries(m_paths[p]);
-        m_paths[p]->attachAxis(m_timeAxis);
-        m_paths[p]->attachAxis(m_levelAxis);
-    }
-    m_acrossLine = new QLineSeries(m_chart);
-    m_acrossLine->setName(QStringLiteral("Average of earlier visits"));
-    m_acrossLine->setPen(QPen(QColor(60, 60, 60), 1.5, Qt::DashLine));
-    m_chart->addSeries(m_acrossLine);
-    m_acrossLine->attachAxis(m_timeAxis);
-    m_acrossLine->attachAxis(m_levelAxis);
-    // The view's own empty chart is released, not deleted, when it takes ours.
-    QChart *empty = m_chartView->chart();
-    m_chartView->setChart(m_chart);
-    delete empty;
-    m_chartView->setRenderHint(QPainter::Antialiasing);
+    for (int p = 0; p < 2; ++p)
+        m_paths[p] = m_chart->addLine(QStringLiteral("Path %1").arg(p + 1), QPen(pathColours[p], 1.5));
+    m_acrossLine =
+        m_chart->addLine(QStringLiteral("Average of earlier visits"), QPen(QColor(60, 60, 60), 1.5, Qt::DashLine));
 
     // The selected device's status changes: the time column as wide as a time.
     m_statusChanges->setColumnWidth(
@@ -439,11 +390,11 @@ void InspectorWindow::showDevice(bool force)
         m_deviceTitle->setText(QStringLiteral("No device selected."));
         m_warnings->clear();
         m_statusChanges->clear();
-        for (QLineSeries *s : m_paths)
-            s->clear();
+        for (const int line : m_paths)
+            m_chart->setPoints(line, {});
         showAcrossVisits({});
         m_chart->setTitle(QStringLiteral("Level over time"));
-        m_chartView->setAccessibleDescription(QStringLiteral("No device selected."));
+        m_chart->setAccessibleDescription(QStringLiteral("No device selected."));
         return;
     }
 
@@ -504,8 +455,8 @@ void InspectorWindow::showChart(const DeviceRecord &d, bool force)
     QStringList description;
     for (int p = 0; p < 2; ++p) {
         // Marks on every packet while they are few enough to tell apart.
-        m_paths[p]->setPointsVisible(points[p].size() <= 60);
-        m_paths[p]->replace(points[p]);
+        m_chart->setMarksVisible(m_paths[p], points[p].size() <= 60);
+        m_chart->setPoints(m_paths[p], points[p]);
         if (points[p].isEmpty())
             continue;
         double low = points[p].first().y(), high = low;
@@ -521,26 +472,22 @@ void InspectorWindow::showChart(const DeviceRecord &d, bool force)
                            .arg(points[p].last().y());
     }
     // The span of the kept packets, with room on both sides. The axes stay
-    // while the new packets fit: a new range lays the whole chart out again.
+    // while the new packets fit: then only the plot is drawn again.
     const qint64 first = d.history.isEmpty() ? d.firstHeardMs : d.history.first().timeMs;
     const qint64 last = qMax(d.lastHeardMs, first);
     if (force || d.id != m_chartId || first < m_shownFrom || last > m_shownTo) {
         const qint64 margin = qMax<qint64>(2000, (last - first) / 20);
         m_shownFrom = first - margin;
         m_shownTo = last + qMax<qint64>(10000, (last - first) / 4);
-        m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(m_shownFrom), QDateTime::fromMSecsSinceEpoch(m_shownTo));
-        m_timeAxis->setFormat(m_shownTo - m_shownFrom > 24 * 3600 * 1000 ? QStringLiteral("dd.MM. HH:mm")
-                                                                         : QStringLiteral("HH:mm:ss"));
-        for (QLineSeries *edge : m_bandEdges) {
-            const double y = edge->at(0).y();
-            edge->replace({QPointF(double(m_shownFrom), y), QPointF(double(m_shownTo), y)});
-        }
+        m_chart->setTimeAxis(m_shownFrom, m_shownTo,
+                             m_shownTo - m_shownFrom > 24 * 3600 * 1000 ? QStringLiteral("dd.MM. HH:mm")
+                                                                        : QStringLiteral("HH:mm:ss"));
     }
     const QString id = QString::fromLatin1(d.id);
     if (d.id != m_chartId)
         m_chart->setTitle(QStringLiteral("Level of %1 over time").arg(id));
-    m_chartView->setAccessibleDescription(description.isEmpty() ? QStringLiteral("No levels.")
-                                                                : description.join(QStringLiteral("; ")));
+    m_chart->setAccessibleDescription(description.isEmpty() ? QStringLiteral("No levels.")
+                                                            : description.join(QStringLiteral("; ")));
 
     m_chartId = d.id;
     if (d.id != m_acrossId)
@@ -578,10 +525,10 @@ void InspectorWindow::showAcrossVisits(const QByteArray &id)
 void InspectorWindow::drawAcrossVisits()
 {
     if (m_acrossAverage && m_acrossVisits->isChecked())
-        m_acrossLine->replace(
-            {QPointF(double(m_shownFrom), *m_acrossAverage), QPointF(double(m_shownTo), *m_acrossAverage)});
+        m_chart->setPoints(m_acrossLine, {QPointF(double(m_shownFrom), *m_acrossAverage),
+                                          QPointF(double(m_shownTo), *m_acrossAverage)});
     else
-        m_acrossLine->clear();
+        m_chart->setPoints(m_acrossLine, {});
 }
 
 void InspectorWindow::updateCounts()

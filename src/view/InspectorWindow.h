@@ -23,19 +23,12 @@
 #include <optional>
 
 class QCheckBox;
-class QChartView;
-class QChart;
-class QDateTimeAxis;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
-class QAreaSeries;
 class QPrinter;
 class QPushButton;
 class QSpinBox;
-
 class QTreeWidget;
-class QValueAxis;
 
 namespace Ui {
 class InspectorWindow;
@@ -46,6 +39,7 @@ namespace tavik {
 struct DeviceRecord;
 class InspectorFilter;
 class InspectorModel;
+class LevelChart;
 class Messenger;
 
 // Paints a device's levels as a small line, in the colour of its class.
@@ -158,18 +152,13 @@ private:
     QPushButton *m_exportReport;
     QPushButton *m_printReport;
     FrozenColumnsTable *m_table;
-    QChartView *m_chartView;
-    QChart *m_chart;
-    QLineSeries *m_paths[2];
-    QLineSeries *m_acrossLine;
+    LevelChart *m_chart;
+    int m_paths[2] = {-1, -1}; // the chart's lines
+    int m_acrossLine = -1;
     QCheckBox *m_acrossVisits;
     QLabel *m_acrossText;
     QByteArray m_acrossId;
     std::optional<double> m_acrossAverage;
-    QLineSeries *m_bandEdges[4];
-    QAreaSeries *m_bands[3];
-    QDateTimeAxis *m_timeAxis;
-    QValueAxis *m_levelAxis;
     QLabel *m_deviceTitle;
     QTreeWidget *m_statusChanges;
     QLabel *m_warnings;

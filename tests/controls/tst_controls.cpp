@@ -1,10 +1,11 @@
 // Our own controls: the text list, the table that repaints changed cells, the
-// level bar, the lamp and the slot of a changing line.
+// level bar, the level chart, the lamp and the slot of a changing line.
 
 #include "controls/CellTableView.h"
 #include "controls/GlyphSprites.h"
 #include "controls/Lamp.h"
 #include "controls/LevelBar.h"
+#include "controls/LevelChart.h"
 #include "controls/LineSlot.h"
 #include "controls/Messenger.h"
 #include "controls/PlainCellDelegate.h"
@@ -13,6 +14,7 @@
 #include <QAbstractTableModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGroupBox>
@@ -155,6 +157,9 @@ private Q_SLOTS:
     void tableRepaintsTheChangedCells();
     void plainCellsDrawnAsTheStandardDelegateDraws();
     void levelBarClampsAndSpeaks();
+    void levelChartDrawsItsPlot();
+    void levelChartTicksFallOnTheClock_data();
+    void levelChartTicksFallOnTheClock();
     void lineSlotKeepsTheWindowStill();
     void lampDrawsWhatARepaintDraws();
     void lampSpeaksItsColour();
@@ -711,6 +716,141 @@ void TestControls::levelBarClampsAndSpeaks()
 // A held label's new texts, longer and shorter, lay nothing out again and draw
 // nothing beside the label; the label fills its slot, follows its font and is
 // read and found as before.
+// The chart of levels: bands, a line with its marks, what lies beyond the
+// ranges cut off, new points drawn in the plot alone and, like a line that
+// goes, drawn as a repaint draws them; its name and description for screen readers.
+void TestControls::levelChartDrawsItsPlot()
+{
+    const qint64 t0 = QDateTime(QDate(2026, 12, 30), QTime(10, 0)).toMSecsSinceEpoch();
+    LevelChart chart;
+    chart.setAccessibleName(QStringLiteral("Level chart"));
+    chart.setAccessibleDescription(QStringLiteral("Path 1: 3 packets"));
+    chart.setTitle(QStringLiteral("Level of 1A2B3 over time"));
+    chart.setLevelAxis(-100, -30, 10, QStringLiteral("dBm"));
+    chart.setTimeCaption(QStringLiteral("Time"));
+    const QColor weak(255, 0, 0, 48), strong(0, 200, 0, 48);
+    chart.setBands({{-100, -70, weak, QStringLiteral("Bad")}, {-70, -30, strong, QStringLiteral("Ideal")}});
+    chart.setTimeAxis(t0, t0 + 60000, QStringLiteral("HH:mm:ss"));
+    const QColor blue(0, 70, 160);
+    const int path = chart.addLine(QStringLiteral("Path 1"), QPen(blue, 1.5));
+    const int average = chart.addLine(QStringLiteral("Average"), QPen(Qt::black, 1.5, Qt::DashLine));
+    chart.setMarksVisible(path, true);
+    chart.setPoints(path, {{double(t0 + 10000), -50}, {double(t0 + 30000), -20}, {double(t0 + 50000), -85}});
+    chart.setPoints(average, {{double(t0), -60}, {double(t0 + 60000), -60}});
+    QCOMPARE(chart.legend(), (QStringList{"Bad", "Ideal", "Path 1", "Average"}));
+    chart.resize(480, 300);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QCoreApplication::processEvents();
+
+    const QColor base = chart.palette().color(QPalette::Base);
+    const auto over = [&](const QColor &c) {
+        const double a = c.alphaF();
+        return QColor::fromRgbF(float(a * c.redF() + (1 - a) * base.redF()),
+                                float(a * c.greenF() + (1 - a) * base.greenF()),
+                                float(a * c.blueF() + (1 - a) * base.blueF()));
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
+    };
+    const QImage shown = chart.grab().toImage();
+    const auto at = [&](const QPointF &p) { return shown.pixelColor(p.toPoint()); };
+    const QRectF plot = chart.plotArea();
+    QVERIFY(QRectF(chart.rect()).contains(plot) && plot.width() > 300 && plot.height() > 120);
+    // Between grid lines, each band in its colour.
+    QVERIFY(near(at(chart.position({double(t0 + 2500), -95})), over(weak)));
+    QVERIFY(near(at(chart.position({double(t0 + 2500), -35})), over(strong)));
+    // A mark in the line's colour on each point; the one above the range is cut off.
+    QVERIFY(near(at(chart.position({double(t0 + 10000), -50})), blue));
+    QVERIFY(near(at(chart.position({double(t0 + 50000), -85})), blue));
+    // The line towards it leaves the plot at -30 and is not drawn above it (at -26).
+    const QPointF above = chart.position({double(t0 + 26000), -26});
+    QVERIFY(above.y() < plot.top() - 2);
+    QVERIFY(near(at(above), base));
+    // The axes' labels left of the plot and below it.
+    const auto inked = [&](const QRect &r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += shown.pixelColor(x, y).lightness() < 128;
+        return n;
+    };
+    QVERIFY(inked(QRect(0, int(plot.top()), int(plot.left()) - 2, int(plot.height()))) > 20);
+    QVERIFY(inked(QRect(int(plot.left()), int(plot.bottom()) + 2, int(plot.width()), 20)) > 20);
+
+    // New points: the plot alone is drawn again, and the screen shows what a repaint shows.
+    PaintedRegion painted;
+    chart.installEventFilter(&painted);
+    chart.setPoints(path, {{double(t0 + 20000), -75}, {double(t0 + 40000), -45}});
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    QVERIFY(!painted.region.isEmpty());
+    QVERIFY2(plot.toAlignedRect().contains(painted.region.boundingRect()),
+             qPrintable(QDebug::toString(painted.region)));
+    int differs = differsFromARepaint(&chart, {&chart});
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+    // A line that goes leaves the legend, which is drawn again with the rest.
+    chart.setPoints(average, {});
+    QCOMPARE(chart.legend(), (QStringList{"Bad", "Ideal", "Path 1"}));
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    differs = differsFromARepaint(&chart, {&chart});
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&chart);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Level chart"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Path 1: 3 packets"));
+}
+
+void TestControls::levelChartTicksFallOnTheClock_data()
+{
+    QTest::addColumn<qint64>("spanMs");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("20 s, narrow") << qint64(20000) << 300 << QStringLiteral("HH:mm:ss");
+    QTest::newRow("20 s, wide") << qint64(20000) << 1200 << QStringLiteral("HH:mm:ss");
+    QTest::newRow("10 min") << qint64(600000) << 480 << QStringLiteral("HH:mm:ss");
+    QTest::newRow("3 h") << qint64(3 * 3600000) << 480 << QStringLiteral("HH:mm:ss");
+    QTest::newRow("3 days") << qint64(3 * 86400000) << 480 << QStringLiteral("dd.MM. HH:mm");
+    QTest::newRow("400 days") << qint64(400) * 86400000 << 480 << QStringLiteral("dd.MM. HH:mm");
+    QTest::newRow("a second, narrow") << qint64(1000) << 150 << QStringLiteral("HH:mm:ss");
+}
+
+// The time axis labels whole steps of the local clock, evenly, inside its
+// range, and never so close that two labels overlap.
+void TestControls::levelChartTicksFallOnTheClock()
+{
+    QFETCH(qint64, spanMs);
+    QFETCH(int, width);
+    QFETCH(QString, format);
+    const qint64 from = QDateTime(QDate(2026, 12, 30), QTime(9, 59, 47, 300)).toMSecsSinceEpoch();
+    LevelChart chart;
+    chart.setLevelAxis(-100, -30, 10, QStringLiteral("dBm"));
+    chart.setTimeAxis(from, from + spanMs, format);
+    chart.resize(width, 260);
+    const QList<qint64> ticks = chart.timeTicks();
+    QVERIFY(!ticks.isEmpty());
+    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(from).offsetFromUtc()) * 1000;
+    const qint64 step = ticks.size() > 1 ? ticks.at(1) - ticks.at(0) : 0;
+    const double label = chart.fontMetrics().horizontalAdvance(QDateTime::fromMSecsSinceEpoch(from).toString(format));
+    for (int i = 0; i < ticks.size(); ++i) {
+        QVERIFY(ticks.at(i) >= from && ticks.at(i) <= from + spanMs);
+        QCOMPARE((ticks.at(i) + offset) % 1000, 0);
+        if (i == 0)
+            continue;
+        QCOMPARE(ticks.at(i) - ticks.at(i - 1), step);
+        QCOMPARE((ticks.at(i) + offset) % step, 0);
+        QVERIFY(chart.position({double(ticks.at(i)), 0}).x() - chart.position({double(ticks.at(i - 1)), 0}).x() >
+                label);
+    }
+    // As many as fit: a span across the whole plot gets more than one.
+    if (chart.plotArea().width() > 3 * label)
+        QVERIFY(ticks.size() >= 2);
+}
+
 void TestControls::lineSlotKeepsTheWindowStill()
 {
     struct Counts : QObject

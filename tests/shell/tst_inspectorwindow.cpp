@@ -3,6 +3,7 @@
 // the mouse, warnings acknowledged, files exported, a replay shown, and every
 // control and cell readable through the accessibility interface.
 
+#include "controls/LevelChart.h"
 #include "files/TrafficLog.h"
 #include "presentation/InspectorModel.h"
 #include "support/SnifferLine.h"
@@ -10,15 +11,11 @@
 #include "view/InspectorWindow.h"
 
 #include <QAccessible>
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLineSeries>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -231,18 +228,16 @@ void TestInspectorWindow::pickADevice()
     Opened o;
     clickRow(o.table, 0); // AAAAA
     QCOMPARE(o.inspector->selectedId(), QByteArray("AAAAA"));
-    auto *view = control<QChartView>(o.inspector, "levelChart");
-    QList<QLineSeries *> paths;
-    for (QAbstractSeries *s : view->chart()->series()) {
-        if (auto *line = qobject_cast<QLineSeries *>(s); line && line->name().startsWith(QStringLiteral("Path")))
-            paths << line;
-    }
-    QCOMPARE(paths.size(), 2);
-    QCOMPARE(paths.at(0)->count(), 5);
-    QCOMPARE(paths.at(1)->count(), 5);
-    QCOMPARE(paths.at(1)->at(0).y(), -62.0);
-    // Three colour bands below the two paths, and the earlier visits' average (none here).
-    QCOMPARE(view->chart()->series().size(), 6);
+    auto *view = control<LevelChart>(o.inspector, "levelChart");
+    QCOMPARE(view->points(view->lineOf(QStringLiteral("Path 1"))).size(), 5);
+    const QList<QPointF> path2 = view->points(view->lineOf(QStringLiteral("Path 2")));
+    QCOMPARE(path2.size(), 5);
+    QCOMPARE(path2.at(0).y(), -62.0);
+    QVERIFY(view->marksVisible(view->lineOf(QStringLiteral("Path 2"))));
+    QCOMPARE(view->title(), QStringLiteral("Level of AAAAA over time"));
+    // The three colour bands and the two paths; the earlier visits' average has no line here.
+    QCOMPARE(view->legend(), (QStringList{"Bad", "Good", "Ideal", "Path 1", "Path 2"}));
+    QVERIFY(view->timeFrom() <= path2.first().x() && path2.last().x() <= view->timeTo());
     QVERIFY(!control<QCheckBox>(o.inspector, "acrossVisits")->isEnabled());
     QVERIFY(view->accessibleDescription().contains(QStringLiteral("Path 2: 5 packets from -62 to -62 dBm")));
     auto *changes = control<QTreeWidget>(o.inspector, "statusChanges");

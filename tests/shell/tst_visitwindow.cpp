@@ -3,6 +3,7 @@
 // taken from its reply.
 
 #include "archive/ArchiveKeeper.h"
+#include "controls/LevelChart.h"
 #include "presentation/InspectorModel.h"
 #include "shell/ArchiveControl.h"
 #include "support/CoreSupport.h"
@@ -13,14 +14,12 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QChartView>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableView>
@@ -368,16 +367,15 @@ void TestVisitWindow::reportComparesWithTheLastVisit()
     across->setFocus();
     QTest::keyClick(across, Qt::Key_Space);
     QVERIFY(across->isChecked());
-    QLineSeries *line = nullptr;
-    for (QAbstractSeries *series : control<QChartView>(inspector, "levelChart")->chart()->series()) {
-        if (series->name() == QStringLiteral("Average of earlier visits"))
-            line = qobject_cast<QLineSeries *>(series);
-    }
-    QVERIFY(line);
-    QCOMPARE(line->count(), 2);
-    QCOMPARE(line->at(0).y(), -60.0);
+    auto *chart = control<LevelChart>(inspector, "levelChart");
+    const int line = chart->lineOf(QStringLiteral("Average of earlier visits"));
+    QVERIFY(line >= 0);
+    QCOMPARE(chart->points(line).size(), 2);
+    QCOMPARE(chart->points(line).at(0).y(), -60.0);
+    QVERIFY(chart->legend().contains(QStringLiteral("Average of earlier visits")));
     QTest::keyClick(across, Qt::Key_Space);
-    QCOMPARE(line->count(), 0);
+    QCOMPARE(chart->points(line).size(), 0);
+    QVERIFY(!chart->legend().contains(QStringLiteral("Average of earlier visits")));
 }
 
 void TestVisitWindow::sitesWindow()

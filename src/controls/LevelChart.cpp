@@ -1,0 +1,395 @@
+#include "controls/LevelChart.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tavik {
+
+namespace {
+
+constexpr double Margin = 8;
+constexpr double Gap = 4;
+constexpr double MarkRadius = 2.5;
+
+QFont boldOf(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+QString levelText(double v)
+{
+    return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v);
+}
+
+} // namespace
+
+LevelChart::LevelChart(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void LevelChart::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    relayout();
+}
+
+void LevelChart::setLevelAxis(double bottom, double top, double step, const QString &caption)
+{
+    m_bottom = bottom;
+    m_top = top > bottom ? top : bottom + 1;
+    m_step = step > 0 ? step : m_top - m_bottom;
+    m_levelCaption = caption;
+    relayout();
+}
+
+void LevelChart::setBands(const QList<Band> &bands)
+{
+    m_bands = bands;
+    relayout();
+}
+
+void LevelChart::setTimeAxis(qint64 fromMs, qint64 toMs, const QString &format)
+{
+    toMs = qMax(toMs, fromMs + 1);
+    if (fromMs == m_fromMs && toMs == m_toMs && format == m_timeFormat)
+        return;
+    m_fromMs = fromMs;
+    m_toMs = toMs;
+    m_timeFormat = format;
+    relayout();
+}
+
+void LevelChart::setTimeCaption(const QString &caption)
+{
+    m_timeCaption = caption;
+    relayout();
+}
+
+int LevelChart::addLine(const QString &name, const QPen &pen)
+{
+    m_lines.append(Line{name, pen, {}, false});
+    return int(m_lines.size() - 1);
+}
+
+void LevelChart::setPoints(int line, const QList<QPointF> &points)
+{
+    if (line < 0 || line >= m_lines.size())
+        return;
+    Line &l = m_lines[line];
+    const bool wasEmpty = l.points.isEmpty();
+    if (wasEmpty && points.isEmpty())
+        return;
+    l.points = points;
+    // A line that comes or goes changes the legend; new points only the plot.
+    if (wasEmpty != points.isEmpty())
+        relayout();
+    else
+        update(plotArea().toAlignedRect());
+}
+
+void LevelChart::setMarksVisible(int line, bool visible)
+{
+    if (line < 0 || line >= m_lines.size() || m_lines.at(line).marks == visible)
+        return;
+    m_lines[line].marks = visible;
+    update(plotArea().toAlignedRect());
+}
+
+QList<QPointF> LevelChart::points(int line) const
+{
+    return line >= 0 && line < m_lines.size() ? m_lines.at(line).points : QList<QPointF>();
+}
+
+bool LevelChart::marksVisible(int line) const
+{
+    return line >= 0 && line < m_lines.size() && m_lines.at(line).marks;
+}
+
+int LevelChart::lineOf(const QString &name) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (m_lines.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+QStringList LevelChart::legend() const
+{
+    QStringList names;
+    for (const Band &b : m_bands)
+        names << b.name;
+    for (const Line &l : m_lines) {
+        if (!l.points.isEmpty())
+            names << l.name;
+    }
+    return names;
+}
+
+QRectF LevelChart::plotArea() const
+{
+    return layout().plot;
+}
+
+QPointF LevelChart::position(const QPointF &point) const
+{
+    const QRectF &plot = layout().plot;
+    const double x = plot.left() + plot.width() * (point.x() - double(m_fromMs)) / double(m_toMs - m_fromMs);
+    const double y = plot.bottom() - plot.height() * (point.y() - m_bottom) / (m_top - m_bottom);
+    return {x, y};
+}
+
+QList<qint64> LevelChart::timeTicks() const
+{
+    return layout().ticks;
+}
+
+void LevelChart::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        relayout();
+}
+
+void LevelChart::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_layout.reset();
+}
+
+void LevelChart::relayout()
+{
+    m_layout.reset();
+    update();
+}
+
+QList<qint64> LevelChart::ticksFor(double plotWidth) const
+{
+    // Steps a reader counts in: the smallest that keeps the labels apart.
+    static constexpr qint64 S = 1000, M = 60 * S, H = 60 * M, D = 24 * H;
+    static constexpr qint64 steps[] = {S,      2 * S, 5 * S, 10 * S, 15 * S, 30 * S, M, 2 * M, 5 * M, 10 * M, 15 * M,
+                                       30 * M, H,     2 * H, 3 * H,  6 * H,  12 * H, D, 2 * D, 7 * D, 14 * D, 30 * D};
+    const QFontMetricsF fm(font());
+    const QString widest = QDateTime::fromMSecsSinceEpoch(m_fromMs).toString(m_timeFormat);
+    const double room = fm.horizontalAdvance(widest) + 3 * Margin;
+    const double least = double(m_toMs - m_fromMs) * room / qMax(1.0, plotWidth);
+    qint64 step = 0;
+    for (const qint64 s : steps) {
+        if (double(s) >= least) {
+            step = s;
+            break;
+        }
+    }
+    if (step == 0)
+        step = (qint64(least) / (30 * D) + 1) * 30 * D;
+    // On whole steps of the local clock.
+    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(m_fromMs).offsetFromUtc()) * 1000;
+    const qint64 local = m_fromMs + offset;
+    qint64 first = (local / step) * step;
+    if (first < local)
+        first += step;
+    QList<qint64> ticks;
+    for (qint64 t = first - offset; t <= m_toMs; t += step)
+        ticks << t;
+    return ticks;
+}
+
+const LevelChart::Layout &LevelChart::layout() const
+{
+    if (m_layout)
+        return *m_layout;
+    Layout l;
+    const QFontMetricsF fm(font());
+    const QFontMetricsF bold(boldOf(font()));
+    const QRectF all = QRectF(rect()).adjusted(Margin, Margin, -Margin, -Margin);
+
+    // The legend's entries flow in centred rows at the bottom.
+    const QStringList names = legend();
+    const double box = fm.height();
+    QList<QList<double>> rows{{}};
+    double rowWidth = 0;
+    for (const QString &name : names) {
+        const double w = box + Gap + fm.horizontalAdvance(name);
+        if (!rows.last().isEmpty() && rowWidth + 3 * Gap + w > all.width()) {
+            rows.append(QList<double>());
+            rowWidth = 0;
+        }
+        rowWidth += (rows.last().isEmpty() ? 0 : 3 * Gap) + w;
+        rows.last().append(w);
+    }
+    const double legendHeight = names.isEmpty() ? 0 : double(rows.size()) * (fm.height() + Gap);
+    double y = all.bottom() - legendHeight + Gap;
+    for (const QList<double> &row : rows) {
+        double width = 0;
+        for (const double w : row)
+            width += w;
+        width += 3 * Gap * double(qMax<qsizetype>(0, row.size() - 1));
+        double x = all.center().x() - width / 2;
+        for (const double w : row) {
+            l.legend << QRectF(x, y, w, fm.height());
+            x += w + 3 * Gap;
+        }
+        y += fm.height() + Gap;
+    }
+
+    double top = all.top();
+    if (!m_title.isEmpty()) {
+        l.title = QRectF(all.left(), top, all.width(), bold.height());
+        top = l.title.bottom() + Gap;
+    }
+    // Room for half a label above the top grid line.
+    top += fm.height() / 2;
+    double bottom = all.bottom() - legendHeight;
+    if (!m_timeCaption.isEmpty()) {
+        l.timeCaption = QRectF(all.left(), bottom - bold.height(), all.width(), bold.height());
+        bottom = l.timeCaption.top();
+    }
+    l.timeLabels = QRectF(all.left(), bottom - fm.height(), all.width(), fm.height());
+    bottom = l.timeLabels.top() - Gap;
+
+    double left = all.left();
+    if (!m_levelCaption.isEmpty()) {
+        l.levelCaption = QRectF(left, top, bold.height(), qMax(0.0, bottom - top));
+        left = l.levelCaption.right() + Gap;
+    }
+    double labels = 0;
+    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step)
+        labels = qMax(labels, fm.horizontalAdvance(levelText(v)));
+    left += labels + Gap;
+    // Room for half a time label right of the plot.
+    const double right =
+        all.right() - fm.horizontalAdvance(QDateTime::fromMSecsSinceEpoch(m_toMs).toString(m_timeFormat)) / 2;
+    l.plot = QRectF(QPointF(left, top), QPointF(qMax(left + 1, right), qMax(top + 1, bottom)));
+    l.ticks = ticksFor(l.plot.width());
+    m_layout = std::move(l);
+    return *m_layout;
+}
+
+void LevelChart::paintEvent(QPaintEvent *event)
+{
+    const Layout &l = layout();
+    const QRect dirty = event->rect();
+    const QRectF plot = l.plot;
+    const QColor text = palette().color(QPalette::Text);
+    QColor grid = text;
+    grid.setAlpha(40);
+    QColor frame = text;
+    frame.setAlpha(110);
+    const QFontMetricsF fm(font());
+
+    QPainter p(this);
+    p.fillRect(dirty, palette().color(QPalette::Base));
+
+    // The bands, then the grid over them: a line every step of the level, one at every time label.
+    for (const Band &b : m_bands) {
+        const double y1 = position({0, qMin(b.to, m_top)}).y();
+        const double y2 = position({0, qMax(b.from, m_bottom)}).y();
+        if (y2 > y1)
+            p.fillRect(QRectF(plot.left(), y1, plot.width(), y2 - y1), b.colour);
+    }
+    p.setPen(QPen(grid, 0));
+    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step) {
+        const double y = std::round(position({0, v}).y()) + 0.5;
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    }
+    for (const qint64 t : l.ticks) {
+        const double x = std::round(position({double(t), 0}).x()) + 0.5;
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    }
+    p.setPen(QPen(frame, 0));
+    p.drawRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
+
+    // The lines, cut off at the plot's edges.
+    p.save();
+    p.setClipRect(plot);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Line &line : m_lines) {
+        if (line.points.isEmpty())
+            continue;
+        QPolygonF shape;
+        shape.reserve(line.points.size());
+        for (const QPointF &pt : line.points)
+            shape << position(pt);
+        p.setPen(line.pen);
+        p.setBrush(Qt::NoBrush);
+        if (shape.size() > 1)
+            p.drawPolyline(shape);
+        if (line.marks || shape.size() == 1) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(line.pen.color());
+            for (const QPointF &pt : shape)
+                p.drawEllipse(pt, MarkRadius, MarkRadius);
+        }
+    }
+    p.restore();
+
+    // What a plot-only update leaves alone.
+    if (plot.toAlignedRect().contains(dirty))
+        return;
+    p.setPen(text);
+    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step) {
+        const double y = position({0, v}).y();
+        p.drawText(QRectF(l.levelCaption.right(), y - fm.height() / 2, plot.left() - Gap - l.levelCaption.right(),
+                          fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, levelText(v));
+    }
+    for (const qint64 t : l.ticks) {
+        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(m_timeFormat);
+        const double w = fm.horizontalAdvance(label);
+        const double x = qBound(0.0, position({double(t), 0}).x() - w / 2, double(width()) - w);
+        p.drawText(QRectF(x, l.timeLabels.top(), w, l.timeLabels.height()), Qt::AlignCenter, label);
+    }
+    p.setFont(boldOf(font()));
+    if (!m_title.isEmpty())
+        p.drawText(l.title, Qt::AlignCenter, m_title);
+    if (!m_timeCaption.isEmpty())
+        p.drawText(QRectF(plot.left(), l.timeCaption.top(), plot.width(), l.timeCaption.height()), Qt::AlignCenter,
+                   m_timeCaption);
+    if (!m_levelCaption.isEmpty()) {
+        p.save();
+        p.translate(l.levelCaption.center());
+        p.rotate(-90);
+        p.drawText(QRectF(-l.levelCaption.height() / 2, -l.levelCaption.width() / 2, l.levelCaption.height(),
+                          l.levelCaption.width()),
+                   Qt::AlignCenter, m_levelCaption);
+        p.restore();
+    }
+    p.setFont(font());
+
+    // The legend: a band's colour in a box, a line's pen across one.
+    int entry = 0;
+    for (const Band &b : m_bands) {
+        const QRectF r = l.legend.value(entry++);
+        const QRectF swatch(r.left(), r.top() + 2, r.height() - 4, r.height() - 4);
+        p.fillRect(swatch, b.colour);
+        p.setPen(QPen(frame, 0));
+        p.drawRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(text);
+        p.drawText(r.adjusted(r.height() + Gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, b.name);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Line &line : m_lines) {
+        if (line.points.isEmpty())
+            continue;
+        const QRectF r = l.legend.value(entry++);
+        QPen pen = line.pen;
+        pen.setWidthF(qMax(2.0, pen.widthF()));
+        p.setPen(pen);
+        p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.left() + r.height(), r.center().y()));
+        p.setPen(text);
+        p.drawText(r.adjusted(r.height() + Gap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, line.name);
+    }
+}
+
+} // namespace tavik
