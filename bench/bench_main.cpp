@@ -2,6 +2,7 @@
 // Run: bash scripts/bench.sh
 
 #include "archive/Archive.h"
+#include "controls/LevelChart.h"
 #include "controls/Messenger.h"
 #include "controls/TextListView.h"
 #include "data/SnifferFormat.h"
@@ -26,6 +27,7 @@
 #include "view/ZoneDashboard.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,6 +162,41 @@ void BM_TrafficListPaint(benchmark::State &state)
     state.SetLabel("rows");
 }
 BENCHMARK(BM_TrafficListPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Drawing the inspector's level chart after new points: two paths of 250
+// packets each whose level changes from packet to packet, over the kept bands,
+// grid, axes and legend. Argument: the paths' pen width in tenths of a pixel
+// (10, as the inspector draws them; 15 for the price of a wider pen).
+void BM_LevelChartPaint(benchmark::State &state)
+{
+    LevelChart chart;
+    chart.resize(720, 300);
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+    chart.setTitle(QStringLiteral("Level of 3C011 over time"));
+    chart.setLevelAxis(-100, -30, 10, QStringLiteral("dBm"));
+    chart.setTimeCaption(QStringLiteral("Time"));
+    chart.setBands({{-100, -80.5, QColor(255, 0, 0, 48), QStringLiteral("Bad")},
+                    {-80.5, -70.5, QColor(255, 160, 0, 48), QStringLiteral("Good")},
+                    {-70.5, -30, QColor(0, 200, 0, 48), QStringLiteral("Ideal")}});
+    chart.setTimeAxis(t0 - 3000, t0 + 75000, QStringLiteral("HH:mm:ss"));
+    const double width = double(state.range(0)) / 10;
+    const int paths[2] = {chart.addLine(QStringLiteral("Path 1"), QPen(QColor(0, 70, 160), width)),
+                          chart.addLine(QStringLiteral("Path 2"), QPen(QColor(140, 0, 140), width))};
+    QList<QPointF> points[2];
+    for (int i = 0; i < 250; ++i) {
+        points[0] << QPointF(double(t0 + i * 240), -50 - (i * 7) % 23);
+        points[1] << QPointF(double(t0 + i * 240 + 120), -64 - (i * 11) % 19);
+    }
+    chart.setPoints(paths[0], points[0]);
+    chart.setPoints(paths[1], points[1]);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    chart.render(&image); // the kept ground is drawn once
+    for (auto _ : state) {
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_LevelChartPaint)->Arg(10)->Arg(15)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseSnifferLine(benchmark::State &state)
 {

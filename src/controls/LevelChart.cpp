@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -166,11 +167,13 @@ void LevelChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_layout.reset();
+    m_ground = QPixmap();
 }
 
 void LevelChart::relayout()
 {
     m_layout.reset();
+    m_ground = QPixmap();
     update();
 }
 
@@ -278,8 +281,44 @@ const LevelChart::Layout &LevelChart::layout() const
 
 void LevelChart::paintEvent(QPaintEvent *event)
 {
-    const Layout &l = layout();
+    // All but the lines is kept as drawn: new points draw the lines on a copy of it.
+    const qreal ratio = devicePixelRatioF();
+    if (m_ground.isNull() || m_ground.size() != size() * ratio || m_ground.devicePixelRatio() != ratio) {
+        m_ground = QPixmap(size() * ratio);
+        m_ground.setDevicePixelRatio(ratio);
+        QPainter g(&m_ground);
+        drawGround(g);
+    }
     const QRect dirty = event->rect();
+    QPainter p(this);
+    p.drawPixmap(QRectF(dirty), m_ground, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+
+    // The lines, cut off at the plot's edges.
+    p.setClipRect(layout().plot);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Line &line : m_lines) {
+        if (line.points.isEmpty())
+            continue;
+        QPolygonF shape;
+        shape.reserve(line.points.size());
+        for (const QPointF &pt : line.points)
+            shape << position(pt);
+        p.setPen(line.pen);
+        p.setBrush(Qt::NoBrush);
+        if (shape.size() > 1)
+            p.drawPolyline(shape);
+        if (line.marks || shape.size() == 1) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(line.pen.color());
+            for (const QPointF &pt : shape)
+                p.drawEllipse(pt, MarkRadius, MarkRadius);
+        }
+    }
+}
+
+void LevelChart::drawGround(QPainter &p) const
+{
+    const Layout &l = layout();
     const QRectF plot = l.plot;
     const QColor text = palette().color(QPalette::Text);
     QColor grid = text;
@@ -287,9 +326,8 @@ void LevelChart::paintEvent(QPaintEvent *event)
     QColor frame = text;
     frame.setAlpha(110);
     const QFontMetricsF fm(font());
-
-    QPainter p(this);
-    p.fillRect(dirty, palette().color(QPalette::Base));
+    p.setFont(font());
+    p.fillRect(rect(), palette().color(QPalette::Base));
 
     // The bands, then the grid over them: a line every step of the level, one at every time label.
     for (const Band &b : m_bands) {
@@ -310,33 +348,6 @@ void LevelChart::paintEvent(QPaintEvent *event)
     p.setPen(QPen(frame, 0));
     p.drawRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
 
-    // The lines, cut off at the plot's edges.
-    p.save();
-    p.setClipRect(plot);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const Line &line : m_lines) {
-        if (line.points.isEmpty())
-            continue;
-        QPolygonF shape;
-        shape.reserve(line.points.size());
-        for (const QPointF &pt : line.points)
-            shape << position(pt);
-        p.setPen(line.pen);
-        p.setBrush(Qt::NoBrush);
-        if (shape.size() > 1)
-            p.drawPolyline(shape);
-        if (line.marks || shape.size() == 1) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(line.pen.color());
-            for (const QPointF &pt : shape)
-                p.drawEllipse(pt, MarkRadius, MarkRadius);
-        }
-    }
-    p.restore();
-
-    // What a plot-only update leaves alone.
-    if (plot.toAlignedRect().contains(dirty))
-        return;
     p.setPen(text);
     for (double v = m_bottom; v <= m_top + 1e-9; v += m_step) {
         const double y = position({0, v}).y();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPen>
+#include <QPixmap>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -11,11 +12,12 @@
 
 namespace tavik {
 
-// Levels over time, drawn by the widget itself in one pass of the painter:
-// coloured bands across the level axis, lines through timed levels (x: ms since
-// the epoch, y: the level), a time axis in local time, a level axis, a title and
-// a legend. What lies outside the two ranges is cut off at the plot's edges.
-// Screen readers read its accessible name and the description its owner sets.
+// Levels over time, drawn by the widget itself: coloured bands across the level
+// axis, lines through timed levels (x: ms since the epoch, y: the level), a time
+// axis in local time, a level axis, a title and a legend. What lies outside the
+// two ranges is cut off at the plot's edges. All but the lines is kept as drawn,
+// so new points cost the lines alone. Screen readers read its accessible name
+// and the description its owner sets.
 class LevelChart : public QWidget
 {
     Q_OBJECT
@@ -88,6 +90,8 @@ private:
     };
     const Layout &layout() const;
     void relayout();
+    // Everything but the lines.
+    void drawGround(QPainter &p) const;
     QList<qint64> ticksFor(double plotWidth) const;
 
     QString m_title;
@@ -102,6 +106,7 @@ private:
     QString m_timeCaption;
     QList<Line> m_lines;
     mutable std::optional<Layout> m_layout;
+    QPixmap m_ground; // what drawGround drew, at the widget's size
 };
 
 } // namespace tavik

@@ -277,9 +277,11 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_chart->setBands({{ChartBottom, -80.5, classQColor(ColourClass::Bad, 48), QStringLiteral("Bad")},
                        {-80.5, -70.5, classQColor(ColourClass::Good, 48), QStringLiteral("Good")},
                        {-70.5, ChartTop, classQColor(ColourClass::Ideal, 48), QStringLiteral("Ideal")}});
+    // The paths one pixel wide: a wider line through hundreds of packets is
+    // outlined and filled, some fifty times the cost of drawing it directly.
     const QColor pathColours[2] = {QColor(0, 70, 160), QColor(140, 0, 140)};
     for (int p = 0; p < 2; ++p)
-        m_paths[p] = m_chart->addLine(QStringLiteral("Path %1").arg(p + 1), QPen(pathColours[p], 1.5));
+        m_paths[p] = m_chart->addLine(QStringLiteral("Path %1").arg(p + 1), QPen(pathColours[p], 1.0));
     m_acrossLine =
         m_chart->addLine(QStringLiteral("Average of earlier visits"), QPen(QColor(60, 60, 60), 1.5, Qt::DashLine));
 
