@@ -722,23 +722,26 @@ void TestControls::levelBarClampsAndSpeaks()
 void TestControls::levelChartDrawsItsPlot()
 {
     const qint64 t0 = QDateTime(QDate(2026, 12, 30), QTime(10, 0)).toMSecsSinceEpoch();
+    const QColor weak(255, 0, 0, 48), strong(0, 200, 0, 48), blue(0, 70, 160);
+    const int path = 0, average = 1;
+    const auto made = [&](LevelChart &c) {
+        c.setTitle(QStringLiteral("Level of 1A2B3 over time"));
+        c.setLevelAxis(-100, -30, 10, QStringLiteral("dBm"));
+        c.setTimeCaption(QStringLiteral("Time"));
+        c.setBands({{-100, -70, weak, QStringLiteral("Bad")}, {-70, -30, strong, QStringLiteral("Ideal")}});
+        c.setTimeAxis(t0, t0 + 60000, QStringLiteral("HH:mm:ss"));
+        QCOMPARE(c.addLine(QStringLiteral("Path 1"), QPen(blue, 1.0)), path);
+        QCOMPARE(c.addLine(QStringLiteral("Average"), QPen(Qt::black, 1.5, Qt::DashLine)), average);
+        c.setMarksVisible(path, true);
+        c.setPoints(path, {{double(t0 + 10000), -50}, {double(t0 + 30000), -20}, {double(t0 + 50000), -85}});
+        c.setPoints(average, {{double(t0), -60}, {double(t0 + 60000), -60}});
+        c.resize(480, 300);
+    };
     LevelChart chart;
     chart.setAccessibleName(QStringLiteral("Level chart"));
     chart.setAccessibleDescription(QStringLiteral("Path 1: 3 packets"));
-    chart.setTitle(QStringLiteral("Level of 1A2B3 over time"));
-    chart.setLevelAxis(-100, -30, 10, QStringLiteral("dBm"));
-    chart.setTimeCaption(QStringLiteral("Time"));
-    const QColor weak(255, 0, 0, 48), strong(0, 200, 0, 48);
-    chart.setBands({{-100, -70, weak, QStringLiteral("Bad")}, {-70, -30, strong, QStringLiteral("Ideal")}});
-    chart.setTimeAxis(t0, t0 + 60000, QStringLiteral("HH:mm:ss"));
-    const QColor blue(0, 70, 160);
-    const int path = chart.addLine(QStringLiteral("Path 1"), QPen(blue, 1.5));
-    const int average = chart.addLine(QStringLiteral("Average"), QPen(Qt::black, 1.5, Qt::DashLine));
-    chart.setMarksVisible(path, true);
-    chart.setPoints(path, {{double(t0 + 10000), -50}, {double(t0 + 30000), -20}, {double(t0 + 50000), -85}});
-    chart.setPoints(average, {{double(t0), -60}, {double(t0 + 60000), -60}});
+    made(chart);
     QCOMPARE(chart.legend(), (QStringList{"Bad", "Ideal", "Path 1", "Average"}));
-    chart.resize(480, 300);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
     QCoreApplication::processEvents();
@@ -798,6 +801,35 @@ void TestControls::levelChartDrawsItsPlot()
     differs = differsFromARepaint(&chart, {&chart});
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+
+    // What is kept as drawn follows every other change: the chart then looks
+    // as one made with the same settings.
+    const std::function<void(LevelChart &)> changes[] = {
+        [&](LevelChart &c) { c.setTitle(QStringLiteral("Level of 5E200 over time")); },
+        [&](LevelChart &c) { c.setTimeAxis(t0 + 5000, t0 + 3 * 3600000, QStringLiteral("HH:mm")); },
+        [&](LevelChart &c) {
+            c.setBands({{-100, -80, strong, QStringLiteral("Weak")}});
+        },
+        [&](LevelChart &c) { c.setTimeCaption(QStringLiteral("Local time")); },
+        [&](LevelChart &c) { c.setLevelAxis(-110, -20, 15, QStringLiteral("dB")); },
+        [&](LevelChart &c) {
+            QFont font = c.font();
+            font.setPointSizeF(font.pointSizeF() + 2);
+            c.setFont(font);
+        },
+        [&](LevelChart &c) { c.resize(420, 260); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i](chart);
+        QCoreApplication::processEvents();
+        LevelChart fresh;
+        made(fresh);
+        fresh.setPoints(path, chart.points(path));
+        fresh.setPoints(average, {});
+        for (size_t j = 0; j <= i; ++j)
+            changes[j](fresh);
+        QVERIFY2(chart.grab().toImage() == fresh.grab().toImage(), qPrintable(QStringLiteral("change %1").arg(i)));
+    }
 
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&chart);
     QVERIFY(iface);
