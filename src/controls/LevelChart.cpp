@@ -23,6 +23,13 @@ QFont boldOf(QFont font)
     return font;
 }
 
+// A colour seen through (alpha of 255) over another.
+QColor mixed(const QColor &over, int alpha, const QColor &under)
+{
+    const auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
+    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
+}
+
 QString levelText(double v)
 {
     return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v);
@@ -321,32 +328,32 @@ void LevelChart::drawGround(QPainter &p) const
     const Layout &l = layout();
     const QRectF plot = l.plot;
     const QColor text = palette().color(QPalette::Text);
-    QColor grid = text;
-    grid.setAlpha(40);
-    QColor frame = text;
-    frame.setAlpha(110);
+    const QColor base = palette().color(QPalette::Base);
     const QFontMetricsF fm(font());
     p.setFont(font());
-    p.fillRect(rect(), palette().color(QPalette::Base));
+    p.fillRect(rect(), base);
 
-    // The bands, then the grid over them: a line every step of the level, one at every time label.
+    // The grid, then the bands over it: a line every step of the level, one at
+    // every time label. Its lines are whole pixels in solid colours, each one
+    // fill: a line of a colour seen through goes to the painter's threads span
+    // by span, a millisecond for the grid.
+    const QRect area = plot.toRect();
+    const QColor grid = mixed(text, 40, base);
+    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step)
+        p.fillRect(QRect(area.left(), int(std::round(position({0, v}).y())), area.width(), 1), grid);
+    for (const qint64 t : l.ticks)
+        p.fillRect(QRect(int(std::round(position({double(t), 0}).x())), area.top(), 1, area.height()), grid);
     for (const Band &b : m_bands) {
         const double y1 = position({0, qMin(b.to, m_top)}).y();
         const double y2 = position({0, qMax(b.from, m_bottom)}).y();
         if (y2 > y1)
             p.fillRect(QRectF(plot.left(), y1, plot.width(), y2 - y1), b.colour);
     }
-    p.setPen(QPen(grid, 0));
-    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step) {
-        const double y = std::round(position({0, v}).y()) + 0.5;
-        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    }
-    for (const qint64 t : l.ticks) {
-        const double x = std::round(position({double(t), 0}).x()) + 0.5;
-        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-    }
-    p.setPen(QPen(frame, 0));
-    p.drawRect(plot.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QColor frame = mixed(text, 110, base);
+    p.fillRect(QRect(area.left(), area.top(), area.width(), 1), frame);
+    p.fillRect(QRect(area.left(), area.bottom(), area.width(), 1), frame);
+    p.fillRect(QRect(area.left(), area.top(), 1, area.height()), frame);
+    p.fillRect(QRect(area.right(), area.top(), 1, area.height()), frame);
 
     p.setPen(text);
     for (double v = m_bottom; v <= m_top + 1e-9; v += m_step) {
