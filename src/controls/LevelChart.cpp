@@ -23,7 +23,7 @@ QFont boldOf(QFont font)
     return font;
 }
 
-// A colour seen through (alpha of 255) over another.
+// A colour seen through (alpha out of 255) over another.
 QColor mixed(const QColor &over, int alpha, const QColor &under)
 {
     const auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
@@ -69,7 +69,10 @@ void LevelChart::setBands(const QList<Band> &bands)
 
 void LevelChart::setTimeAxis(qint64 fromMs, qint64 toMs, const QString &format)
 {
-    toMs = qMax(toMs, fromMs + 1);
+    // Times of a damaged capture, some thirty thousand years out, are drawn at that edge.
+    constexpr qint64 Far = 1'000'000'000'000'000;
+    fromMs = qBound(-Far, fromMs, Far);
+    toMs = qMax(qBound(-Far, toMs, Far), fromMs + 1);
     if (fromMs == m_fromMs && toMs == m_toMs && format == m_timeFormat)
         return;
     m_fromMs = fromMs;

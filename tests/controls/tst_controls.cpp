@@ -34,6 +34,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace tavik;
 
@@ -830,6 +831,15 @@ void TestControls::levelChartDrawsItsPlot()
             changes[j](fresh);
         QVERIFY2(chart.grab().toImage() == fresh.grab().toImage(), qPrintable(QStringLiteral("change %1").arg(i)));
     }
+
+    // Times of a damaged capture: drawn without harm, a few labels at most.
+    chart.setTimeAxis(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                      QStringLiteral("dd.MM. HH:mm"));
+    chart.setPoints(path, {{double(std::numeric_limits<qint64>::min()), -50},
+                           {0, -55},
+                           {double(std::numeric_limits<qint64>::max()), -60}});
+    QVERIFY(!chart.grab().isNull());
+    QVERIFY(!chart.timeTicks().isEmpty() && chart.timeTicks().size() < 20);
 
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&chart);
     QVERIFY(iface);
