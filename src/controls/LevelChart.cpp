@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <cmath>
 
@@ -42,6 +44,8 @@ LevelChart::LevelChart(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Reached by Tab, so that a screen reader reads what it shows.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void LevelChart::setTitle(const QString &title)
@@ -164,6 +168,18 @@ QPointF LevelChart::position(const QPointF &point) const
 QList<qint64> LevelChart::timeTicks() const
 {
     return layout().ticks;
+}
+
+void LevelChart::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void LevelChart::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void LevelChart::changeEvent(QEvent *event)
@@ -323,6 +339,15 @@ void LevelChart::paintEvent(QPaintEvent *event)
             for (const QPointF &pt : shape)
                 p.drawEllipse(pt, MarkRadius, MarkRadius);
         }
+    }
+    if (hasFocus()) {
+        p.setClipping(false);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(1, 1, -1, -1);
+        focus.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
 }
 

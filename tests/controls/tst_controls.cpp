@@ -841,6 +841,21 @@ void TestControls::levelChartDrawsItsPlot()
     QVERIFY(!chart.grab().isNull());
     QVERIFY(!chart.timeTicks().isEmpty() && chart.timeTicks().size() < 20);
 
+    // Reached by Tab, as a screen reader's user moves, and marked while it has the focus.
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *inWindow = new LevelChart(&window);
+    made(*inWindow);
+    inWindow->move(0, 30);
+    window.resize(500, 340);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    before->setFocus();
+    const QImage unfocused = inWindow->grab().toImage();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(inWindow->hasFocus());
+    QVERIFY(inWindow->grab().toImage() != unfocused);
+
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&chart);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Level chart"));
