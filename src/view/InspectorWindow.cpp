@@ -400,8 +400,8 @@ void InspectorWindow::showDevice(bool force)
         return;
     }
 
-    // Laying the chart out costs more than the rest of a tick: a busy
-    // device's chart follows every few seconds, not at every tick.
+    // A busy device's chart follows every few seconds, not at every tick:
+    // each time costs about a quarter of what the table's repaint costs.
     if (force || d->id != m_chartId || !m_chartClock.isValid() || m_chartClock.elapsed() >= ChartIntervalMs)
         showChart(*d, force);
     else
