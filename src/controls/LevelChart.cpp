@@ -292,8 +292,12 @@ const LevelChart::Layout &LevelChart::layout() const
         l.levelCaption = QRectF(left, top, bold.height(), qMax(0.0, bottom - top));
         left = l.levelCaption.right() + Gap;
     }
+    // The labelled levels, whole steps from the bottom.
+    const qint64 steps = qint64(std::floor((m_top - m_bottom) / m_step + 1e-9));
+    for (qint64 k = 0; k <= steps; ++k)
+        l.levels << m_bottom + double(k) * m_step;
     double labels = 0;
-    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step)
+    for (const double v : l.levels)
         labels = qMax(labels, fm.horizontalAdvance(levelText(v)));
     left += labels + Gap;
     // Room for half a time label right of the plot.
@@ -367,7 +371,7 @@ void LevelChart::drawGround(QPainter &p) const
     // by span, a millisecond for the grid.
     const QRect area = plot.toRect();
     const QColor grid = mixed(text, 40, base);
-    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step)
+    for (const double v : l.levels)
         p.fillRect(QRect(area.left(), int(std::round(position({0, v}).y())), area.width(), 1), grid);
     for (const qint64 t : l.ticks)
         p.fillRect(QRect(int(std::round(position({double(t), 0}).x())), area.top(), 1, area.height()), grid);
@@ -384,7 +388,7 @@ void LevelChart::drawGround(QPainter &p) const
     p.fillRect(QRect(area.right(), area.top(), 1, area.height()), frame);
 
     p.setPen(text);
-    for (double v = m_bottom; v <= m_top + 1e-9; v += m_step) {
+    for (const double v : l.levels) {
         const double y = position({0, v}).y();
         p.drawText(QRectF(l.levelCaption.right(), y - fm.height() / 2, plot.left() - Gap - l.levelCaption.right(),
                           fm.height()),

@@ -87,6 +87,7 @@ private:
         QRectF timeLabels;
         QRectF timeCaption;
         QRectF levelCaption;
+        QList<double> levels; // those with a label and a grid line
         QList<qint64> ticks;
         QList<QRectF> legend; // one per entry of legend()
     };
