@@ -517,6 +517,67 @@ void BM_InspectorRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_InspectorRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Drawing the inspector's table as a refresh tick leaves it: the 31 devices
+// of a site each heard a few times since the tick before, so every row's
+// level, packets and sparkline are new. Both views are drawn (the columns
+// kept in view and the ones that scroll): argument 0 whole, 1 the cells the
+// tick announces, as the window repaints them. Items are rows shown.
+void BM_InspectorTablePaint(benchmark::State &state)
+{
+    ModSniffer s;
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 600 * 1000;
+    qint64 line = 0;
+    auto feed = [&](int device) {
+        SnifferRecordText r;
+        r.id = QByteArray::number(0x10000 + device, 16).toUpper();
+        r.type = "12";
+        r.level = -45 - int((line * 7 + device) % 40);
+        r.path = (line % 2) ? '2' : '1';
+        r.message = "5A5A";
+        r.status = "000";
+        r.col4 = QByteArray::number(line).rightJustified(10, '0');
+        ParseRepeaterLine(s, FormatSnifferLine(r), t0 + line * 20);
+        ++line;
+    };
+    for (int round = 0; round < 80; ++round)
+        for (int i = 0; i < 31; ++i)
+            feed(i);
+    InspectorModel model(s.Devices, s.Zones, s.Health);
+    model.refresh(t0 + line * 20);
+    InspectorWindow window(model, InspectorEnvironment{});
+    window.show();
+    QCoreApplication::processEvents();
+    auto *table = qobject_cast<FrozenColumnsTable *>(window.table());
+    QWidget *views[2] = {table->viewport(), table->frozenView()->viewport()};
+    CellTableView *tables[2] = {table, qobject_cast<CellTableView *>(table->frozenView())};
+    QImage images[2] = {QImage(views[0]->size(), QImage::Format_RGB32), QImage(views[1]->size(), QImage::Format_RGB32)};
+    // The cells the tick announces, as each view repaints them.
+    const bool announced = state.range(0) == 1;
+    QRegion changed[2];
+    QObject::connect(table->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                         for (int v = 0; v < 2; ++v)
+                             changed[v] |= tables[v]->cellsRect(topLeft, bottomRight);
+                     });
+    for (auto _ : state) {
+        state.PauseTiming();
+        changed[0] = changed[1] = QRegion();
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 31; ++i)
+                feed(i);
+        model.refresh(t0 + line * 20);
+        state.ResumeTiming();
+        for (int v = 0; v < 2; ++v)
+            views[v]->render(&images[v], QPoint(), announced ? changed[v] : QRegion());
+        benchmark::DoNotOptimize(images[0].bits());
+    }
+    const int rows = qMin(model.rowCount(), views[0]->height() / table->rowHeight(0) + 1);
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.SetLabel(
+        QStringLiteral("%1 rows, %2 x %3").arg(rows).arg(views[0]->width()).arg(views[0]->height()).toStdString());
+}
+BENCHMARK(BM_InspectorTablePaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Sorting the inspector's 1000 rows by a column, through the filter the window uses.
 void BM_InspectorSort(benchmark::State &state)
 {

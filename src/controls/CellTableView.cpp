@@ -1,9 +1,99 @@
 #include "controls/CellTableView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QProxyStyle>
 
 namespace tavik {
+
+namespace {
+
+// The application's style, but for a view that draws its own grid the stock
+// view's grid lines are see-through.
+class OwnGridStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Table_GridLineColor) {
+            const auto *view = qobject_cast<const CellTableView *>(widget);
+            if (view && view->drawsOwnGrid())
+                return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+CellTableView::CellTableView(QWidget *parent)
+    : QTableView(parent)
+{
+    auto *style = new OwnGridStyle(QApplication::style()->name());
+    style->setParent(this);
+    m_base = style->baseStyle();
+    setStyle(style);
+}
+
+bool CellTableView::drawsOwnGrid() const
+{
+    return showGrid() && gridStyle() == Qt::SolidLine && !isRightToLeft() &&
+           !m_base->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, nullptr, this);
+}
+
+void CellTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    const QHeaderView *rows = verticalHeader();
+    const QHeaderView *columns = horizontalHeader();
+    if (!drawsOwnGrid() || rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(QRgb(m_base->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    // Each cell's line below and on its right, in the last pixel row and
+    // column of its height and width, within the part of the viewport the
+    // rows and columns fill.
+    const int right = columns->length() - columns->offset() - 1;
+    const int bottom = rows->length() - rows->offset() - 1;
+    QPainter painter(viewport());
+    for (QRect area : event->region()) {
+        area.setRight(qMin(area.right(), right));
+        area.setBottom(qMin(area.bottom(), bottom));
+        if (!area.isValid())
+            continue;
+        const int top = qMax(0, rows->visualIndexAt(area.top()));
+        int last = rows->visualIndexAt(area.bottom());
+        if (last < 0)
+            last = rows->count() - 1;
+        for (int visual = top; visual <= last; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            if (y >= area.top() && y <= area.bottom())
+                painter.fillRect(QRect(area.left(), y, area.width(), 1), colour);
+        }
+        const int first = qMax(0, columns->visualIndexAt(area.left()));
+        last = columns->visualIndexAt(area.right());
+        if (last < 0)
+            last = columns->count() - 1;
+        for (int visual = first; visual <= last; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+            if (x >= area.left() && x <= area.right())
+                painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+        }
+    }
+}
 
 QRect CellTableView::cellsRect(const QModelIndex &topLeft, const QModelIndex &bottomRight) const
 {

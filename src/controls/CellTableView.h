@@ -9,20 +9,33 @@ namespace tavik {
 // table whose model announces a few changed rows at each refresh is drawn
 // whole at each refresh. Meant for tables without spanned cells: a changed
 // cell is repainted where it lies, not over a span that covers it.
+//
+// It also draws the grid itself, as whole-pixel fills in the style's grid
+// colour where the stock view would draw its lines: the stock view draws each
+// line pixel by pixel through the patchwork of the repainted cells, as much
+// as the cells themselves cost. Lines other than solid, and a table laid out
+// right to left, are left to the stock view.
 class CellTableView : public QTableView
 {
     Q_OBJECT
 
 public:
-    using QTableView::QTableView;
+    explicit CellTableView(QWidget *parent = nullptr);
 
     // The area of the viewport the cells from topLeft to bottomRight cover
     // (hidden columns left out), clipped to the viewport; empty when none shows.
     QRect cellsRect(const QModelIndex &topLeft, const QModelIndex &bottomRight) const;
 
+    // Whether the grid is drawn by this view rather than by the stock view.
+    bool drawsOwnGrid() const;
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
+
+private:
+    QStyle *m_base; // the style the grid's colour comes from
 };
 
 } // namespace tavik

@@ -5,6 +5,7 @@
 #include "controls/LevelChart.h"
 #include "controls/LineSlot.h"
 #include "controls/Messenger.h"
+#include "controls/ThinLine.h"
 #include "presentation/InspectorModel.h"
 #include "presentation/StatusDecoder.h"
 
@@ -50,20 +51,41 @@ void SparklineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (levels.size() < 1)
         return;
     const qsizetype first = qMax<qsizetype>(0, levels.size() - Points);
-    const QRectF area = QRectF(option.rect).adjusted(3, 3, -3, -3);
-    QPolygonF line;
-    const qsizetype n = levels.size() - first;
-    for (qsizetype i = first; i < levels.size(); ++i) {
-        const double x = n > 1 ? area.left() + area.width() * double(i - first) / double(n - 1) : area.center().x();
-        const double v = std::clamp(double(levels.at(i)), ChartBottom, ChartTop);
-        line << QPointF(x, area.bottom() - area.height() * (v - ChartBottom) / (ChartTop - ChartBottom));
+    const QColor colour = classQColor(colourClassOf(levels.last())).darker(130);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    auto pointsIn = [&](const QRectF &cell, qreal scale) {
+        const QRectF area = cell.adjusted(3, 3, -3, -3);
+        QPolygonF line;
+        const qsizetype n = levels.size() - first;
+        line.reserve(n);
+        for (qsizetype i = first; i < levels.size(); ++i) {
+            const double x = n > 1 ? area.left() + area.width() * double(i - first) / double(n - 1) : area.center().x();
+            const double v = std::clamp(double(levels.at(i)), ChartBottom, ChartTop);
+            line << QPointF(x, area.bottom() - area.height() * (v - ChartBottom) / (ChartTop - ChartBottom)) * scale;
+        }
+        return line;
+    };
+    // On a screen of about one device pixel to the point, the line is drawn
+    // by our own thin line on an image of the cell's size, then laid over the
+    // cell: the painter's line costs several times as much, in each row of a
+    // table refreshed every second or two. A single packet is a dot, and a
+    // finer screen gets the painter's line, one point wide.
+    if (levels.size() - first > 1 && ratio < 1.5) {
+        const QSize pixels = (QSizeF(option.rect.size()) * ratio).toSize();
+        if (pixels.isEmpty())
+            return;
+        if (m_line.size() != pixels)
+            m_line = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_line.setDevicePixelRatio(ratio);
+        m_line.fill(Qt::transparent);
+        drawThinLine(m_line, pointsIn(QRectF(QPointF(0, 0), QSizeF(option.rect.size())), ratio), colour.rgba());
+        painter->drawImage(option.rect.topLeft(), m_line);
+        return;
     }
+    const QPolygonF line = pointsIn(QRectF(option.rect), 1.0);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QColor colour = classQColor(colourClassOf(levels.last()));
-    // A line one pixel wide is drawn directly; a wider one is outlined and filled,
-    // several times the cost for each row of a table refreshed every second or two.
-    painter->setPen(QPen(colour.darker(130), 1.0));
+    painter->setPen(QPen(colour, 1.0));
     if (line.size() == 1)
         painter->drawEllipse(line.first(), 1.5, 1.5);
     else

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
@@ -53,6 +54,9 @@ public:
     using PlainCellDelegate::PlainCellDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    mutable QImage m_line; // the line of the cell being drawn
 };
 
 struct InspectorEnvironment

@@ -10,6 +10,7 @@
 #include "controls/Messenger.h"
 #include "controls/PlainCellDelegate.h"
 #include "controls/TextListView.h"
+#include "controls/ThinLine.h"
 
 #include <QAbstractTableModel>
 #include <QAccessible>
@@ -161,6 +162,9 @@ private Q_SLOTS:
     void levelChartDrawsItsPlot();
     void levelChartTicksFallOnTheClock_data();
     void levelChartTicksFallOnTheClock();
+    void thinLineDrawsAsThePainterDraws_data();
+    void thinLineDrawsAsThePainterDraws();
+    void thinLineSkipsWhatItCannotDraw();
     void lineSlotKeepsTheWindowStill();
     void lampDrawsWhatARepaintDraws();
     void lampSpeaksItsColour();
@@ -629,6 +633,37 @@ void TestControls::tableRepaintsTheChangedCells()
     const int differs = differsFromARepaint(&table, {table.viewport()});
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+
+    // The grid it draws itself is the stock view's, pixel for pixel, with
+    // the rows' colours alternating and a row hidden; and left to the stock
+    // view for dotted lines.
+    QVERIFY(table.drawsOwnGrid());
+    QTableView stock;
+    stock.setModel(&model);
+    stock.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    if (hidden >= 0)
+        stock.setColumnHidden(hidden, true);
+    if (moved)
+        stock.horizontalHeader()->moveSection(5, 0);
+    stock.resize(table.size());
+    stock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stock));
+    for (QTableView *view : {static_cast<QTableView *>(&table), &stock}) {
+        view->setAlternatingRowColors(true);
+        view->setRowHidden(scrolled + 2, true);
+        view->verticalScrollBar()->setValue(scrolled);
+    }
+    QCoreApplication::processEvents();
+    for (Qt::PenStyle style : {Qt::SolidLine, Qt::DotLine}) {
+        table.setGridStyle(style);
+        stock.setGridStyle(style);
+        QCOMPARE(table.drawsOwnGrid(), style == Qt::SolidLine);
+        const QImage own = table.viewport()->grab().toImage();
+        const QImage theirs = stock.viewport()->grab().toImage();
+        QCOMPARE(own.size(), theirs.size());
+        QVERIFY2(own == theirs,
+                 qPrintable(QStringLiteral("differs from pixel row %1").arg(firstDifferentRow(own, theirs))));
+    }
 }
 
 // The cells of a table drawn from kept layouts look as the standard
@@ -906,6 +941,89 @@ void TestControls::levelChartTicksFallOnTheClock()
     // As many as fit: a span across the whole plot gets more than one.
     if (chart.plotArea().width() > 3 * label)
         QVERIFY(ticks.size() >= 2);
+}
+
+void TestControls::thinLineDrawsAsThePainterDraws_data()
+{
+    QTest::addColumn<QPolygonF>("points");
+    auto along = [](int n, const std::function<double(int)> &y) {
+        QPolygonF line;
+        for (int i = 0; i < n; ++i)
+            line << QPointF(3 + 114.0 * i / (n - 1), y(i));
+        return line;
+    };
+    QTest::newRow("zigzag") << along(60, [](int i) { return 3 + (i * 7) % 16; });
+    QTest::newRow("gentle") << along(60, [](int i) { return 11 + 7 * std::sin(i * 0.3); });
+    QTest::newRow("flat") << along(2, [](int) { return 10.5; });
+    QTest::newRow("more points than pixels") << along(300, [](int i) { return 3 + (i * 13) % 16; });
+    QTest::newRow("upright") << QPolygonF({QPointF(40.3, 1), QPointF(40.3, 20)});
+    QTest::newRow("falling steeply, then back") << QPolygonF({QPointF(10, 20.2), QPointF(14.6, 1.5), QPointF(30, 18)});
+    QTest::newRow("partly off the image") << QPolygonF({QPointF(-30, -9), QPointF(60, 12), QPointF(200, 40)});
+}
+
+// A sparkline drawn by the tool's own line looks as the painter draws it with
+// a one-pixel pen and antialiasing: no pixel inked half a pixel more or less,
+// about as much ink in all, in the line's colour.
+void TestControls::thinLineDrawsAsThePainterDraws()
+{
+    QFETCH(QPolygonF, points);
+    const QColor colour(0, 120, 40);
+    QImage painted(120, 22, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    QImage own = painted;
+    {
+        QPainter painter(&painted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 1.0));
+        painter.drawPolyline(points);
+    }
+    QVERIFY(drawThinLine(own, points, colour.rgba()));
+    double inkPainted = 0, inkOwn = 0, worst = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QRgb o = own.pixel(x, y);
+            const double a = qAlpha(painted.pixel(x, y)) / 255.0, b = qAlpha(o) / 255.0;
+            inkPainted += a;
+            inkOwn += b;
+            worst = qMax(worst, std::abs(a - b));
+            if (qAlpha(o) > 32) {
+                const QColor seen = QColor::fromRgba(qUnpremultiply(o));
+                QVERIFY2(qAbs(seen.red() - colour.red()) <= 8 && qAbs(seen.green() - colour.green()) <= 8 &&
+                             qAbs(seen.blue() - colour.blue()) <= 8,
+                         qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+            }
+        }
+    QVERIFY(inkPainted > 10);
+    // The painter's caps reach half a pixel past each end.
+    QVERIFY2(worst <= 0.5, qPrintable(QString::number(worst)));
+    QVERIFY2(std::abs(inkOwn - inkPainted) <= 0.05 * inkPainted + 1,
+             qPrintable(QStringLiteral("%1 against %2").arg(inkOwn).arg(inkPainted)));
+}
+
+// Points that are not numbers or lie far out leave their segments out and
+// the rest drawn; an image of another kind is left as it is.
+void TestControls::thinLineSkipsWhatItCannotDraw()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QVERIFY(drawThinLine(image,
+                         {QPointF(nan, 3), QPointF(2, 10), QPointF(38, 10), QPointF(1e300, -1e300),
+                          QPointF(std::numeric_limits<double>::infinity(), 5), QPointF(20, 2e9)},
+                         qRgb(0, 0, 0)));
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                QVERIFY2(y == 9 || y == 10, qPrintable(QStringLiteral("pixel %1, %2").arg(x).arg(y)));
+                ++inked;
+            }
+    QVERIFY(inked >= 30);
+    QImage grey(40, 20, QImage::Format_Grayscale8);
+    grey.fill(255);
+    const QImage before = grey;
+    QVERIFY(!drawThinLine(grey, {QPointF(0, 0), QPointF(39, 19)}, qRgb(0, 0, 0)));
+    QCOMPARE(grey, before);
 }
 
 void TestControls::lineSlotKeepsTheWindowStill()

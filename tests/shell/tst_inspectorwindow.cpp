@@ -549,6 +549,26 @@ void TestInspectorWindow::refreshDrawsWhatARepaintDraws()
     // And the change is there to read.
     const int b = ids(o.table).indexOf(QStringLiteral("BBBBB"));
     QVERIFY(o.table->model()->index(b, InspectorModel::Level).data().toString().startsWith(QStringLiteral("-9")));
+    if (inView != InspectorModel::History)
+        return;
+    // The sparklines of A, which changed, and of C, selected: a line across
+    // the cell inside its margin of three pixels, over the cell's ground.
+    const QImage cells = o.table->viewport()->grab().toImage();
+    for (const QString &id : {QStringLiteral("AAAAA"), QStringLiteral("CCCCC")}) {
+        const QRect cell =
+            o.table->visualRect(o.table->model()->index(ids(o.table).indexOf(id), InspectorModel::History));
+        const QRgb ground = cells.pixel(cell.topLeft() + QPoint(1, 1));
+        const QRect inner = cell.adjusted(2, 2, -2, -2);
+        int inked = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (cells.pixel(x, y) != ground) {
+                    QVERIFY2(inner.contains(x, y),
+                             qPrintable(QStringLiteral("%1: pixel %2, %3").arg(id).arg(x).arg(y)));
+                    ++inked;
+                }
+        QVERIFY2(inked >= cell.width() - 6, qPrintable(QStringLiteral("%1: %2 pixels").arg(id).arg(inked)));
+    }
 }
 
 QTEST_MAIN(TestInspectorWindow)
