@@ -549,7 +549,7 @@ void BM_InspectorTablePaint(benchmark::State &state)
     QCoreApplication::processEvents();
     auto *table = qobject_cast<FrozenColumnsTable *>(window.table());
     QWidget *views[2] = {table->viewport(), table->frozenView()->viewport()};
-    CellTableView *tables[2] = {table, qobject_cast<CellTableView *>(table->frozenView())};
+    CellTableView *tables[2] = {table, table->frozenView()};
     QImage images[2] = {QImage(views[0]->size(), QImage::Format_RGB32), QImage(views[1]->size(), QImage::Format_RGB32)};
     // The cells the tick announces, as each view repaints them.
     const bool announced = state.range(0) == 1;

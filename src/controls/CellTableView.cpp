@@ -12,8 +12,9 @@ namespace tavik {
 namespace {
 
 // The application's style, but for a view that draws its own grid the stock
-// view's grid lines are see-through.
-class OwnGridStyle : public QProxyStyle
+// view's grid lines are see-through, and for a view whose cells fill their
+// own ground the panel under each row is not drawn.
+class CellTableStyle : public QProxyStyle
 {
 public:
     using QProxyStyle::QProxyStyle;
@@ -28,6 +29,17 @@ public:
         }
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelItemViewRow) {
+            const auto *view = qobject_cast<const CellTableView *>(widget);
+            if (view && view->cellsFillTheirGround())
+                return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
 };
 
 } // namespace
@@ -35,10 +47,18 @@ public:
 CellTableView::CellTableView(QWidget *parent)
     : QTableView(parent)
 {
-    auto *style = new OwnGridStyle(QApplication::style()->name());
+    auto *style = new CellTableStyle(QApplication::style()->name());
     style->setParent(this);
     m_base = style->baseStyle();
     setStyle(style);
+}
+
+void CellTableView::setCellsFillTheirGround(bool fill)
+{
+    if (fill == m_cellsFillTheirGround)
+        return;
+    m_cellsFillTheirGround = fill;
+    viewport()->update();
 }
 
 bool CellTableView::drawsOwnGrid() const

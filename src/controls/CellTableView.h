@@ -29,6 +29,13 @@ public:
     // Whether the grid is drawn by this view rather than by the stock view.
     bool drawsOwnGrid() const;
 
+    // The delegates fill the whole of each cell they draw, the rows'
+    // alternating colour included (as PlainCellDelegate does): the style's
+    // panel under each row, which they would cover, is not drawn. Fusion
+    // works out its outline colours at every call, as much as a cell's text.
+    void setCellsFillTheirGround(bool fill);
+    bool cellsFillTheirGround() const { return m_cellsFillTheirGround; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -36,6 +43,7 @@ protected:
 
 private:
     QStyle *m_base; // the style the grid's colour comes from
+    bool m_cellsFillTheirGround = false;
 };
 
 } // namespace tavik

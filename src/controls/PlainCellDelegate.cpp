@@ -39,12 +39,19 @@ const PlainCellDelegate::Text &PlainCellDelegate::laidOut(const QString &text, c
     return *it;
 }
 
+void PlainCellDelegate::paintRowGround(QPainter *painter, const QStyleOptionViewItem &option)
+{
+    if (!(option.state & QStyle::State_Selected) && (option.features & QStyleOptionViewItem::Alternate))
+        painter->fillRect(option.rect, option.palette.brush(colourGroup(option), QPalette::AlternateBase));
+}
+
 void PlainCellDelegate::paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (option.state & QStyle::State_Selected) {
         painter->fillRect(option.rect, option.palette.brush(colourGroup(option), QPalette::Highlight));
         return;
     }
+    paintRowGround(painter, option);
     const QVariant background = index.data(Qt::BackgroundRole);
     if (background.isValid()) {
         const QBrush brush = qvariant_cast<QBrush>(background);
@@ -76,6 +83,7 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     if (index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid() ||
         index.data(Qt::FontRole).isValid()) {
+        paintRowGround(painter, option);
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }

@@ -13,6 +13,8 @@ namespace tavik {
 // is refreshed every second or two shows mostly the same texts again, and
 // laying them out is most of the standard delegate's cost. A cell with an
 // icon, a check box or a font of its own is left to the standard delegate.
+// Under every cell it fills the row's alternating colour, so that a view may
+// leave out the style's panel under each row (CellTableView::setCellsFillTheirGround).
 class PlainCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -22,9 +24,12 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
-    // The selection or the cell's background, as the standard delegate fills it.
+    // The selection or the cell's background, as the standard delegate fills
+    // it, over the row's alternating colour as the style's row panel fills it.
     static void paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     static void paintFocus(QPainter *painter, const QStyleOptionViewItem &option);
+    // The row's alternating colour under a cell not selected.
+    static void paintRowGround(QPainter *painter, const QStyleOptionViewItem &option);
 
 private:
     struct Text

@@ -261,8 +261,11 @@ InspectorWindow::InspectorWindow(InspectorModel &model, InspectorEnvironment env
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setItemDelegate(new PlainCellDelegate(m_table));
     m_table->setItemDelegateForColumn(InspectorModel::History, new SparklineDelegate(m_table));
-    QTableView *kept = m_table->frozenView();
+    CellTableView *kept = m_table->frozenView();
     kept->setItemDelegate(new PlainCellDelegate(kept));
+    // Every cell is drawn by those delegates, its row's colour included.
+    m_table->setCellsFillTheirGround(true);
+    kept->setCellsFillTheirGround(true);
     kept->setSelectionBehavior(QAbstractItemView::SelectRows);
     kept->setSelectionMode(QAbstractItemView::SingleSelection);
     kept->setAlternatingRowColors(true);

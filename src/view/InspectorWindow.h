@@ -91,7 +91,7 @@ public:
     // How many of the first columns stay in view; set before the model.
     void setFrozenColumns(int columns) { m_frozenColumns = columns; }
     void setModel(QAbstractItemModel *model) override;
-    QTableView *frozenView() const { return m_frozen; }
+    CellTableView *frozenView() const { return m_frozen; }
     int frozenWidth() const;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
@@ -103,7 +103,7 @@ private:
     void updateFrozenGeometry();
 
     int m_frozenColumns = 0;
-    QTableView *m_frozen;
+    CellTableView *m_frozen;
 };
 
 class InspectorWindow : public QWidget

@@ -654,16 +654,31 @@ void TestControls::tableRepaintsTheChangedCells()
         view->verticalScrollBar()->setValue(scrolled);
     }
     QCoreApplication::processEvents();
-    for (Qt::PenStyle style : {Qt::SolidLine, Qt::DotLine}) {
-        table.setGridStyle(style);
-        stock.setGridStyle(style);
-        QCOMPARE(table.drawsOwnGrid(), style == Qt::SolidLine);
+    const auto sameAsStock = [&] {
         const QImage own = table.viewport()->grab().toImage();
         const QImage theirs = stock.viewport()->grab().toImage();
         QCOMPARE(own.size(), theirs.size());
         QVERIFY2(own == theirs,
                  qPrintable(QStringLiteral("differs from pixel row %1").arg(firstDifferentRow(own, theirs))));
+    };
+    for (Qt::PenStyle style : {Qt::SolidLine, Qt::DotLine}) {
+        table.setGridStyle(style);
+        stock.setGridStyle(style);
+        QCOMPARE(table.drawsOwnGrid(), style == Qt::SolidLine);
+        sameAsStock();
     }
+    // Cells that fill their own ground, a row selected: the same without the
+    // style's panel under the rows.
+    table.setGridStyle(Qt::SolidLine);
+    stock.setGridStyle(Qt::SolidLine);
+    table.setCellsFillTheirGround(true);
+    for (QTableView *view : {static_cast<QTableView *>(&table), &stock}) {
+        view->setItemDelegate(new PlainCellDelegate(view));
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->selectRow(scrolled + 1);
+    }
+    QCoreApplication::processEvents();
+    sameAsStock();
 }
 
 // The cells of a table drawn from kept layouts look as the standard

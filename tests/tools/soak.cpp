@@ -84,6 +84,20 @@ public:
     int told = 0;
 };
 
+// A widget by its class and the nearest name of our own, its own or its
+// parent's ("QWidget List4": the traffic list's viewport).
+QString widgetName(const QObject *widget)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    for (const QObject *o = widget; o; o = o->parent()) {
+        if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_"))) {
+            name += QLatin1Char(' ') + o->objectName();
+            break;
+        }
+    }
+    return name;
+}
+
 // Counts paint events by widget: how often, and how many pixels they covered.
 class PaintCounter : public QObject
 {
@@ -91,13 +105,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            QString name = QString::fromLatin1(watched->metaObject()->className());
-            for (QObject *o = watched; o; o = o->parent()) {
-                if (!o->objectName().isEmpty() && !o->objectName().startsWith(QLatin1String("qt_"))) {
-                    name += QLatin1Char(' ') + o->objectName();
-                    break;
-                }
-            }
+            const QString name = widgetName(watched);
             const QString of = qEnvironmentVariable("SOAK_PAINTS_OF", QStringLiteral("QWidget List4"));
             if (qEnvironmentVariable("SOAK_PAINTS") == QLatin1String("2") && (name == of || of == QLatin1String("*")))
                 std::fprintf(stderr, "paint %lld %s %s\n", QDateTime::currentMSecsSinceEpoch() % 100000,
@@ -145,7 +153,7 @@ public:
         // Named first: the event may delete its receiver.
         const QString className = QString::fromLatin1(receiver->metaObject()->className());
         if (depth > 0)
-            return timed(QStringLiteral("%1 %2 paint").arg(className, receiver->objectName()), receiver, event);
+            return timed(widgetName(receiver) + QStringLiteral(" paint"), receiver, event);
         return timed(QStringLiteral("%1 %2 %3").arg(className, receiver->objectName()).arg(int(event->type())),
                      receiver, event);
     }
