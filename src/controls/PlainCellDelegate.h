@@ -1,9 +1,15 @@
 #pragma once
 
+#include "controls/GlyphSprites.h"
+
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace tavik {
 
@@ -22,6 +28,8 @@ class PlainCellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // What draws the cells' glyphs where it can.
+    const GlyphSprites &sprites() const { return m_sprites; }
 
 protected:
     // The selection or the cell's background, as the standard delegate fills
@@ -34,8 +42,12 @@ protected:
 private:
     struct Text
     {
-        QStaticText text;
+        // The glyphs at their places from the top left, when all are of the
+        // cell's font; otherwise (other fonts fill in) the laid-out text.
+        QGlyphRun glyphs;
+        std::optional<QStaticText> text;
         qreal width = 0;
+        qreal height = 0;
     };
     const Text &laidOut(const QString &text, const QFont &font) const;
 
@@ -43,6 +55,10 @@ private:
     static constexpr qsizetype CacheLimit = 4096;
     mutable QHash<QString, Text> m_cache;
     mutable QFont m_font;
+    mutable QRawFont m_rawFont;
+    // Draws the glyphs into the window's pixels where it can, as the
+    // traffic list does: the painter's own text drawing costs several times as much.
+    mutable GlyphSprites m_sprites;
 };
 
 } // namespace tavik
