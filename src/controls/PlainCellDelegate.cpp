@@ -3,9 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
-
-#include <limits>
 
 namespace tavik {
 
@@ -23,39 +20,19 @@ QPalette::ColorGroup colourGroup(const QStyleOptionViewItem &option)
 
 const PlainCellDelegate::Text &PlainCellDelegate::laidOut(const QString &text, const QFont &font) const
 {
-    if (font != m_font || !m_rawFont.isValid()) {
+    if (font != m_font) {
         m_cache.clear();
         m_font = font;
-        m_rawFont = QRawFont::fromFont(font);
-        m_sprites.setFont(m_rawFont);
     }
     auto it = m_cache.find(text);
     if (it == m_cache.end()) {
         if (m_cache.size() >= CacheLimit)
             m_cache.clear();
         Text laid;
-        // Laid out as the painter lays out a plain text drawn at a point: one
-        // line, as wide as it needs, its leading included.
-        QTextLayout layout(text, font);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) {
-            line.setLeadingIncluded(true);
-            line.setLineWidth(std::numeric_limits<int>::max() / 256);
-            line.setPosition(QPointF(0, 0));
-        }
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        laid.height = line.isValid() ? line.height() : QFontMetricsF(font).height();
-        if (runs.size() == 1 && runs.first().rawFont() == m_rawFont && !runs.first().isRightToLeft()) {
-            laid.glyphs = runs.first();
-        } else if (!text.isEmpty()) {
-            laid.text.emplace(text);
-            laid.text->setTextFormat(Qt::PlainText);
-            laid.text->setPerformanceHint(QStaticText::AggressiveCaching);
-            laid.text->prepare(QTransform(), font);
-            laid.height = laid.text->size().height();
-        }
+        laid.text.setText(text);
+        laid.text.setTextFormat(Qt::PlainText);
+        laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.text.prepare(QTransform(), font);
         laid.width = QFontMetricsF(font).horizontalAdvance(text);
         it = m_cache.insert(text, laid);
     }
@@ -132,7 +109,7 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         if (laid->width > area.width())
             laid =
                 &laidOut(QFontMetrics(option.font).elidedText(text, option.textElideMode, area.width()), option.font);
-        const QSizeF size(laid->width, laid->height);
+        const QSizeF size(laid->width, laid->text.size().height());
         qreal x = area.left();
         if (alignment & Qt::AlignRight)
             x = area.right() + 1 - size.width();
@@ -148,21 +125,7 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->save();
         painter->setFont(option.font);
         painter->setPen(colour);
-        if (laid->text) {
-            painter->drawStaticText(QPointF(x, y), *laid->text);
-        } else {
-            // Over the cell's ground, which the glyphs are blended against.
-            QColor ground = option.palette.color(colourGroup(option), selected ? QPalette::Highlight : QPalette::Base);
-            if (!selected) {
-                const QVariant background = index.data(Qt::BackgroundRole);
-                if (background.isValid())
-                    ground = qvariant_cast<QBrush>(background).color();
-                else if (option.features & QStyleOptionViewItem::Alternate)
-                    ground = option.palette.color(colourGroup(option), QPalette::AlternateBase);
-            }
-            if (!m_sprites.draw(painter, QPointF(x, y), laid->glyphs, ground.rgba()))
-                painter->drawGlyphRun(QPointF(x, y), laid->glyphs);
-        }
+        painter->drawStaticText(QPointF(x, y), laid->text);
         painter->restore();
     }
     paintFocus(painter, option);

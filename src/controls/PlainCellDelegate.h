@@ -1,15 +1,9 @@
 #pragma once
 
-#include "controls/GlyphSprites.h"
-
 #include <QFont>
-#include <QGlyphRun>
 #include <QHash>
-#include <QRawFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
-
-#include <optional>
 
 namespace tavik {
 
@@ -28,8 +22,6 @@ class PlainCellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    // What draws the cells' glyphs where it can.
-    const GlyphSprites &sprites() const { return m_sprites; }
 
 protected:
     // The selection or the cell's background, as the standard delegate fills
@@ -42,12 +34,8 @@ protected:
 private:
     struct Text
     {
-        // The glyphs at their places from the top left, when all are of the
-        // cell's font; otherwise (other fonts fill in) the laid-out text.
-        QGlyphRun glyphs;
-        std::optional<QStaticText> text;
+        QStaticText text;
         qreal width = 0;
-        qreal height = 0;
     };
     const Text &laidOut(const QString &text, const QFont &font) const;
 
@@ -55,10 +43,6 @@ private:
     static constexpr qsizetype CacheLimit = 4096;
     mutable QHash<QString, Text> m_cache;
     mutable QFont m_font;
-    mutable QRawFont m_rawFont;
-    // Draws the glyphs into the window's pixels where it can, as the
-    // traffic list does: the painter's own text drawing costs several times as much.
-    mutable GlyphSprites m_sprites;
 };
 
 } // namespace tavik

@@ -729,32 +729,18 @@ void TestControls::plainCellsDrawnAsTheStandardDelegateDraws()
         table->selectRow(6);
         table->selectionModel()->setCurrentIndex(model.index(7, 1), QItemSelectionModel::NoUpdate);
     }
-    // As drawn on the screen, where the plain cells' glyphs come from sprites,
-    // and through a painter of its own, which draws them itself. The focus
-    // frame is drawn only in the view that has the focus.
-    const auto viewportOnScreen = [&](QTableView *table) {
-        table->setFocus();
-        table->viewport()->repaint();
-        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-        return shown.copy(QRect(table->viewport()->mapTo(&window, QPoint()), table->viewport()->size()))
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const QImage withFocus = viewportOnScreen(standard);
-    const QImage onScreen = viewportOnScreen(plain);
-    const auto *delegate = qobject_cast<PlainCellDelegate *>(plain->itemDelegate());
-    QCOMPARE(delegate->sprites().checked(QInternal::Widget, plain->palette().color(QPalette::Text).rgba()),
-             GlyphSprites::Check::Same);
-    const QImage grabbed = plain->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (const QImage *drawn : {&onScreen, &grabbed}) {
-        for (int row = 0; row < model.rowCount(); ++row) {
-            const QRect band(0, standard->rowViewportPosition(row), 420, standard->rowHeight(row));
-            QVERIFY2(
-                drawn->copy(band) == withFocus.copy(band),
-                qPrintable(QStringLiteral("%1: row %2 (%3)")
-                               .arg(drawn == &onScreen ? QStringLiteral("on the screen") : QStringLiteral("grabbed"))
-                               .arg(row)
-                               .arg(model.item(row)->text())));
-        }
+    plain->setFocus();
+    // The focus frame is drawn only in the view that has the focus.
+    standard->setFocus();
+    QCoreApplication::processEvents();
+    const QImage withFocus = standard->viewport()->grab().toImage();
+    plain->setFocus();
+    QCoreApplication::processEvents();
+    const QImage drawn = plain->viewport()->grab().toImage();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QRect band(0, standard->rowViewportPosition(row), 420, standard->rowHeight(row));
+        QVERIFY2(drawn.copy(band) == withFocus.copy(band),
+                 qPrintable(QStringLiteral("row %1 (%2)").arg(row).arg(model.item(row)->text())));
     }
 }
 
