@@ -1,5 +1,7 @@
 #include "controls/GlyphSprites.h"
 
+#include "controls/PixelBlend.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -10,23 +12,6 @@
 namespace tavik {
 
 namespace {
-
-// The painter's arithmetic for a colour over a pixel at a coverage: the colour
-// scaled by the coverage, over what the pixel shows.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ff) * a;
-    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return x | t;
-}
-
-inline quint32 over(quint32 colour, quint32 coverage, quint32 pixel)
-{
-    const quint32 scaled = byteMul(colour, coverage);
-    return scaled + byteMul(pixel, 255 - qAlpha(scaled));
-}
 
 // The image a painter draws into, when it is one whose pixels can be written here.
 QImage *imageOf(QPainter *painter)

@@ -1,5 +1,7 @@
 #include "controls/ThinLine.h"
 
+#include "controls/PixelBlend.h"
+
 #include <QImage>
 
 #include <cmath>
@@ -15,23 +17,13 @@ struct Canvas
     int width, height;
     QRgb colour; // premultiplied
 
-    // Each of the four 8-bit channels of x times a / 255, rounded.
-    static QRgb times(QRgb x, quint32 a)
-    {
-        quint32 t = (x & 0xff00ff) * a;
-        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-        quint32 u = ((x >> 8) & 0xff00ff) * a;
-        u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-        return t | u;
-    }
-
     // The colour over the pixel at coverage a (0 to 255).
     void plot(int x, int y, quint32 a) const
     {
         if (unsigned(x) >= unsigned(width) || unsigned(y) >= unsigned(height) || a == 0)
             return;
         auto *pixel = reinterpret_cast<QRgb *>(bits + y * bytesPerLine) + x;
-        *pixel = times(colour, a) + times(*pixel, 255 - a);
+        *pixel = over(colour, a, *pixel);
     }
 
     // From a to b, at the pixel centres the longer axis passes from a up to b
