@@ -83,35 +83,30 @@ void CellTableView::paintEvent(QPaintEvent *event)
     const int right = columns->length() - columns->offset() - 1;
     const int bottom = rows->length() - rows->offset() - 1;
     QPainter painter(viewport());
+    // The last pixel of each shown section of a header from the one at `from`
+    // to the one at `to` (or the last), inside [from, to].
+    const auto lines = [](const QHeaderView *header, int from, int to, const auto &draw) {
+        int last = header->visualIndexAt(to);
+        if (last < 0)
+            last = header->count() - 1;
+        for (int visual = qMax(0, header->visualIndexAt(from)); visual <= last; ++visual) {
+            const int section = header->logicalIndex(visual);
+            if (header->isSectionHidden(section))
+                continue;
+            const int at = header->sectionViewportPosition(section) + header->sectionSize(section) - 1;
+            if (at >= from && at <= to)
+                draw(at);
+        }
+    };
     for (QRect area : event->region()) {
         area.setRight(qMin(area.right(), right));
         area.setBottom(qMin(area.bottom(), bottom));
         if (!area.isValid())
             continue;
-        const int top = qMax(0, rows->visualIndexAt(area.top()));
-        int last = rows->visualIndexAt(area.bottom());
-        if (last < 0)
-            last = rows->count() - 1;
-        for (int visual = top; visual <= last; ++visual) {
-            const int row = rows->logicalIndex(visual);
-            if (rows->isSectionHidden(row))
-                continue;
-            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-            if (y >= area.top() && y <= area.bottom())
-                painter.fillRect(QRect(area.left(), y, area.width(), 1), colour);
-        }
-        const int first = qMax(0, columns->visualIndexAt(area.left()));
-        last = columns->visualIndexAt(area.right());
-        if (last < 0)
-            last = columns->count() - 1;
-        for (int visual = first; visual <= last; ++visual) {
-            const int column = columns->logicalIndex(visual);
-            if (columns->isSectionHidden(column))
-                continue;
-            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
-            if (x >= area.left() && x <= area.right())
-                painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
-        }
+        lines(rows, area.top(), area.bottom(),
+              [&](int y) { painter.fillRect(QRect(area.left(), y, area.width(), 1), colour); });
+        lines(columns, area.left(), area.right(),
+              [&](int x) { painter.fillRect(QRect(x, area.top(), 1, area.height()), colour); });
     }
 }
 

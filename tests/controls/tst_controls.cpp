@@ -599,15 +599,19 @@ void TestControls::tableRepaintsTheChangedCells()
     QFETCH(bool, moved);
     QFETCH(int, scrolled);
     RangeModel model(40, 6);
+    // The case's table: this view, and a stock view to compare it with.
+    const auto setUp = [&](QTableView &view) {
+        view.setModel(&model);
+        view.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        if (hidden >= 0)
+            view.setColumnHidden(hidden, true);
+        if (moved)
+            view.horizontalHeader()->moveSection(5, 0);
+        view.resize(520, 260);
+        view.show();
+    };
     CellTableView table;
-    table.setModel(&model);
-    table.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    if (hidden >= 0)
-        table.setColumnHidden(hidden, true);
-    if (moved)
-        table.horizontalHeader()->moveSection(5, 0);
-    table.resize(520, 260);
-    table.show();
+    setUp(table);
     QVERIFY(QTest::qWaitForWindowExposed(&table));
     table.verticalScrollBar()->setValue(scrolled);
     QCoreApplication::processEvents();
@@ -639,14 +643,7 @@ void TestControls::tableRepaintsTheChangedCells()
     // view for dotted lines.
     QVERIFY(table.drawsOwnGrid());
     QTableView stock;
-    stock.setModel(&model);
-    stock.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    if (hidden >= 0)
-        stock.setColumnHidden(hidden, true);
-    if (moved)
-        stock.horizontalHeader()->moveSection(5, 0);
-    stock.resize(table.size());
-    stock.show();
+    setUp(stock);
     QVERIFY(QTest::qWaitForWindowExposed(&stock));
     for (QTableView *view : {static_cast<QTableView *>(&table), &stock}) {
         view->setAlternatingRowColors(true);
