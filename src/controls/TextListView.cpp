@@ -400,6 +400,12 @@ TextListView::TextListView(QWidget *parent)
     // Filled in paintEvent: what the viewport shows is all painted there.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The view hides what lies under it: the main window's traffic list covers
+    // three controls that are updated but never seen. A view that fills its own
+    // ground is opaque to the window's repaints, which then leave whatever it
+    // covers unpainted; otherwise each update under it would paint that control,
+    // and the view's own edges and scroll bar over it again.
+    setAutoFillBackground(true);
     // A table view repaints its whole viewport whenever the row count changes.
     // Appending lines changes it all the time: take that over and repaint only
     // what the new rows expose.

@@ -1,6 +1,7 @@
 // The main window as it stands after start-up.
 
 #include "controls/LevelBar.h"
+#include "controls/TextListView.h"
 #include "support/TestSupport.h"
 #include "view/MessagesWindow.h"
 #include "view/ZoneDashboard.h"
@@ -21,7 +22,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -195,6 +198,49 @@ void TestMainWindow::stacking()
         QVERIFY2(at < previous, qPrintable(name));
         previous = at;
     }
+
+    // What the traffic list covers is updated but never painted: neither
+    // itself nor the list's edges over it again.
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTest::qWait(50);
+    struct PaintCount : QObject
+    {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                // By the control's own name: its viewport and bars are "qt_..."
+                while (o->objectName().isEmpty() || o->objectName().startsWith(QLatin1String("qt_")))
+                    o = o->parent();
+                ++counts[o->objectName()];
+            }
+            return false;
+        }
+        QHash<QString, int> counts;
+    } paints;
+    const QStringList covered = {"List3", "Command4", "List1"};
+    auto *traffic = f.ui<TextListView>("List4");
+    QList<QWidget *> watched = {traffic, traffic->viewport(), traffic->verticalScrollBar()};
+    for (const QString &name : covered) {
+        auto *w = f.ui(qPrintable(name));
+        watched << w << w->findChildren<QWidget *>();
+    }
+    for (QWidget *w : watched)
+        w->installEventFilter(&paints);
+    // Lists that grow a scroll bar are laid out again, and that repaints the
+    // traffic list over them once; what counts is each update after.
+    f.ui<TextListView>("List1")->addItems(QStringList(40, QStringLiteral("event")));
+    QTest::qWait(400);
+    paints.counts.clear();
+    f.ui<TextListView>("List1")->addItems(QStringList(40, QStringLiteral("event")));
+    f.ui<TextListView>("List3")->addItem(QStringLiteral("summary"));
+    f.ui("Command4")->update();
+    QTest::qWait(400);
+    for (const QString &name : covered)
+        QCOMPARE(paints.counts.value(name), 0);
+    QCOMPARE(paints.counts.value(QStringLiteral("List4")), 0);
+    traffic->addItem(QStringLiteral("line"));
+    QTRY_VERIFY(paints.counts.value(QStringLiteral("List4")) > 0);
 }
 
 void TestMainWindow::windowAndLegend()

@@ -48,4 +48,16 @@ inline double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// How long a paced run lets the line flow before it starts counting. The
+// yardstick takes PuTTY's CPU from two seconds after its start, once its window
+// is up; the tool and the floor program count from as far into their stream, so
+// that the one-off work of showing a window the first time (its first paints,
+// fonts, the style's pixmaps, the painter's threads started) is left out of
+// every figure alike. SOAK_SETTLE_MS sets another span (0: from the first line).
+inline double settleSeconds()
+{
+    const char *text = std::getenv("SOAK_SETTLE_MS");
+    return text && *text ? std::strtod(text, nullptr) / 1000.0 : 2.0;
+}
+
 } // namespace tavik::tools

@@ -9,7 +9,8 @@
 //   plain:  the lines appended to a read-only QPlainTextEdit;
 //   list:   the lines appended to the traffic list's own view, as the tool does.
 // Prints seconds, lines, cpu_ms_per_1000_lines (the scheduler's nanoseconds of
-// every thread, from the first line to the end) like tavik-soak.
+// every thread, from the first line two seconds after the start frame to the
+// end: SOAK_SETTLE_MS sets another span) like tavik-soak.
 
 #include "ProcessFigures.h"
 #include "controls/TextListView.h"
@@ -104,6 +105,9 @@ int main(int argc, char *argv[])
     qint64 lines = 0;
     double cpuAtFirst = -1;
     QElapsedTimer sinceFirst;
+    QElapsedTimer sinceStartFrame;
+    sinceStartFrame.start();
+    const qint64 settleMs = qint64(tools::settleSeconds() * 1000);
     QTimer reader;
     reader.setInterval(interval);
     QObject::connect(&reader, &QTimer::timeout, [&] {
@@ -119,11 +123,12 @@ int main(int argc, char *argv[])
             batch << QString::fromLatin1(line.chopped(2)); // without its CR LF
         if (batch.isEmpty())
             return;
-        if (cpuAtFirst < 0) {
+        if (cpuAtFirst < 0 && sinceStartFrame.elapsed() >= settleMs) {
             cpuAtFirst = cpuSeconds();
             sinceFirst.start();
         }
-        lines += batch.size();
+        if (cpuAtFirst >= 0)
+            lines += batch.size();
         if (label)
             label->setNum(double(lines));
         else if (plain)

@@ -33,6 +33,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPaintEvent>
 #include <QTimer>
@@ -164,9 +165,11 @@ public:
         const bool r = QApplication::notify(receiver, event);
         const qint64 ns = threadCpuNs() - start;
         --depth;
-        auto &entry = times[name];
-        ++entry.first;
-        entry.second += ns;
+        if (timing) { // not once the run has ended, while its windows close
+            auto &entry = times[name];
+            ++entry.first;
+            entry.second += ns;
+        }
         return r;
     }
     void report(double seconds) const
@@ -261,12 +264,13 @@ int main(int argc, char *argv[])
         }
         window.session().setReplaying(false);
     }
-    // What the line brings is counted from here.
-    const qint64 linesBefore = linesInTable(state);
+    // A flood counts from its first line; a paced run once the windows are up.
+    const double settle = expected > 0 ? 0.0 : tools::settleSeconds();
     if (!qEnvironmentVariableIsEmpty("SOAK_INSPECTOR")) {
         window.findChild<QAction *>(QStringLiteral("DeviceInspector"))->trigger();
-        // The chart follows a device heard on the line.
-        QTimer::singleShot(5000, &app, [&] {
+        // The chart follows a device heard on the line, chosen before the
+        // counting starts when there is time for that.
+        QTimer::singleShot(settle >= 2 ? int(settle * 500) : 5000, &app, [&] {
             InspectorModel &model = window.inspectorModel();
             int busiest = -1;
             for (int row = 0; row < model.rowCount(); ++row) {
@@ -291,12 +295,41 @@ int main(int argc, char *argv[])
     // The first frame starts a simulator that waits for one.
     window.session().send(state.Frames.CmdEmpty);
 
+    if (settle > 0) {
+        QEventLoop settling;
+        QTimer::singleShot(int(settle * 1000), &settling, &QEventLoop::quit);
+        settling.exec();
+    }
+    // What the line brings is counted from here; so are the paints and events.
+    const qint64 linesBefore = linesInTable(state);
+    paints.counts.clear();
+    app.times.clear();
     const double cpuStart = cpuSeconds();
     const double rusageStart = rusageSeconds();
     QElapsedTimer clock;
     clock.start();
     long peakRss = 0;
     qint64 firstFullMs = -1;
+    // The figures are taken when the run ends, before quitting closes the
+    // windows: the yardstick stops counting PuTTY before it is ended, too.
+    struct Figures
+    {
+        double seconds = 0;
+        double cpu = 0;
+        double rusage = 0;
+        qint64 lines = 0;
+        bool taken = false;
+    } end;
+    const auto takeFigures = [&] {
+        end = {(firstFullMs > 0 ? firstFullMs : clock.elapsed()) / 1000.0, cpuSeconds() - cpuStart,
+               rusageSeconds() - rusageStart, linesInTable(state) - linesBefore, true};
+    };
+    const auto stop = [&] {
+        takeFigures();
+        app.timing = false;
+        app.removeEventFilter(&paints);
+        app.quit();
+    };
     QTimer sampler;
     sampler.setObjectName(QStringLiteral("sampler"));
     // A flood run looks often for its last line; a soak run samples every five
@@ -316,23 +349,25 @@ int main(int argc, char *argv[])
                          window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
         if (expected > 0 && lines >= expected && firstFullMs < 0) {
             firstFullMs = clock.elapsed();
-            app.quit();
+            stop();
         }
     });
     sampler.start();
-    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    QTimer::singleShot(int(qMax(0.0, seconds - settle) * 1000), &app, stop);
     QApplication::exec();
+    if (!end.taken) // ended otherwise
+        takeFigures();
 
     // In a flood run, time to the last line from the samples (1/4 s resolution).
-    const double elapsed = (firstFullMs > 0 ? firstFullMs : clock.elapsed()) / 1000.0;
-    const double cpu = cpuSeconds() - cpuStart;
-    const qint64 lines = linesInTable(state) - linesBefore;
+    const double elapsed = end.seconds;
+    const double cpu = end.cpu;
+    const qint64 lines = end.lines;
     std::printf("lines_in_table %lld\n", static_cast<long long>(lines));
     std::printf("seconds %.1f\n", elapsed);
     std::printf("lines_per_second %.0f\n", lines / elapsed);
     std::printf("cpu_seconds %.2f\n", cpu);
     std::printf("cpu_ms_per_1000_lines %.2f\n", lines ? cpu * 1e6 / double(lines) : 0.0);
-    std::printf("rusage_ms_per_1000_lines %.2f\n", lines ? (rusageSeconds() - rusageStart) * 1e6 / double(lines) : 0.0);
+    std::printf("rusage_ms_per_1000_lines %.2f\n", lines ? end.rusage * 1e6 / double(lines) : 0.0);
     std::printf("rss_peak_kb %ld\n", std::max(peakRss, statusKb("VmRSS:")));
     std::printf("rss_final_kb %ld\n", statusKb("VmRSS:"));
     std::printf("messages %d\n", messenger.told);
