@@ -22,7 +22,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
