@@ -262,7 +262,7 @@ QString InspectorModel::timeText(qint64 ms) const
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
     const QString time = t.time().toString(QStringLiteral("HH:mm:ss"));
     const qint64 today = m_nowMs > 0 ? m_nowMs : QDateTime::currentMSecsSinceEpoch();
-    if (t.date() == QDateTime::fromMSecsSinceEpoch(today).date())
+    if (t.date() == m_localClock.at(today).date())
         return time;
     return m_locale.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
 }
@@ -585,6 +585,21 @@ quint32 InspectorModel::shownChanges(RowData &r, qint64 today) const
         case FirstHeard: h = qHashMulti(seed, d ? d->firstHeardMs : -1, today); break;
         case LastHeard: h = qHashMulti(seed, d ? d->lastHeardMs : -1, today); break;
         case LastAlarm: h = qHashMulti(seed, d ? d->lastEventMs : -1, today); break;
+        // Texts made from one value each, compared by that value: making the
+        // texts of every heard row at every tick cost more than the rest.
+        case Type: h = qHashMulti(seed, d ? d->type : m_devices.cell(r.tableRow, DeviceType)); break;
+        case Level: h = qHashMulti(seed, d != nullptr, r.average); break;
+        case Packets: h = qHashMulti(seed, d ? d->packets : -1); break;
+        case Path1Latest:
+        case Path1Best:
+        case Path1Worst:
+        case Path2Latest:
+        case Path2Best:
+        case Path2Worst: {
+            const std::optional<int> level = pathLevel(d, column);
+            h = qHashMulti(seed, level.has_value(), level.value_or(0));
+            break;
+        }
         default:
             h = qHashMulti(seed, display(r, d, column).toString());
             // Sorted by a number the text may not show in full.
@@ -607,8 +622,7 @@ void InspectorModel::refresh(qint64 nowMs)
     HealthCounts counts;
     counts.overdueJudged = !m_timesEstimated && m_health.listeningAt(nowMs);
     // A time of another day than the session clock's shows its date.
-    const qint64 today =
-        QDateTime::fromMSecsSinceEpoch(nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch()).date().toJulianDay();
+    const qint64 today = m_localClock.at(nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch()).date().toJulianDay();
     // Rows that changed one after another are announced together, over the
     // columns any of them changed, one range per run of such columns.
     int first = -1;

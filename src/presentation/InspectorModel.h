@@ -8,6 +8,7 @@
 // read.
 
 #include "common/Basic.h"
+#include "common/LocalClock.h"
 #include "data/DeviceHealth.h"
 #include "data/DeviceTable.h"
 #include "data/ZoneTable.h"
@@ -198,6 +199,8 @@ private:
     const DeviceTable &m_devices;
     const ZoneTable &m_zones;
     DeviceHealth &m_health;
+    // The session clock's day, asked for with every time shown.
+    mutable LocalClock m_localClock;
     QLocale m_locale;
     QList<RowData> m_rows;
     QHash<QByteArray, int> m_rowById;

@@ -212,7 +212,7 @@ QByteArray RepeaterSession::logText(const QByteArray &line)
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second != m_logSecond) {
         m_logSecond = second;
-        m_logTimeText = m_logTimeFormat.text(QDateTime::fromSecsSinceEpoch(second)).toLocal8Bit();
+        m_logTimeText = m_logTimeFormat.text(m_logClock.at(second * 1000)).toLocal8Bit();
     }
     return LogTextAfter(m_logTimeText, line);
 }

@@ -5,6 +5,7 @@
 // reports what happened. The window shows what it reports; a recorded log
 // can feed the same road without a port.
 
+#include "common/LocalClock.h"
 #include "files/TrafficLog.h"
 #include "link/LineAssembler.h"
 #include "serial/CommControl.h"
@@ -140,6 +141,7 @@ private:
     bool m_logFailing = false;
     qint64 m_logSecond = -1;
     LogTimeFormat m_logTimeFormat;
+    LocalClock m_logClock;
     QByteArray m_logTimeText; // in the system's 8-bit encoding
 };
 

@@ -1,10 +1,13 @@
 #include "common/Basic.h"
+#include "common/LocalClock.h"
 #include "common/ValueReader.h"
 
 #include <QBuffer>
 #include <QTest>
 
 #include <cmath>
+#include <ctime>
+#include <limits>
 
 using namespace tavik;
 
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void valueReader_data();
     void valueReader();
     void valueReaderCapsLongValues();
+    void localClock_data();
+    void localClock();
 };
 
 void TestBasic::val_data()
@@ -256,6 +261,56 @@ void TestBasic::oneLineText()
     QFETCH(int, maxChars);
     QFETCH(QString, printed);
     QCOMPARE(OneLineText(text, maxChars), printed);
+}
+
+void TestBasic::localClock_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("start"); // UTC
+    QTest::addColumn<QList<qint64>>("steps"); // ms after the start, in the order asked
+
+    QList<qint64> seconds;
+    for (qint64 ms = 0; ms <= 150000; ms += 1000)
+        seconds << ms;
+    const qint64 year = 365LL * 24 * 3600 * 1000;
+    QTest::newRow("UTC, minutes passing") << QByteArray("UTC") << "2027-01-02T23:58:10Z" << seconds;
+    QTest::newRow("into summer time") << QByteArray("Europe/Berlin") << "2026-03-29T00:59:00Z" << seconds;
+    QTest::newRow("out of summer time") << QByteArray("Europe/Berlin") << "2026-10-25T00:59:00Z" << seconds;
+    // An offset of whole seconds, ended in the middle of a minute.
+    QTest::newRow("a change inside a minute") << QByteArray("Africa/Monrovia") << "1972-01-07T00:43:20Z" << seconds;
+    QTest::newRow("far apart, back and forth") << QByteArray("Europe/Berlin") << "2026-07-01T12:00:00Z"
+                                               << QList<qint64>{0, -year / 2, 1, -year / 2 + 1, year / 3, 2};
+    QTest::newRow("beyond any clock") << QByteArray("Europe/Berlin") << "2026-07-01T12:00:00Z"
+                                      << QList<qint64>{std::numeric_limits<qint64>::max() / 2, 0,
+                                                       std::numeric_limits<qint64>::min() / 2};
+}
+
+void TestBasic::localClock()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, start);
+    QFETCH(QList<qint64>, steps);
+    const QByteArray before = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const qint64 base = QDateTime::fromString(start, Qt::ISODate).toMSecsSinceEpoch();
+    LocalClock clock;
+    for (qint64 step : steps) {
+        const qint64 ms = base + step;
+        const QDateTime expected = QDateTime::fromMSecsSinceEpoch(ms);
+        const QDateTime got = clock.at(ms);
+        QCOMPARE(got.isValid(), expected.isValid());
+        QVERIFY2(got.date() == expected.date() && got.time() == expected.time(),
+                 qPrintable(QStringLiteral("%1: %2, not %3")
+                                .arg(ms)
+                                .arg(got.toString(Qt::ISODate), expected.toString(Qt::ISODate))));
+    }
+    if (hadZone)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 QTEST_APPLESS_MAIN(TestBasic)

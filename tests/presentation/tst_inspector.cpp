@@ -264,6 +264,23 @@ void TestInspector::refreshSignalsOnlyChanges()
                    signal.at(1).toModelIndex().column() >= InspectorModel::FirstHeard;
         }));
     }
+    // Heard with another type, on its other path: the type, that path and the
+    // level are named.
+    {
+        Site other;
+        other.hear("AAAAA", 0, "-60", "000", "1", "12");
+        other.model.refresh(T0() + 1000);
+        QSignalSpy otherChanged(&other.model, &QAbstractItemModel::dataChanged);
+        other.hear("AAAAA", 2, "-70", "000", "2", "01");
+        other.model.refresh(T0() + 3000);
+        for (int column : {InspectorModel::Type, InspectorModel::Path2Latest, InspectorModel::Level})
+            QVERIFY2(std::any_of(otherChanged.cbegin(), otherChanged.cend(),
+                                 [column](const QList<QVariant> &signal) {
+                                     return signal.at(0).toModelIndex().column() <= column &&
+                                            signal.at(1).toModelIndex().column() >= column;
+                                 }),
+                     qPrintable(QString::number(column)));
+    }
     // A new device is a new row at the end.
     site.hear("DDDDD", 301);
     site.model.refresh(T0() + 302 * 1000);
