@@ -266,7 +266,7 @@ void TestBasic::oneLineText()
 void TestBasic::localClock_data()
 {
     QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<QString>("start"); // UTC
+    QTest::addColumn<QString>("start");       // UTC
     QTest::addColumn<QList<qint64>>("steps"); // ms after the start, in the order asked
 
     QList<qint64> seconds;
