@@ -37,7 +37,13 @@ LogTimeFormat::LogTimeFormat(const QLocale &locale)
 
 QString LogTimeFormat::text(const QDateTime &moment) const
 {
-    return m_locale.toString(moment.date(), m_date) + QLatin1Char(' ') + m_locale.toString(moment.time(), m_time);
+    // The date's text is made once a day: the locale reads its format afresh at every call.
+    const QDate date = moment.date();
+    if (date != m_lastDate) {
+        m_lastDate = date;
+        m_lastDateText = m_locale.toString(date, m_date);
+    }
+    return m_lastDateText + QLatin1Char(' ') + m_locale.toString(moment.time(), m_time);
 }
 
 QString LogTimeText(const QDateTime &moment, const QLocale &locale)
@@ -50,14 +56,26 @@ QByteArray LogText(const QString &timeText, QByteArrayView line)
     return LogTextAfter(timeText.toLocal8Bit(), line);
 }
 
+namespace {
+// What of a line the log keeps.
+QByteArrayView keptOfLine(QByteArrayView line)
+{
+    return line.contains(QByteArrayView("t=")) ? line.first(qMax<qsizetype>(0, line.size() - 2)) : line;
+}
+} // namespace
+
 QByteArray LogTextAfter(QByteArrayView localTimeText, QByteArrayView line)
 {
-    const QByteArrayView kept =
-        line.contains(QByteArrayView("t=")) ? line.first(qMax<qsizetype>(0, line.size() - 2)) : line;
+    const QByteArrayView kept = keptOfLine(line);
     QByteArray text;
     text.reserve(localTimeText.size() + 1 + kept.size());
     text.append(localTimeText).append(':').append(kept);
     return text;
+}
+
+void AppendLogRecord(QByteArray &records, QByteArrayView localTimeText, QByteArrayView line)
+{
+    records.append('"').append(localTimeText).append(':').append(keptOfLine(line)).append("\"\r\n", 3);
 }
 
 TrafficLog::TrafficLog(QString path)

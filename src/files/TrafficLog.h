@@ -27,6 +27,8 @@ private:
     QLocale m_locale;
     QString m_date;
     QString m_time;
+    mutable QDate m_lastDate;
+    mutable QString m_lastDateText;
 };
 
 // The status line's piece about the log: "Logging to RepeaterLog.txt" with
@@ -51,6 +53,8 @@ public:
     // The records of several lines in one write, in order; the same bytes as
     // appending them one by one.
     bool AppendLogLines(const QList<QByteArray> &texts);
+    // Records made by AppendLogRecord, in one write.
+    bool AppendLogRecords(const QByteArray &records) { return records.isEmpty() || appendRecords(records); }
     QString errorString() const { return m_error; }
     QString path() const { return m_path; }
 
@@ -67,5 +71,8 @@ private:
 QByteArray LogText(const QString &timeText, QByteArrayView line);
 // The same, the time stamp given in the system's 8-bit encoding.
 QByteArray LogTextAfter(QByteArrayView localTimeText, QByteArrayView line);
+// Appends the record of that text to `records`, as the log writes it: for a
+// burst of lines, one buffer for the one write, without a text of each line.
+void AppendLogRecord(QByteArray &records, QByteArrayView localTimeText, QByteArrayView line);
 
 } // namespace tavik

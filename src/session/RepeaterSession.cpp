@@ -152,7 +152,7 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
     QStringList events;
     std::optional<ParseOutcome::Lamps> lamps;
     const bool logging = !m_replaying && m_state.LogSetting == QLatin1String("Y");
-    QList<QByteArray> logTexts;
+    QByteArray logRecords;
     qsizetype reply = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
@@ -163,7 +163,7 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
         if (m_recordsOnly && !listReading && !LooksLikeSnifferRecord(line)) {
             ++m_notRecords;
             if (logging)
-                logTexts.append(logText(line));
+                appendLogRecord(logRecords, line);
             continue;
         }
         const ParseOutcome outcome = ParseRepeaterLine(m_state, line, timeMs, !m_timesEstimated);
@@ -180,13 +180,13 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
         if (!listReading && !IsSnifferRecord(line) && !QByteArrayView(line).trimmed().isEmpty())
             reply = i;
         if (logging)
-            logTexts.append(logText(line));
+            appendLogRecord(logRecords, line);
     }
     if (m_replaying && !timesMs.isEmpty())
         m_replayedMs = timesMs.last();
     // One write for the burst: the same records, one open and close of the file.
-    if (!logTexts.isEmpty()) {
-        if (m_log.AppendLogLines(logTexts)) {
+    if (!logRecords.isEmpty()) {
+        if (m_log.AppendLogRecords(logRecords)) {
             if (std::exchange(m_logFailing, false))
                 Q_EMIT logRecovered();
         } else if (!std::exchange(m_logFailing, true)) {
@@ -206,7 +206,7 @@ void RepeaterSession::processLines(const QList<QByteArray> &lines, const QList<q
     }
 }
 
-QByteArray RepeaterSession::logText(const QByteArray &line)
+void RepeaterSession::appendLogRecord(QByteArray &records, const QByteArray &line)
 {
     // The time text changes once a second; building it costs more than the rest of a line.
     const qint64 second = QDateTime::currentSecsSinceEpoch();
@@ -214,7 +214,9 @@ QByteArray RepeaterSession::logText(const QByteArray &line)
         m_logSecond = second;
         m_logTimeText = m_logTimeFormat.text(m_logClock.at(second * 1000)).toLocal8Bit();
     }
-    return LogTextAfter(m_logTimeText, line);
+    if (records.isEmpty())
+        records.reserve(4096);
+    AppendLogRecord(records, m_logTimeText, line);
 }
 
 } // namespace tavik

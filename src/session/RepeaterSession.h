@@ -123,7 +123,7 @@ private:
     void MSComm1_OnComm();
     void receive();
     void processLines(const QList<QByteArray> &lines, const QList<qint64> &timesMs);
-    QByteArray logText(const QByteArray &line);
+    void appendLogRecord(QByteArray &records, const QByteArray &line);
 
     ModSniffer &m_state;
     PacketWatcher m_packetWatcher;

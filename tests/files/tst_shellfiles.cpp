@@ -163,9 +163,15 @@ void TestShellFiles::logRecordBytes()
     QFile::remove(path);
     TrafficLog log(path);
     QVERIFY(log.AppendLogLine(LogText(QStringLiteral("03.03.2011 09:15:42"), line)));
+    // A burst's records made in one buffer: the same bytes, twice over.
+    QByteArray records;
+    AppendLogRecord(records, "03.03.2011 09:15:42", line);
+    AppendLogRecord(records, "03.03.2011 09:15:42", line);
+    QVERIFY(log.AppendLogRecords(records));
+    QVERIFY(log.AppendLogRecords({}));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), record);
+    QCOMPARE(file.readAll(), record + record + record);
 }
 
 void TestShellFiles::logCreatesFileAndAppends()
