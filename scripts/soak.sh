@@ -19,6 +19,9 @@
 #    line in a GUI as the tool does), then picocom in tmux (which draws nothing: a
 #    reference only), each alone for MINUTES on the same stream, one line a write;
 #    three such rounds back to back, each round's ratio tool / PuTTY, and their median.
+#    PuTTY is counted from two seconds after its start (its window up), the tool and
+#    tavik-floor from two seconds after their first frame; each to the end of its run,
+#    before it is closed.
 #    TAVIK_SOAK_PACES="floor": what showing the lines costs any Qt program here. The tool,
 #    then tavik-floor (reads the port on the same 250 ms timer and does nothing else) with
 #    the lines in the traffic list's own view, in a QPlainTextEdit, only their count in a
