@@ -1,11 +1,12 @@
 #include "controls/CellTableView.h"
 
+#include "controls/RowPanelStyle.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QProxyStyle>
 
 namespace tavik {
 
@@ -14,10 +15,10 @@ namespace {
 // The application's style, but for a view that draws its own grid the stock
 // view's grid lines are see-through, and for a view whose cells fill their
 // own ground the panel under each row is not drawn.
-class CellTableStyle : public QProxyStyle
+class CellTableStyle : public RowPanelStyle
 {
 public:
-    using QProxyStyle::QProxyStyle;
+    using RowPanelStyle::RowPanelStyle;
 
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
@@ -27,18 +28,14 @@ public:
             if (view && view->drawsOwnGrid())
                 return 0;
         }
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
+        return RowPanelStyle::styleHint(hint, option, widget, returnData);
     }
 
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget) const override
+protected:
+    bool leavesOutRowPanel(const QWidget *widget) const override
     {
-        if (element == PE_PanelItemViewRow) {
-            const auto *view = qobject_cast<const CellTableView *>(widget);
-            if (view && view->cellsFillTheirGround())
-                return;
-        }
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const auto *view = qobject_cast<const CellTableView *>(widget);
+        return view && view->cellsFillTheirGround();
     }
 };
 

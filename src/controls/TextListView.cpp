@@ -1,5 +1,7 @@
 #include "controls/TextListView.h"
 
+#include "controls/RowPanelStyle.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -357,29 +359,15 @@ void QuietScrollBar::paintEvent(QPaintEvent *event)
     m_style->exposed = QRegion();
 }
 
-// The list's rows fill their own ground: the style's panel under each row,
-// which the row then covers, is not drawn. Fusion works out its outline
-// colours for every call, several per cent of the list's drawing.
-class OwnRowGroundStyle : public QProxyStyle
-{
-public:
-    using QProxyStyle::QProxyStyle;
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget) const override
-    {
-        if (element != PE_PanelItemViewRow)
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-};
-
 TextListView::TextListView(QWidget *parent)
     : QTableView(parent)
     , m_model(new LineListModel(this))
 {
     setModel(m_model);
     setItemDelegate(new CachedLineDelegate(this));
-    auto *style = new OwnRowGroundStyle(QApplication::style()->name());
+    // The list's rows fill their own ground (several per cent of its drawing
+    // went to the style's panel under each row).
+    auto *style = new RowPanelStyle(QApplication::style()->name());
     style->setParent(this);
     setStyle(style);
     horizontalHeader()->hide();
