@@ -180,12 +180,21 @@ QGlyphRun CachedLineDelegate::glyphsOf(const QString &text) const
 
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    paintLine(painter, option.rect, index.data(Qt::DisplayRole).toString(), option.state & QStyle::State_Selected,
+              option.palette, option.font);
+    painter->restore();
+}
+
+void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const QString &text, bool selected,
+                                   const QPalette &palette, const QFont &font) const
+{
+    const QBrush &ground = palette.brush(selected ? QPalette::Highlight : QPalette::Base);
     // The view leaves the ground under its rows to them.
-    painter->fillRect(option.rect, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
-    if (option.font != m_font || !m_rawFont.isValid()) {
+    painter->fillRect(rect, ground);
+    if (font != m_font || !m_rawFont.isValid()) {
         m_cache.clear();
-        m_font = option.font;
+        m_font = font;
         m_rawFont = QRawFont::fromFont(m_font);
         m_sprites.setFont(m_rawFont);
         fillTable();
@@ -193,7 +202,6 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         m_ascent = metrics.ascent();
         m_height = metrics.height();
     }
-    const QString text = index.data(Qt::DisplayRole).toString();
     auto it = m_cache.find(text);
     if (it == m_cache.end()) {
         // A few screens' worth: what a repaint of the view asks for again. New
@@ -203,23 +211,25 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
             m_cache.clear();
         it = m_cache.insert(text, layout(text));
     }
-    painter->save();
-    painter->setFont(option.font);
-    const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    painter->setPen(ink);
-    const qreal left = option.rect.left() + 3;
+    const QColor &ink = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    // Text is drawn with the pen's brush alone.
+    if (painter->pen().color() != ink || painter->pen().brush().style() != Qt::SolidPattern)
+        painter->setPen(ink);
+    const qreal left = rect.left() + 3;
     if (it->byLookup) {
         // On a whole pixel row, where the painter puts it anyway.
-        const QPointF origin(left, std::round(option.rect.top() + (option.rect.height() - m_height) / 2.0 + m_ascent));
-        const QBrush ground =
-            selected ? option.palette.brush(QPalette::Highlight) : option.palette.brush(QPalette::Base);
-        if (!m_sprites.draw(painter, origin, it->glyphs, ground.color().rgba()))
+        const QPointF origin(left, std::round(rect.top() + (rect.height() - m_height) / 2.0 + m_ascent));
+        if (!m_sprites.draw(painter, origin, it->glyphs, ground.color().rgba())) {
+            if (painter->font() != font)
+                painter->setFont(font);
             painter->drawGlyphRun(origin, it->glyphs);
+        }
     } else {
-        const qreal top = option.rect.top() + (option.rect.height() - it->text->size().height()) / 2.0;
+        if (painter->font() != font)
+            painter->setFont(font);
+        const qreal top = rect.top() + (rect.height() - it->text->size().height()) / 2.0;
         painter->drawStaticText(QPointF(left, top), *it->text);
     }
-    painter->restore();
 }
 
 QSize CachedLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -255,17 +265,18 @@ int QuietScrollBar::ends() const
 void QuietScrollBar::resizeEvent(QResizeEvent *event)
 {
     QScrollBar::resizeEvent(event);
-    QStyleOptionSlider option;
-    initStyleOption(&option);
-    m_handle = handleRect(option);
+    initStyleOption(&m_option);
+    m_handle = handleRect(m_option);
     m_ends = ends();
 }
 
 void QuietScrollBar::settle()
 {
     m_settlePending = false;
-    QStyleOptionSlider option;
-    initStyleOption(&option);
+    // Filled afresh each time, into an option kept for it: making one costs
+    // more than filling it (a palette and font metrics of its own, dropped again).
+    initStyleOption(&m_option);
+    const QStyleOptionSlider &option = m_option;
     const QRect handle = handleRect(option);
     const int ends = this->ends();
     if (handle == m_handle && ends == m_ends)
@@ -367,9 +378,9 @@ TextListView::TextListView(QWidget *parent)
     setItemDelegate(new CachedLineDelegate(this));
     // The list's rows fill their own ground (several per cent of its drawing
     // went to the style's panel under each row).
-    auto *style = new RowPanelStyle(QApplication::style()->name());
-    style->setParent(this);
-    setStyle(style);
+    m_rowStyle = new RowPanelStyle(QApplication::style()->name());
+    m_rowStyle->setParent(this);
+    setStyle(m_rowStyle);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -511,19 +522,65 @@ void TextListView::followOffset(int before)
 // two touch its pixels one after the other, while they are at hand; here only
 // what no row covers is filled, in bands, rather than by the viewport itself in
 // one piece.
+//
+// The rows are drawn here rather than by the table view, which for every row
+// prepares a whole style option, asks the model for a copy of the line and has
+// the delegate save and restore the painter: together more than drawing a new
+// line's glyphs costs. What is drawn is what the view would draw (the row's
+// place, its selection, the palette's colour group); with a delegate, style or
+// grid of another kind the view draws as it always does.
 void TextListView::paintEvent(QPaintEvent *event)
 {
-    QRegion bare = event->region();
-    if (const int count = m_model->count(); count > 0) {
+    const auto *delegate = qobject_cast<const CachedLineDelegate *>(itemDelegate());
+    const bool own = delegate && style() == m_rowStyle && !showGrid() && !alternatingRowColors();
+    const QRegion &region = event->region();
+    QRegion bare = region;
+    const int count = m_model->count();
+    if (count > 0) {
         const int top = rowViewportPosition(0);
         const int bottom = rowViewportPosition(count - 1) + rowHeight(count - 1);
         bare -= QRect(columnViewportPosition(0), top, columnWidth(0), bottom - top);
     }
-    if (!bare.isEmpty()) {
-        QPainter painter(viewport());
-        fillInBands(&painter, bare, viewport()->palette().brush(viewport()->backgroundRole()));
+    if (!own) {
+        if (!bare.isEmpty()) {
+            QPainter painter(viewport());
+            fillInBands(&painter, bare, viewport()->palette().brush(viewport()->backgroundRole()));
+        }
+        QTableView::paintEvent(event);
+        return;
     }
-    QTableView::paintEvent(event);
+    // The headers' lengths, asked as the view asks them before it paints, lay
+    // out what they still owe: a change of geometry they then announce moves the rows.
+    verticalHeader()->length();
+    horizontalHeader()->length();
+    QPainter painter(viewport());
+    if (!bare.isEmpty())
+        fillInBands(&painter, bare, viewport()->palette().brush(viewport()->backgroundRole()));
+    if (count == 0)
+        return;
+    const QRect bounds = region.boundingRect();
+    int first = rowAt(bounds.top());
+    if (first < 0)
+        first = bounds.top() < rowViewportPosition(0) ? 0 : count; // above all rows, or below them
+    int last = rowAt(bounds.bottom());
+    if (last < 0)
+        last = count - 1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // As the view does for an enabled row: the normal colours, in a window
+    // in the background too.
+    if (option.state & QStyle::State_Enabled)
+        option.palette.setCurrentColorGroup(QPalette::Normal);
+    painter.setFont(option.font);
+    const QItemSelectionModel *selection = selectionModel();
+    const int x = columnViewportPosition(0), width = columnWidth(0);
+    for (int row = first; row <= last; ++row) {
+        const QRect rect(x, rowViewportPosition(row), width, rowHeight(row));
+        if (!region.intersects(rect))
+            continue;
+        const bool selected = selection && selection->isSelected(m_model->index(row));
+        delegate->paintLine(&painter, rect, m_model->line(row), selected, option.palette, option.font);
+    }
 }
 
 void TextListView::rowsInserted(const QModelIndex &parent, int start, int end)

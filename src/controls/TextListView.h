@@ -60,6 +60,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // What paint draws for a line, without a style option: over the painter's
+    // pen and font, which it leaves changed.
+    void paintLine(QPainter *painter, const QRect &rect, const QString &text, bool selected, const QPalette &palette,
+                   const QFont &font) const;
 
     // How the line was laid out: by glyph lookup, or by the full text layout.
     bool laidOutByLookup(const QString &text) const;
@@ -124,6 +128,7 @@ private:
     // Pixels around the handle that a style may draw into (its outline, a shadow).
     static constexpr int HandleMargin = 2;
     bool m_settlePending = false;
+    QStyleOptionSlider m_option; // what settle measures with
     BandedScrollBarStyle *m_style;
     QRect m_handle;
     int m_ends = -1; // at the top, at the bottom, no range: the arrows show it
@@ -176,6 +181,7 @@ private:
     void followOffset(int before);
 
     LineListModel *m_model;
+    QStyle *m_rowStyle;
     QStringList m_pending;
     QTimer m_flushTimer;
     QElapsedTimer m_sinceFlush;

@@ -110,6 +110,14 @@ int differsFromARepaint(QWidget *window, std::initializer_list<QWidget *> repain
     return firstDifferentRow(shown, screen->grabWindow(window->winId()).toImage());
 }
 
+// The text list with its rows drawn by the table view underneath, as any
+// table view draws them.
+class TableDrawnList : public TextListView
+{
+protected:
+    void paintEvent(QPaintEvent *event) override { QTableView::paintEvent(event); }
+};
+
 // The glyphs of text at the places the traffic list gives them.
 QGlyphRun runOf(const QRawFont &font, const QString &text)
 {
@@ -152,6 +160,8 @@ private Q_SLOTS:
     void spritesLeaveToThePainterWhatTheyCannotDraw_data();
     void spritesLeaveToThePainterWhatTheyCannotDraw();
     void listOnTheScreenIsWhatThePainterDraws();
+    void listDrawsItsRowsAsTheTableViewDraws_data();
+    void listDrawsItsRowsAsTheTableViewDraws();
     void listScrollDrawsWhatARepaintDraws_data();
     void listScrollDrawsWhatARepaintDraws();
     void listKeptAtItsEndLeavesItsScrollBarAlone();
@@ -455,6 +465,77 @@ void TestControls::listOnTheScreenIsWhatThePainterDraws()
     const int differs = firstDifferentRow(shown, painted);
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from the painter's from pixel row %1").arg(differs)));
+}
+
+void TestControls::listDrawsItsRowsAsTheTableViewDraws_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("at the end, newest selected") << QString();
+    QTest::newRow("a line above selected") << QStringLiteral("select");
+    QTest::newRow("scrolled sideways") << QStringLiteral("sideways");
+    QTest::newRow("scrolled to the top") << QStringLiteral("top");
+    QTest::newRow("disabled") << QStringLiteral("disabled");
+    QTest::newRow("right to left") << QStringLiteral("rtl");
+    QTest::newRow("focused") << QStringLiteral("focus");
+    QTest::newRow("in a window in the background") << QStringLiteral("background");
+}
+
+// The list draws its rows itself, on the screen and into a picture: pixel for
+// pixel what the table view draws for the same lines, selection, state and scroll.
+void TestControls::listDrawsItsRowsAsTheTableViewDraws()
+{
+    QFETCH(QString, change);
+    TextListView own;
+    TableDrawnList stock;
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << (i % 7 == 3 ? QStringLiteral("%1 \uE000 a line the font lacks a character of").arg(i)
+                             : QStringLiteral("%1 0000000517 01 ..s 1A2C0 12 -%2dBm").arg(i, 5).arg(40 + i));
+    for (TextListView *list : {static_cast<TextListView *>(&own), static_cast<TextListView *>(&stock)}) {
+        list->resize(360, 220);
+        // Colours of their own for a window in the background, where that shows.
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::darkRed);
+        palette.setColor(QPalette::Inactive, QPalette::Base, Qt::yellow);
+        palette.setColor(QPalette::Inactive, QPalette::Text, Qt::darkGreen);
+        list->setPalette(palette);
+        if (change == QLatin1String("rtl"))
+            list->setLayoutDirection(Qt::RightToLeft);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        list->addItems(lines);
+        if (change == QLatin1String("select"))
+            list->setCurrentIndex(list->lines()->index(36));
+        else if (change == QLatin1String("sideways"))
+            list->horizontalScrollBar()->setValue(37);
+        else if (change == QLatin1String("top"))
+            list->verticalScrollBar()->setValue(0);
+        else if (change == QLatin1String("disabled"))
+            list->setEnabled(false);
+        else if (change == QLatin1String("focus"))
+            list->setFocus();
+    }
+    QWidget front;
+    if (change == QLatin1String("background")) {
+        front.show();
+        front.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&front));
+        QVERIFY(!own.isActiveWindow() && !stock.isActiveWindow());
+    }
+    // Both laid out after the change, then both drawn again.
+    QTest::qWait(20);
+    own.viewport()->repaint();
+    stock.viewport()->repaint();
+    const auto shown = [](TextListView *list) {
+        const QImage window = list->screen()->grabWindow(list->winId()).toImage();
+        return window.copy(QRect(list->viewport()->mapTo(list, QPoint()), list->viewport()->size()));
+    };
+    const QImage ownShown = shown(&own);
+    QCOMPARE(ownShown.size(), own.viewport()->size());
+    int differs = firstDifferentRow(ownShown, shown(&stock));
+    QVERIFY2(differs < 0, qPrintable(QStringLiteral("on the screen from pixel row %1").arg(differs)));
+    differs = firstDifferentRow(own.viewport()->grab().toImage(), stock.viewport()->grab().toImage());
+    QVERIFY2(differs < 0, qPrintable(QStringLiteral("in a picture from pixel row %1").arg(differs)));
 }
 
 void TestControls::listIsReadOnly()
