@@ -126,7 +126,8 @@ BENCHMARK(BM_AssemblerAndTrafficList)->Arg(0)->Arg(31000);
 
 // Drawing the traffic list: the whole viewport of the main window's list, as
 // after a resize. Argument 0: the layouts of its lines already cached; 1: new
-// lines each time, laid out as they are drawn, as at line rate. Items are rows.
+// lines each time, laid out as they are drawn, as at line rate; 2: the same on
+// the window. Items are rows.
 void BM_TrafficListPaint(benchmark::State &state)
 {
     TextListView list;
@@ -141,7 +142,12 @@ void BM_TrafficListPaint(benchmark::State &state)
     list.show();
     QImage image(list.viewport()->size(), QImage::Format_RGB32);
     const int rows = list.viewport()->height() / list.rowHeight(0) + 1;
-    const bool fresh = state.range(0) == 1;
+    // 2: new lines drawn on the window's own pixels, as the window repaints
+    // them (a picture is drawn by the painter alone, the window's pixels from sprites).
+    const bool fresh = state.range(0) >= 1;
+    const bool onWindow = state.range(0) == 2;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(); // shown, with pixels of its own
     int round = 0;
     for (auto _ : state) {
         if (fresh) {
@@ -155,13 +161,16 @@ void BM_TrafficListPaint(benchmark::State &state)
             ++round;
             state.ResumeTiming();
         }
-        list.viewport()->render(&image);
+        if (onWindow)
+            list.viewport()->repaint();
+        else
+            list.viewport()->render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.SetLabel("rows");
 }
-BENCHMARK(BM_TrafficListPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficListPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Drawing the inspector's level chart after new points: two paths of 250
 // packets each whose level changes from packet to packet, over the kept bands,

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <limits>
 
 namespace tavik {
 
@@ -178,19 +179,17 @@ void GlyphSprites::blit(uchar *bits, qsizetype bytesPerLine, const QRect &area, 
     }
 }
 
-bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb background)
+bool GlyphSprites::targetOf(QPainter *painter, Target *target)
 {
-    if (!m_font.isValid() || run.rawFont() != m_font)
-        return false;
     QImage *image = imageOf(painter);
     if (!image || painter->hasClipping() || painter->opacity() != 1.0 ||
         painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
         painter->pen().brush().style() != Qt::SolidPattern)
         return false;
-    const QRgb colour = painter->pen().color().rgba();
-    const quint64 key = checkKey(deviceTypeOf(painter), colour);
-    const Check check = m_checks.value(key, Check::Unknown);
-    if (check == Check::Differs)
+    target->colour = painter->pen().color().rgba();
+    target->key = checkKey(deviceTypeOf(painter), target->colour);
+    target->check = m_checks.value(target->key, Check::Unknown);
+    if (target->check == Check::Differs)
         return false;
     const QTransform transform = painter->deviceTransform();
     if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
@@ -198,7 +197,44 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run,
         return false;
     if (m_sprites.size() > SpriteLimit)
         setFont(QRawFont(m_font));
+    target->image = image;
+    target->offset = QPoint(int(transform.dx()), int(transform.dy()));
+    return true;
+}
 
+template <typename DrawByPainter>
+bool GlyphSprites::drawPlaced(QPainter *painter, const Target &target, const Placed *placed, qsizetype count,
+                              const QRect &inked, QRgb background, DrawByPainter drawByPainter)
+{
+    QImage *image = target.image;
+    const QRect bounds = image->rect();
+    const QRegion systemClip = painter->paintEngine()->systemClip();
+    const QRegion clip = systemClip.isEmpty() ? QRegion(bounds) : systemClip & bounds;
+    const Blend &blend = blendFor(target.colour, background);
+
+    if (target.check == Check::Unknown) {
+        // The painter draws this run; what the sprites give over the same
+        // pixels must be what it drew, a little around the ink included.
+        const QRect area = inked.adjusted(-2, -2, 2, 2) & clip.boundingRect();
+        if (area.isEmpty())
+            return false;
+        QImage ours = image->copy(area);
+        drawByPainter();
+        blit(ours.bits(), ours.bytesPerLine(), area, clip, placed, count, blend);
+        m_checks.insert(target.key, ours == image->copy(area) ? Check::Same : Check::Differs);
+        return true;
+    }
+    blit(image->bits(), image->bytesPerLine(), bounds, clip, placed, count, blend);
+    return true;
+}
+
+bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb background)
+{
+    if (!m_font.isValid() || run.rawFont() != m_font)
+        return false;
+    Target target;
+    if (!targetOf(painter, &target))
+        return false;
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     if (glyphs.size() != positions.size())
@@ -207,8 +243,8 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run,
     QRect inked;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         // In 64ths of a pixel, as the painter places glyphs.
-        const qint64 x = qRound64((origin.x() + positions.at(i).x() + transform.dx()) * 64);
-        const qint64 y = qRound64((origin.y() + positions.at(i).y() + transform.dy()) * 64);
+        const qint64 x = qRound64((origin.x() + positions.at(i).x() + target.offset.x()) * 64);
+        const qint64 y = qRound64((origin.y() + positions.at(i).y() + target.offset.y()) * 64);
         const Placed glyph{spriteIndex(glyphs.at(i), int(x & 63), int(y & 63)), int(x >> 6), int(y >> 6)};
         const Sprite &sprite = m_sprites[size_t(glyph.sprite)];
         if (!sprite.fits)
@@ -216,25 +252,53 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run,
         inked |= sprite.box.translated(glyph.x, glyph.y);
         placed.append(glyph);
     }
-    const QRect bounds = image->rect();
-    const QRegion systemClip = painter->paintEngine()->systemClip();
-    const QRegion clip = systemClip.isEmpty() ? QRegion(bounds) : systemClip & bounds;
-    const Blend &blend = blendFor(colour, background);
+    return drawPlaced(painter, target, placed.constData(), placed.size(), inked, background,
+                      [&] { painter->drawGlyphRun(origin, run); });
+}
 
-    if (check == Check::Unknown) {
-        // The painter draws this run; what the sprites give over the same
-        // pixels must be what it drew, a little around the ink included.
-        const QRect area = inked.adjusted(-2, -2, 2, 2) & clip.boundingRect();
-        if (area.isEmpty())
+bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background)
+{
+    if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()))
+        return false;
+    Target target;
+    if (!targetOf(painter, &target))
+        return false;
+    const qint64 x0 = (qint64(origin.x()) + target.offset.x()) * 64;
+    const int y = int(origin.y()) + target.offset.y();
+    QVarLengthArray<Placed, 256> placed;
+    placed.reserve(count);
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint64 x = x0 + glyphs[i].x64;
+        const Placed glyph{spriteIndex(glyphs[i].index, int(x & 63), 0), int(x >> 6), y};
+        const Sprite &sprite = m_sprites[size_t(glyph.sprite)];
+        if (!sprite.fits)
             return false;
-        QImage ours = image->copy(area);
-        painter->drawGlyphRun(origin, run);
-        blit(ours.bits(), ours.bytesPerLine(), area, clip, placed.constData(), placed.size(), blend);
-        m_checks.insert(key, ours == image->copy(area) ? Check::Same : Check::Differs);
-        return true;
+        if (!sprite.box.isEmpty()) {
+            left = qMin(left, glyph.x + sprite.box.left());
+            right = qMax(right, glyph.x + sprite.box.right());
+            top = qMin(top, y + sprite.box.top());
+            bottom = qMax(bottom, y + sprite.box.bottom());
+        }
+        placed.append(glyph);
     }
-    blit(image->bits(), image->bytesPerLine(), bounds, clip, placed.constData(), placed.size(), blend);
-    return true;
+    const QRect inked = left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+    return drawPlaced(painter, target, placed.constData(), placed.size(), inked, background, [&] {
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        indexes.reserve(count);
+        positions.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            indexes.append(glyphs[i].index);
+            positions.append(QPointF(glyphs[i].x64 / 64.0, 0));
+        }
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter->drawGlyphRun(origin, run);
+    });
 }
 
 GlyphSprites::Check GlyphSprites::checked(int deviceType, QRgb colour) const

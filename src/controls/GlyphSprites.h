@@ -37,6 +37,17 @@ public:
     // caller draws the run with the painter.
     bool draw(QPainter *painter, QPointF origin, const QGlyphRun &run, QRgb background);
 
+    // A glyph of one line of text: its index in the font and its place along
+    // the line from the line's origin, in 64ths of a pixel.
+    struct LineGlyph
+    {
+        quint32 index;
+        qint32 x64;
+    };
+    // The same for a line's glyphs, without a glyph run: origin on whole
+    // pixels, as a list's rows put it.
+    bool draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background);
+
     // Whether runs of the colour on a kind of device (QInternal::DeviceType)
     // are drawn from sprites: known after the first run, which the painter draws.
     enum class Check { Unknown, Same, Differs };
@@ -67,6 +78,22 @@ private:
         std::array<quint32, 256> over{}; // the colour at each coverage over the background
     };
 
+    // What both kinds of run need of the painter: the image it draws into,
+    // its translation in whole pixels and the check of the pen's colour.
+    struct Target
+    {
+        QImage *image = nullptr;
+        QPoint offset;
+        QRgb colour = 0;
+        quint64 key = 0;
+        Check check = Check::Unknown;
+    };
+    bool targetOf(QPainter *painter, Target *target);
+    // Draws placed glyphs whose ink covers inked; drawByPainter draws the run
+    // with the painter, for the check of a colour's first run.
+    template <typename DrawByPainter>
+    bool drawPlaced(QPainter *painter, const Target &target, const Placed *placed, qsizetype count, const QRect &inked,
+                    QRgb background, DrawByPainter drawByPainter);
     int spriteIndex(quint32 glyph, int fx, int fy);
     int render(quint32 glyph, int fx, int fy);
     const Blend &blendFor(QRgb colour, QRgb background);

@@ -110,24 +110,33 @@ namespace {
 // advance of its i-th character. Spaces leave no ink: only their advance is kept.
 // Places are taken to a quarter of a pixel, the finest the painter tells
 // apart, so that a glyph's sprite is drawn where the painter would draw it.
-template <typename GlyphAt> QGlyphRun placedGlyphs(const QRawFont &font, const QString &text, GlyphAt glyphAt)
+template <typename GlyphAt> std::vector<GlyphSprites::LineGlyph> placedGlyphs(const QString &text, GlyphAt glyphAt)
 {
-    QList<quint32> inked;
-    QList<QPointF> positions;
-    inked.reserve(text.size());
-    positions.reserve(text.size());
-    QPointF at;
+    std::vector<GlyphSprites::LineGlyph> placed;
+    placed.reserve(size_t(text.size()));
+    qreal at = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto [glyph, advance] = glyphAt(i);
-        if (text.at(i) != QLatin1Char(' ')) {
-            inked.append(glyph);
-            positions.append(QPointF(std::round(at.x() * 4) / 4, at.y()));
-        }
-        at += advance;
+        if (text.at(i) != QLatin1Char(' '))
+            placed.push_back({glyph, qint32(std::round(at * 4)) * 16});
+        at += advance.x();
+    }
+    return placed;
+}
+
+QGlyphRun runOf(const QRawFont &font, const std::vector<GlyphSprites::LineGlyph> &placed)
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(qsizetype(placed.size()));
+    positions.reserve(qsizetype(placed.size()));
+    for (const GlyphSprites::LineGlyph &glyph : placed) {
+        indexes.append(glyph.index);
+        positions.append(QPointF(glyph.x64 / 64.0, 0));
     }
     QGlyphRun run;
     run.setRawFont(font);
-    run.setGlyphIndexes(inked);
+    run.setGlyphIndexes(indexes);
     run.setPositions(positions);
     return run;
 }
@@ -143,7 +152,7 @@ CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
 {
     Layout layout;
     if (m_rawFont.isValid() && inTable(text)) {
-        layout.glyphs = placedGlyphs(m_rawFont, text, [&](qsizetype i) {
+        layout.glyphs = placedGlyphs(text, [&](qsizetype i) {
             const char16_t c = text.at(i).unicode();
             return std::pair(m_tableGlyph[c], m_tableAdvance[c]);
         });
@@ -154,8 +163,7 @@ CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
         const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
         if (glyphs.size() == text.size() && !glyphs.contains(0u)) {
             const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
-            layout.glyphs =
-                placedGlyphs(m_rawFont, text, [&](qsizetype i) { return std::pair(glyphs.at(i), advances.at(i)); });
+            layout.glyphs = placedGlyphs(text, [&](qsizetype i) { return std::pair(glyphs.at(i), advances.at(i)); });
             layout.byLookup = true;
             return layout;
         }
@@ -175,7 +183,8 @@ bool CachedLineDelegate::laidOutByLookup(const QString &text) const
 
 QGlyphRun CachedLineDelegate::glyphsOf(const QString &text) const
 {
-    return layout(text).glyphs;
+    const Layout laidOut = layout(text);
+    return laidOut.byLookup ? runOf(m_rawFont, laidOut.glyphs) : QGlyphRun();
 }
 
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -219,10 +228,12 @@ void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const Q
     if (it->byLookup) {
         // On a whole pixel row, where the painter puts it anyway.
         const QPointF origin(left, std::round(rect.top() + (rect.height() - m_height) / 2.0 + m_ascent));
-        if (!m_sprites.draw(painter, origin, it->glyphs, ground.color().rgba())) {
+        if (!m_sprites.draw(painter, origin, it->glyphs.data(), qsizetype(it->glyphs.size()), ground.color().rgba())) {
             if (painter->font() != font)
                 painter->setFont(font);
-            painter->drawGlyphRun(origin, it->glyphs);
+            if (!it->run)
+                it->run = runOf(m_rawFont, it->glyphs);
+            painter->drawGlyphRun(origin, *it->run);
         }
     } else {
         if (painter->font() != font)

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace tavik {
 
@@ -75,7 +76,10 @@ public:
 private:
     struct Layout
     {
-        QGlyphRun glyphs;                // when laid out by lookup
+        // When laid out by lookup: the glyphs, and the run the painter draws
+        // them from where the sprites cannot (made only then).
+        std::vector<GlyphSprites::LineGlyph> glyphs;
+        std::optional<QGlyphRun> run;
         std::optional<QStaticText> text; // otherwise (made only then: it allocates)
         bool byLookup = false;
     };
