@@ -3,7 +3,8 @@
 # simulated repeater (full rate, one line a write) and its own Xvfb: what a change
 # saves, measured while both meet the same state of the machine, which moves the
 # figures of runs one after another by more than most changes do. The two swap their
-# start order every round. Prints each round's ms of CPU per 1000 lines, B against A.
+# start order every round. Prints each round's ms of CPU per 1000 lines, B against A,
+# and at the end the median and mean of the rounds.
 #   bash scripts/side-by-side.sh BUILD_A BUILD_B [SECONDS] [ROUNDS] [tool|list]
 #   (defaults: 60 s, 4 rounds, the tool). A build is a build folder made with
 #   TAVIK_BUILD_TYPE=Release bash scripts/build.sh -DTAVIK_BUILD_TESTS=ON, e.g. of a
@@ -54,5 +55,14 @@ for round in $(seq "$rounds"); do
     done
     fa="$(cat "$work/$round/first/figure")" fb="$(cat "$work/$round/second/figure")"
     [ "$first" = "$b" ] && { t="$fa"; fa="$fb"; fb="$t"; }
-    awk -v r="$round" -v x="$fa" -v y="$fb" 'BEGIN{printf "round %d: A %.1f, B %.1f ms CPU per 1000 lines: B %+.1f ms (%+.1f %%)\n", r, x, y, y - x, 100 * (y / x - 1)}'
+    awk -v r="$round" -v x="$fa" -v y="$fb" -v o="$([ "$first" = "$a" ] && echo A || echo B)" 'BEGIN{printf "round %d (%s first): A %.1f, B %.1f ms CPU per 1000 lines: B %+.1f ms (%+.1f %%)\n", r, o, x, y, y - x, 100 * (y / x - 1)}' |
+        tee -a "$work/rounds"
 done
+# The program started second has come out cheaper in many series, by several per
+# cent: the mean of the rounds, half of them in each order, sets that off. Each
+# round's per cent (its last field) goes in with the program started first.
+sed -E 's/^round [0-9]+ \(([AB]) first\).*\(([-+0-9.]+) %\)$/\1 \2/' "$work/rounds" | sort -k2 -g |
+    awk '{ d[NR] = $2; s += $2; if ($1 == "A") { sa += $2; na++ } else { sb += $2; nb++ } }
+         END { m = NR % 2 ? d[(NR + 1) / 2] : (d[NR / 2] + d[NR / 2 + 1]) / 2
+               printf "B against A: median %+.1f %%, mean %+.1f %% (rounds with A first %+.1f %%, B first %+.1f %%)\n",
+                      m, s / NR, na ? sa / na : 0, nb ? sb / nb : 0 }'
