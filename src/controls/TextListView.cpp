@@ -560,8 +560,8 @@ void TextListView::paintEvent(QPaintEvent *event)
         QTableView::paintEvent(event);
         return;
     }
-    // The headers' lengths, asked as the view asks them before it paints, lay
-    // out what they still owe: a change of geometry they then announce moves the rows.
+    // As the view does before it paints: asked their lengths, the headers
+    // first carry out a layout of their sections they still owe.
     verticalHeader()->length();
     horizontalHeader()->length();
     QPainter painter(viewport());
