@@ -284,21 +284,25 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyp
         placed.append(glyph);
     }
     const QRect inked = left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
-    return drawPlaced(painter, target, placed.constData(), placed.size(), inked, background, [&] {
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-        indexes.reserve(count);
-        positions.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            indexes.append(glyphs[i].index);
-            positions.append(QPointF(glyphs[i].x64 / 64.0, 0));
-        }
-        QGlyphRun run;
-        run.setRawFont(m_font);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        painter->drawGlyphRun(origin, run);
-    });
+    return drawPlaced(painter, target, placed.constData(), placed.size(), inked, background,
+                      [&] { painter->drawGlyphRun(origin, runOf(m_font, glyphs, count)); });
+}
+
+QGlyphRun GlyphSprites::runOf(const QRawFont &font, const LineGlyph *glyphs, qsizetype count)
+{
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(count);
+    positions.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        indexes.append(glyphs[i].index);
+        positions.append(QPointF(glyphs[i].x64 / 64.0, 0));
+    }
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    return run;
 }
 
 GlyphSprites::Check GlyphSprites::checked(int deviceType, QRgb colour) const

@@ -47,6 +47,8 @@ public:
     // The same for a line's glyphs, without a glyph run: origin on whole
     // pixels, as a list's rows put it.
     bool draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background);
+    // Those glyphs as a run the painter draws.
+    static QGlyphRun runOf(const QRawFont &font, const LineGlyph *glyphs, qsizetype count);
 
     // Whether runs of the colour on a kind of device (QInternal::DeviceType)
     // are drawn from sprites: known after the first run, which the painter draws.

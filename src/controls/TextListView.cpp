@@ -123,23 +123,6 @@ template <typename GlyphAt> std::vector<GlyphSprites::LineGlyph> placedGlyphs(co
     }
     return placed;
 }
-
-QGlyphRun runOf(const QRawFont &font, const std::vector<GlyphSprites::LineGlyph> &placed)
-{
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    indexes.reserve(qsizetype(placed.size()));
-    positions.reserve(qsizetype(placed.size()));
-    for (const GlyphSprites::LineGlyph &glyph : placed) {
-        indexes.append(glyph.index);
-        positions.append(QPointF(glyph.x64 / 64.0, 0));
-    }
-    QGlyphRun run;
-    run.setRawFont(font);
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    return run;
-}
 } // namespace
 
 bool CachedLineDelegate::inTable(const QString &text) const
@@ -184,7 +167,8 @@ bool CachedLineDelegate::laidOutByLookup(const QString &text) const
 QGlyphRun CachedLineDelegate::glyphsOf(const QString &text) const
 {
     const Layout laidOut = layout(text);
-    return laidOut.byLookup ? runOf(m_rawFont, laidOut.glyphs) : QGlyphRun();
+    return laidOut.byLookup ? GlyphSprites::runOf(m_rawFont, laidOut.glyphs.data(), qsizetype(laidOut.glyphs.size()))
+                            : QGlyphRun();
 }
 
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -232,7 +216,7 @@ void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const Q
             if (painter->font() != font)
                 painter->setFont(font);
             if (!it->run)
-                it->run = runOf(m_rawFont, it->glyphs);
+                it->run = GlyphSprites::runOf(m_rawFont, it->glyphs.data(), qsizetype(it->glyphs.size()));
             painter->drawGlyphRun(origin, *it->run);
         }
     } else {
