@@ -544,10 +544,6 @@ void TextListView::paintEvent(QPaintEvent *event)
         QTableView::paintEvent(event);
         return;
     }
-    // As the view does before it paints: asked their lengths, the headers
-    // first carry out a layout of their sections they still owe.
-    verticalHeader()->length();
-    horizontalHeader()->length();
     QPainter painter(viewport());
     if (!bare.isEmpty())
         fillInBands(&painter, bare, viewport()->palette().brush(viewport()->backgroundRole()));
