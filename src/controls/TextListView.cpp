@@ -485,6 +485,31 @@ void TextListView::rowsCountChanged(int oldCount, int newCount)
     viewport()->update(QRect(0, qMax(0, top), viewport()->width(), viewport()->height()));
 }
 
+// A list at its end stays there when its rows or its view change size: the
+// newest line stays whole at the bottom. The table view keeps the top row
+// instead, and a view that shrinks (the sideways bar appearing, a lower
+// window, a larger font) would cut the newest line off or hide it. A reader
+// who scrolled up stays where he is.
+void TextListView::updateGeometries()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTableView::updateGeometries();
+    if (!atEnd || bar->value() == bar->maximum())
+        return;
+    // Moved as the layout moves the rows, without a scroll of its own: the
+    // callers that keep the pixels on screen move them by what the header's
+    // offset moved, and a resize or a new font repaints all rows anyway.
+    {
+        const QSignalBlocker quiet(bar);
+        bar->setValue(bar->maximum());
+    }
+    if (verticalScrollMode() == ScrollPerItem)
+        verticalHeader()->setOffsetToLastSection();
+    else
+        verticalHeader()->setOffset(bar->value());
+}
+
 // Lines added to a list that scrolls already, by whole rows: the scroll bar's
 // range grows by as many rows, and nothing else of the layout changes. A full
 // layout costs many times more, with several trips through the event loop.

@@ -151,6 +151,8 @@ class TestControls : public QObject
 
 private Q_SLOTS:
     void listShowsNewestLineAfterAppends();
+    void listKeptAtItsEndStaysThereWhenItsViewChanges_data();
+    void listKeptAtItsEndStaysThereWhenItsViewChanges();
     void listHoldsBackBurstsButCountsThem();
     void listDrawsEveryLine();
     void listLaysLinesOutAsTheFontDoes();
@@ -204,6 +206,75 @@ void TestControls::listShowsNewestLineAfterAppends()
     QCOMPARE(list.ListCount(), 0);
     list.addItem(QStringLiteral("again"));
     QCOMPARE(list.indexAt(list.visualRect(list.lines()->index(0)).center()).row(), 0);
+}
+
+void TestControls::listKeptAtItsEndStaysThereWhenItsViewChanges_data()
+{
+    QTest::addColumn<bool>("linesBeforeShow");
+    QTest::addColumn<QSize>("shownAt");
+    QTest::addColumn<QSize>("resizedTo"); // empty: not resized
+    QTest::addColumn<int>("pointSize");   // the font made this large after showing, 0: not changed
+    QTest::addColumn<bool>("scrolledUp"); // the reader scrolled up before the change
+    QTest::newRow("lines before the first show") << true << QSize(300, 120) << QSize() << 0 << false;
+    QTest::newRow("made lower") << false << QSize(300, 160) << QSize(300, 90) << 0 << false;
+    QTest::newRow("made narrower: the sideways bar appears")
+        << false << QSize(2400, 160) << QSize(300, 160) << 0 << false;
+    QTest::newRow("made taller") << false << QSize(300, 90) << QSize(300, 200) << 0 << false;
+    QTest::newRow("a larger font") << false << QSize(300, 160) << QSize() << 20 << false;
+    QTest::newRow("scrolled up, made lower") << false << QSize(300, 160) << QSize(300, 90) << 0 << true;
+}
+
+// The newest line stays whole in view however the view's size changes, as
+// long as the reader has not scrolled away from it.
+void TestControls::listKeptAtItsEndStaysThereWhenItsViewChanges()
+{
+    QFETCH(bool, linesBeforeShow);
+    QFETCH(QSize, shownAt);
+    QFETCH(QSize, resizedTo);
+    QFETCH(int, pointSize);
+    QFETCH(bool, scrolledUp);
+    TextListView list;
+    list.resize(shownAt);
+    QStringList lines;
+    for (int i = 0; i < 60; ++i)
+        lines << QStringLiteral("%1 0000000517 01 ..s 1A2C0").arg(i);
+    if (linesBeforeShow)
+        list.addItems(lines);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    if (!linesBeforeShow)
+        list.addItems(lines);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = list.verticalScrollBar();
+    if (scrolledUp)
+        bar->setValue(bar->maximum() / 2);
+    const int value = bar->value();
+    if (resizedTo.isValid())
+        list.resize(resizedTo);
+    if (pointSize > 0) {
+        QFont font = list.font();
+        font.setPointSize(pointSize);
+        list.setFont(font);
+    }
+    QTest::qWait(20);
+    if (scrolledUp) {
+        QCOMPARE(bar->value(), value);
+        return;
+    }
+    QCOMPARE(bar->value(), bar->maximum());
+    const QRect last = list.visualRect(list.lines()->index(59));
+    QVERIFY2(last.top() >= 0 && last.bottom() < list.viewport()->height(),
+             qPrintable(QStringLiteral("the newest line lies at %1 to %2 in a view %3 high")
+                            .arg(last.top())
+                            .arg(last.bottom())
+                            .arg(list.viewport()->height())));
+    // Traffic goes on after the change: still at the end, and the screen is what a repaint draws.
+    list.addItems({QStringLiteral("60 0000000517 01 ..s 1A2C0"), QStringLiteral("61 0000000517 01 ..s 1A2C0")});
+    QTest::qWait(20);
+    QCOMPARE(bar->value(), bar->maximum());
+    const int differs = differsFromARepaint(&list, {list.viewport(), bar});
+    QVERIFY2(differs < 0,
+             qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
 }
 
 void TestControls::listHoldsBackBurstsButCountsThem()
