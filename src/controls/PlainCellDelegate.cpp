@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
+
+#include <limits>
 
 namespace tavik {
 
@@ -16,27 +19,77 @@ QPalette::ColorGroup colourGroup(const QStyleOptionViewItem &option)
     return option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
 }
 
+// The colour the cell's ground has under its text, as the view and
+// paintBackground fill it: what the text's glyphs are mostly drawn over.
+QColor groundOf(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const QPalette::ColorGroup group = colourGroup(option);
+    if (option.state & QStyle::State_Selected)
+        return option.palette.color(group, QPalette::Highlight);
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.isValid()) {
+        const QBrush brush = qvariant_cast<QBrush>(background);
+        if (brush.style() == Qt::SolidPattern)
+            return brush.color();
+    }
+    return option.palette.color(group, option.features & QStyleOptionViewItem::Alternate ? QPalette::AlternateBase
+                                                                                         : QPalette::Base);
+}
+
 } // namespace
 
-const PlainCellDelegate::Text &PlainCellDelegate::laidOut(const QString &text, const QFont &font) const
+PlainCellDelegate::Text &PlainCellDelegate::laidOut(const QString &text, const QFont &font) const
 {
-    if (font != m_font) {
+    if (font != m_font || !m_fontTaken) {
         m_cache.clear();
         m_font = font;
+        m_rawFont = QRawFont::fromFont(font);
+        m_sprites.setFont(m_rawFont);
+        m_fontTaken = true;
     }
     auto it = m_cache.find(text);
     if (it == m_cache.end()) {
         if (m_cache.size() >= CacheLimit)
             m_cache.clear();
         Text laid;
+        // Laid out as the static text lays out plain text, so that its glyphs
+        // fall where the static text would draw them.
+        QTextLayout layout(text, font);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        for (qreal height = 0;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLeadingIncluded(true);
+            line.setLineWidth(std::numeric_limits<int>::max() / 256);
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        laid.height = layout.boundingRect().height();
+        laid.width = QFontMetricsF(font).horizontalAdvance(text);
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        // Glyphs from another font (a character this one lacks) are the painter's.
+        if (runs.size() == 1 && runs.first().rawFont() == m_rawFont)
+            laid.run = runs.first();
         laid.text.setText(text);
         laid.text.setTextFormat(Qt::PlainText);
         laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
-        laid.text.prepare(QTransform(), font);
-        laid.width = QFontMetricsF(font).horizontalAdvance(text);
         it = m_cache.insert(text, laid);
     }
     return *it;
+}
+
+void PlainCellDelegate::drawText(QPainter *painter, QPointF at, Text &laid, QRgb ground) const
+{
+    if (laid.run && m_rawFont.isValid() && m_sprites.draw(painter, at, *laid.run, ground))
+        return;
+    if (!laid.prepared) {
+        laid.text.prepare(QTransform(), m_font);
+        laid.prepared = true;
+    }
+    painter->drawStaticText(at, laid.text);
 }
 
 void PlainCellDelegate::paintRowGround(QPainter *painter, const QStyleOptionViewItem &option)
@@ -105,11 +158,11 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const Qt::Alignment alignment = QStyle::visualAlignment(
             option.direction, alignmentValue.isValid() ? Qt::Alignment(alignmentValue.toInt())
                                                        : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-        const Text *laid = &laidOut(text, option.font);
+        Text *laid = &laidOut(text, option.font);
         if (laid->width > area.width())
             laid =
                 &laidOut(QFontMetrics(option.font).elidedText(text, option.textElideMode, area.width()), option.font);
-        const QSizeF size(laid->width, laid->text.size().height());
+        const QSizeF size(laid->width, laid->height);
         qreal x = area.left();
         if (alignment & Qt::AlignRight)
             x = area.right() + 1 - size.width();
@@ -125,7 +178,7 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->save();
         painter->setFont(option.font);
         painter->setPen(colour);
-        painter->drawStaticText(QPointF(x, y), laid->text);
+        drawText(painter, QPointF(x, y), *laid, groundOf(option, index).rgba());
         painter->restore();
     }
     paintFocus(painter, option);

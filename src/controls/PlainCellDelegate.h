@@ -1,9 +1,15 @@
 #pragma once
 
+#include "controls/GlyphSprites.h"
+
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
+#include <QRawFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+
+#include <optional>
 
 namespace tavik {
 
@@ -15,6 +21,8 @@ namespace tavik {
 // icon, a check box or a font of its own is left to the standard delegate.
 // Under every cell it fills the row's alternating colour, so that a view may
 // leave out the style's panel under each row (CellTableView::setCellsFillTheirGround).
+// A text laid out in the font alone is drawn from glyph sprites where the
+// painter's image allows, as the painter draws it.
 class PlainCellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -36,13 +44,22 @@ private:
     {
         QStaticText text;
         qreal width = 0;
+        qreal height = 0;
+        // Its glyphs, when the font has them all: what the sprites draw.
+        std::optional<QGlyphRun> run;
+        bool prepared = false; // the static text laid out (only where the sprites cannot draw)
     };
-    const Text &laidOut(const QString &text, const QFont &font) const;
+    // Kept until the font changes; the static text is prepared when first drawn.
+    Text &laidOut(const QString &text, const QFont &font) const;
+    void drawText(QPainter *painter, QPointF at, Text &laid, QRgb ground) const;
 
     // A few screens of cells; a refresh brings a few new texts each time.
     static constexpr qsizetype CacheLimit = 4096;
     mutable QHash<QString, Text> m_cache;
     mutable QFont m_font;
+    mutable bool m_fontTaken = false;
+    mutable QRawFont m_rawFont;
+    mutable GlyphSprites m_sprites;
 };
 
 } // namespace tavik

@@ -854,6 +854,7 @@ void TestControls::plainCellsDrawnAsTheStandardDelegateDraws()
         item->setForeground(QColor(Qt::black));
     }
     add(QStringLiteral("Überall, 12 s ago"));
+    add(QStringLiteral("\u4E2D\u6587 \uE000 from other fonts"));
     add(QString());
     add(QStringLiteral("selected"));
     model.item(model.rowCount() - 1, 0)->setIcon(QIcon(QPixmap(8, 8)));
@@ -866,17 +867,19 @@ void TestControls::plainCellsDrawnAsTheStandardDelegateDraws()
         table->setModel(&model);
         table->setAlternatingRowColors(true);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        table->setGeometry(0, table == standard ? 0 : 260, 420, 250);
+        table->setGeometry(0, table == standard ? 0 : 310, 420, 300);
         table->setColumnWidth(2, 120); // the thrice-written text is cut
         table->setWordWrap(false);
     }
     plain->setItemDelegate(new PlainCellDelegate(plain));
-    window.resize(420, 520);
+    window.resize(420, 620);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int last = model.rowCount() - 1;
+    QVERIFY(standard->rowViewportPosition(last) + standard->rowHeight(last) <= standard->viewport()->height());
     for (QTableView *table : {standard, plain}) {
-        table->selectRow(6);
-        table->selectionModel()->setCurrentIndex(model.index(7, 1), QItemSelectionModel::NoUpdate);
+        table->selectRow(7);
+        table->selectionModel()->setCurrentIndex(model.index(8, 1), QItemSelectionModel::NoUpdate);
     }
     plain->setFocus();
     // The focus frame is drawn only in the view that has the focus.
@@ -890,6 +893,22 @@ void TestControls::plainCellsDrawnAsTheStandardDelegateDraws()
         const QRect band(0, standard->rowViewportPosition(row), 420, standard->rowHeight(row));
         QVERIFY2(drawn.copy(band) == withFocus.copy(band),
                  qPrintable(QStringLiteral("row %1 (%2)").arg(row).arg(model.item(row)->text())));
+    }
+    // On the screen, where the glyphs come from sprites once a colour's first
+    // text has been checked against the painter: drawn twice, the second time
+    // from sprites throughout. Neither view has the focus here.
+    plain->clearFocus();
+    plain->viewport()->repaint();
+    plain->viewport()->repaint();
+    standard->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+    const QPoint standardAt = standard->viewport()->mapTo(&window, QPoint());
+    const QPoint plainAt = plain->viewport()->mapTo(&window, QPoint());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QRect band(0, standard->rowViewportPosition(row), 400, standard->rowHeight(row));
+        QVERIFY2(screen.copy(band.translated(plainAt)) == screen.copy(band.translated(standardAt)),
+                 qPrintable(QStringLiteral("on the screen, row %1 (%2)").arg(row).arg(model.item(row)->text())));
     }
 }
 
