@@ -776,13 +776,28 @@ void TestConnection::portGathersBursts()
     QTRY_COMPARE(got, QByteArray("   000001 ..s 2B001 -57\r\n"));
     QCOMPARE(deliveries, 2);
 
+    // Steady traffic over more than one batching time, the port's watch asleep
+    // between the batches: every line arrives, in order, a batch at a time.
+    got.clear();
+    deliveries = 0;
+    QByteArray steady;
+    for (int i = 0; i < 15; ++i) {
+        const QByteArray line = "   " + QByteArray::number(100 + i).rightJustified(6, '0') + " ..s 2B003 -59\r\n";
+        steady += line;
+        QVERIFY(pty.write(line));
+        QTest::qWait(100);
+    }
+    QTRY_COMPARE(got, steady);
+    QVERIFY2(deliveries >= 2 && deliveries <= 4, qPrintable(QString::number(deliveries)));
+
     // The traffic stops: the port listens again, and a lone line after the
     // quiet spell is again not held back.
     QTest::qWait(2100);
     got.clear();
+    deliveries = 0;
     QVERIFY(pty.write("   000002 ..s 2B002 -58\r\n"));
     QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("   000002 ..s 2B002 -58\r\n"), 600);
-    QCOMPARE(deliveries, 3);
+    QCOMPARE(deliveries, 1);
 
     // A busy line is read back to back, not once a batching time: a megabyte
     // passes the system's few kilobytes of buffer well within the wait.
