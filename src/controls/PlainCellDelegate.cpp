@@ -19,23 +19,6 @@ QPalette::ColorGroup colourGroup(const QStyleOptionViewItem &option)
     return option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive;
 }
 
-// The colour the cell's ground has under its text, as the view and
-// paintBackground fill it: what the text's glyphs are mostly drawn over.
-QColor groundOf(const QStyleOptionViewItem &option, const QModelIndex &index)
-{
-    const QPalette::ColorGroup group = colourGroup(option);
-    if (option.state & QStyle::State_Selected)
-        return option.palette.color(group, QPalette::Highlight);
-    const QVariant background = index.data(Qt::BackgroundRole);
-    if (background.isValid()) {
-        const QBrush brush = qvariant_cast<QBrush>(background);
-        if (brush.style() == Qt::SolidPattern)
-            return brush.color();
-    }
-    return option.palette.color(group, option.features & QStyleOptionViewItem::Alternate ? QPalette::AlternateBase
-                                                                                         : QPalette::Base);
-}
-
 } // namespace
 
 PlainCellDelegate::Text &PlainCellDelegate::laidOut(const QString &text, const QFont &font) const
@@ -57,6 +40,7 @@ PlainCellDelegate::Text &PlainCellDelegate::laidOut(const QString &text, const Q
         QTextLayout layout(text, font);
         layout.setCacheEnabled(true);
         layout.beginLayout();
+        qreal advance = 0;
         for (qreal height = 0;;) {
             QTextLine line = layout.createLine();
             if (!line.isValid())
@@ -65,10 +49,11 @@ PlainCellDelegate::Text &PlainCellDelegate::laidOut(const QString &text, const Q
             line.setLineWidth(std::numeric_limits<int>::max() / 256);
             line.setPosition(QPointF(0, height));
             height += line.height();
+            advance = qMax(advance, line.horizontalAdvance());
         }
         layout.endLayout();
         laid.height = layout.boundingRect().height();
-        laid.width = QFontMetricsF(font).horizontalAdvance(text);
+        laid.width = advance;
         const QList<QGlyphRun> runs = layout.glyphRuns();
         // Glyphs from another font (a character this one lacks) are the painter's.
         if (runs.size() == 1 && runs.first().rawFont() == m_rawFont)
@@ -98,11 +83,14 @@ void PlainCellDelegate::paintRowGround(QPainter *painter, const QStyleOptionView
         painter->fillRect(option.rect, option.palette.brush(colourGroup(option), QPalette::AlternateBase));
 }
 
-void PlainCellDelegate::paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index)
+QColor PlainCellDelegate::paintBackground(QPainter *painter, const QStyleOptionViewItem &option,
+                                          const QModelIndex &index)
 {
+    const QPalette::ColorGroup group = colourGroup(option);
     if (option.state & QStyle::State_Selected) {
-        painter->fillRect(option.rect, option.palette.brush(colourGroup(option), QPalette::Highlight));
-        return;
+        const QBrush &highlight = option.palette.brush(group, QPalette::Highlight);
+        painter->fillRect(option.rect, highlight);
+        return highlight.color();
     }
     paintRowGround(painter, option);
     const QVariant background = index.data(Qt::BackgroundRole);
@@ -113,8 +101,12 @@ void PlainCellDelegate::paintBackground(QPainter *painter, const QStyleOptionVie
             painter->setBrushOrigin(option.rect.topLeft());
             painter->fillRect(option.rect, brush);
             painter->setBrushOrigin(origin);
+            return brush.color();
         }
     }
+    // The row's alternating colour, or the view's own ground.
+    return option.palette.color(group, option.features & QStyleOptionViewItem::Alternate ? QPalette::AlternateBase
+                                                                                         : QPalette::Base);
 }
 
 void PlainCellDelegate::paintFocus(QPainter *painter, const QStyleOptionViewItem &option)
@@ -140,7 +132,7 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    paintBackground(painter, option, index);
+    const QColor ground = paintBackground(painter, option, index);
     const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
         const QPalette::ColorGroup group = colourGroup(option);
@@ -178,7 +170,7 @@ void PlainCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->save();
         painter->setFont(option.font);
         painter->setPen(colour);
-        drawText(painter, QPointF(x, y), *laid, groundOf(option, index).rgba());
+        drawText(painter, QPointF(x, y), *laid, ground.rgba());
         painter->restore();
     }
     paintFocus(painter, option);

@@ -34,7 +34,8 @@ public:
 protected:
     // The selection or the cell's background, as the standard delegate fills
     // it, over the row's alternating colour as the style's row panel fills it.
-    static void paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+    // Returns the colour the cell's text lies on.
+    static QColor paintBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     static void paintFocus(QPainter *painter, const QStyleOptionViewItem &option);
     // The row's alternating colour under a cell not selected.
     static void paintRowGround(QPainter *painter, const QStyleOptionViewItem &option);
