@@ -268,9 +268,13 @@ int main(int argc, char *argv[])
     const double settle = expected > 0 ? 0.0 : tools::settleSeconds();
     if (!qEnvironmentVariableIsEmpty("SOAK_INSPECTOR")) {
         window.findChild<QAction *>(QStringLiteral("DeviceInspector"))->trigger();
-        // The chart follows a device heard on the line, chosen before the
-        // counting starts when there is time for that.
-        QTimer::singleShot(settle >= 2 ? int(settle * 500) : 5000, &app, [&] {
+        // The chart follows the busiest device heard on the line, chosen as
+        // soon as the inspector lists one (its rows come with the refresh
+        // ticks), which is before the counting starts when there is time for
+        // that: a device chosen earlier is none, and the run had no chart.
+        auto *choose = new QTimer(&app);
+        choose->setInterval(250);
+        QObject::connect(choose, &QTimer::timeout, &app, [&window, choose] {
             InspectorModel &model = window.inspectorModel();
             int busiest = -1;
             for (int row = 0; row < model.rowCount(); ++row) {
@@ -278,11 +282,14 @@ int main(int argc, char *argv[])
                 if (d && (busiest < 0 || d->lastHeardMs > model.record(busiest)->lastHeardMs))
                     busiest = row;
             }
-            if (busiest >= 0)
-                window.inspector()->selectDevice(model.idAt(busiest));
+            if (busiest < 0)
+                return;
+            choose->stop();
+            window.inspector()->selectDevice(model.idAt(busiest));
             std::fprintf(stderr, "inspector: %d devices, chart of %s\n", model.rowCount(),
-                         busiest >= 0 ? model.idAt(busiest).constData() : "none");
+                         model.idAt(busiest).constData());
         });
+        choose->start();
     }
     window.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
     if (!window.session().isOpen()) {
