@@ -10,6 +10,9 @@ LineSlot::LineSlot(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its own ground under the label: a new text repaints the slot and the
+    // label, not every widget behind them up to the window.
+    setAutoFillBackground(true);
 }
 
 LineSlot *LineSlot::hold(QLabel *label)

@@ -11,9 +11,10 @@ namespace tavik {
 // that follows the traffic. A label in a layout has the whole window laid out
 // again at each new text (the texts around it measured again, and redrawn where
 // they moved); held in a slot, the label keeps the place the layout gave the
-// slot, and a new text redraws the label alone. A text wider than the slot is
-// cut at the right. The label stays what it was: selectable as before, read by
-// screen readers, found by its name.
+// slot, and a new text redraws the label and the slot's ground alone, not the
+// widgets behind them. A text wider than the slot is cut at the right. The
+// label stays what it was: selectable as before, read by screen readers, found
+// by its name.
 class LineSlot : public QWidget
 {
     Q_OBJECT

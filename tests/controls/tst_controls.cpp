@@ -1249,6 +1249,12 @@ void TestControls::lineSlotKeepsTheWindowStill()
     }
     QCOMPARE(window.layouts, 0);
     QCOMPARE(below.paints, 0);
+    QCOMPARE(window.paints, 0); // the slot paints its own ground
+    // What the screen shows is what a repaint of the whole pane shows.
+    const auto shown = [&] { return pane.screen()->grabWindow(pane.winId()).toImage(); };
+    const QImage afterTexts = shown();
+    pane.repaint();
+    QCOMPARE(afterTexts, shown());
     QCOMPARE(slot->geometry(), place);
     QCOMPARE(text->geometry(), textPlace);
     QAccessibleInterface *read = QAccessible::queryAccessibleInterface(title);
