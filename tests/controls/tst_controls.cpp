@@ -1068,6 +1068,10 @@ void TestControls::levelChartDrawsItsPlot()
     window.resize(500, 340);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The focus moves in the active window only (on a display without a
+    // window manager nothing makes it active by itself).
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     before->setFocus();
     const QImage unfocused = inWindow->grab().toImage();
     QTest::keyClick(before, Qt::Key_Tab);
