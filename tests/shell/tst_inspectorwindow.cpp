@@ -145,6 +145,10 @@ void TestInspectorWindow::openedFromTheMenu()
     QCOMPARE(accessibleName(counts), counts->text());
 
     QVERIFY(!f.window->inspector());
+    // A shortcut works in the active window (which a display without a window
+    // manager does not make active by itself).
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QTest::keyClick(f.window.get(), Qt::Key_I, Qt::ControlModifier);
     InspectorWindow *inspector = f.window->inspector();
     QVERIFY(inspector);

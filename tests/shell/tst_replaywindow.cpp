@@ -396,6 +396,10 @@ void TestReplayWindow::dashboardWithoutSending()
     QAction *dashboard = f.ui<QAction>("ViewDashboard");
     QVERIFY(dashboard->isEnabled() && dashboard->isCheckable());
     QCOMPARE(dashboard->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+    // A shortcut works in the active window (which a display without a window
+    // manager does not make active by itself).
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QTest::keyClick(f.window.get(), Qt::Key_D, Qt::ControlModifier);
     QVERIFY(dashboard->isChecked());
     QVERIFY(f.ui<QGroupBox>("frameZoneOverview")->isVisible());
