@@ -37,6 +37,10 @@ one() {
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
     awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/figures.txt" > "$w/figure"
+    # An inspector left without its chart measures less than the inspector open.
+    if grep -q '^inspector_chart none' "$w/figures.txt"; then
+        echo "warning: $build ran with the inspector open but no chart showing" >&2
+    fi
 }
 
 echo "A: $a"

@@ -108,6 +108,8 @@ ok = len(records) == len(sent) and all(r.endswith(b":" + s + b"\r\n") or r.endsw
 print(f"soak, {pace}: {float(report['seconds']):.0f} s at 57600 baud")
 print(f"  lines sent {len(sent)}, lines logged {len(records)}, equal and in order: {ok}")
 print(f"  tool: {report['cpu_ms_per_1000_lines']} ms CPU per 1000 lines (getrusage: {report.get('rusage_ms_per_1000_lines', '?')}); RSS peak {report['rss_peak_kb']} kB, final {report['rss_final_kb']} kB")
+if "inspector_chart" in report:
+    print(f"  the inspector's chart followed {report['inspector_chart']}")
 if term_lines:
     print(f"  picocom: {pico * 1e6 / term_lines:.2f} ms CPU per 1000 lines; with its tmux terminal: {(pico + tmux) * 1e6 / term_lines:.2f} ms ({term_lines} lines)")
 # By ten minutes, the tool beside picocom on the same machine at the same time.

@@ -266,7 +266,9 @@ int main(int argc, char *argv[])
     }
     // A flood counts from its first line; a paced run once the windows are up.
     const double settle = expected > 0 ? 0.0 : tools::settleSeconds();
-    if (!qEnvironmentVariableIsEmpty("SOAK_INSPECTOR")) {
+    const bool inspecting = !qEnvironmentVariableIsEmpty("SOAK_INSPECTOR");
+    QByteArray chartOf; // the device the chart follows
+    if (inspecting) {
         window.findChild<QAction *>(QStringLiteral("DeviceInspector"))->trigger();
         // The chart follows the busiest device heard on the line, chosen as
         // soon as the inspector lists one (its rows come with the refresh
@@ -274,7 +276,7 @@ int main(int argc, char *argv[])
         // that: a device chosen earlier is none, and the run had no chart.
         auto *choose = new QTimer(&app);
         choose->setInterval(250);
-        QObject::connect(choose, &QTimer::timeout, &app, [&window, choose] {
+        QObject::connect(choose, &QTimer::timeout, &app, [&window, &chartOf, choose] {
             InspectorModel &model = window.inspectorModel();
             int busiest = -1;
             for (int row = 0; row < model.rowCount(); ++row) {
@@ -285,7 +287,8 @@ int main(int argc, char *argv[])
             if (busiest < 0)
                 return;
             choose->stop();
-            window.inspector()->selectDevice(model.idAt(busiest));
+            chartOf = model.idAt(busiest);
+            window.inspector()->selectDevice(chartOf);
             std::fprintf(stderr, "inspector: %d devices, chart of %s\n", model.rowCount(),
                          model.idAt(busiest).constData());
         });
@@ -307,6 +310,9 @@ int main(int argc, char *argv[])
         QTimer::singleShot(int(settle * 1000), &settling, &QEventLoop::quit);
         settling.exec();
     }
+    // A figure of the inspector open is one with its chart.
+    if (inspecting && chartOf.isEmpty() && settle > 0)
+        std::fprintf(stderr, "inspector: the counting starts before the chart follows a device\n");
     // What the line brings is counted from here; so are the paints and events.
     const qint64 linesBefore = linesInTable(state);
     paints.counts.clear();
@@ -378,6 +384,8 @@ int main(int argc, char *argv[])
     std::printf("rss_peak_kb %ld\n", std::max(peakRss, statusKb("VmRSS:")));
     std::printf("rss_final_kb %ld\n", statusKb("VmRSS:"));
     std::printf("messages %d\n", messenger.told);
+    if (inspecting)
+        std::printf("inspector_chart %s\n", chartOf.isEmpty() ? "none" : chartOf.constData());
     paints.report(elapsed);
     app.report(elapsed);
     return 0;
