@@ -289,8 +289,7 @@ int main(int argc, char *argv[])
             choose->stop();
             chartOf = model.idAt(busiest);
             window.inspector()->selectDevice(chartOf);
-            std::fprintf(stderr, "inspector: %d devices, chart of %s\n", model.rowCount(),
-                         model.idAt(busiest).constData());
+            std::fprintf(stderr, "inspector: %d devices, chart of %s\n", model.rowCount(), chartOf.constData());
         });
         choose->start();
     }
