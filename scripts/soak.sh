@@ -256,14 +256,7 @@ heaptrack_print -f "$late"/heap.* -d "$early"/heap.* --print-leaks 1 --print-pea
 }
 
 # 1000 sensors, F0000 to F03E7, of every kind and level.
-python3 - "$work/installation.txt" <<'PY'
-import sys
-kinds = ["PIR", "DUAL", "DWS", "SHOCK", "PANIC", "SMOKE", "UNIVERSAL"]
-with open(sys.argv[1], "w") as f:
-    for i in range(1000):
-        l2 = 0 if i % 4 == 0 else -50 - (i * 7) % 40
-        f.write(f"{0xF0000 + i:05X} {kinds[i % len(kinds)]} {-45 - (i * 3) % 45} {l2}\n")
-PY
+python3 "$root/scripts/installation.py" "$work/installation.txt" 1000
 paces="${TAVIK_SOAK_PACES:-chunks lines}"
 for p in $paces; do
     tool_env=(SOAK_NONE=)
