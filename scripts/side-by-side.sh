@@ -62,7 +62,7 @@ one() {
 
 echo "A: $a ${env_a[*]}"
 echo "B: $b ${env_b[*]}"
-[ "$devices" -gt 0 ] && echo "both on an installation of $devices devices"
+if [ "$devices" -gt 0 ]; then echo "both on an installation of $devices devices"; fi
 for round in $(seq "$rounds"); do
     # A and B may be the same build with another environment: each side is named.
     order=(A B)
@@ -71,7 +71,7 @@ for round in $(seq "$rounds"); do
         side="${order[$k]}"
         if [ "$side" = A ]; then build="$a" side_env=("${env_a[@]}"); else build="$b" side_env=("${env_b[@]}"); fi
         one "$build" "$work/$round/$side" "${side_env[@]}" &
-        [ "$k" -eq 0 ] && sleep 0.7 # xvfb-run -a picks its display one after the other
+        if [ "$k" -eq 0 ]; then sleep 0.7; fi # xvfb-run -a picks its display one after the other
     done
     wait
     for side in A B; do
