@@ -43,14 +43,10 @@ one() {
         > /dev/null 2> "$w/sim.log" &
     local sim=$!
     for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
-    if [ "$what" = list ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/tavik-floor" "$w/tty" "$seconds" list \
-            > "$w/figures.txt" 2> "$w/figures.log" || true
-    else
-        env "${site_env[@]}" "$@" \
-            xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/tavik-soak" "$w/tty" "$w/tool" "$seconds" log \
-            > "$w/figures.txt" 2> "$w/figures.log" || true
-    fi
+    local program=(tavik-soak "$w/tty" "$w/tool" "$seconds" log)
+    if [ "$what" = list ]; then program=(tavik-floor "$w/tty" "$seconds" list); fi
+    env "${site_env[@]}" "$@" xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/${program[0]}" "${program[@]:1}" \
+        > "$w/figures.txt" 2> "$w/figures.log" || true
     kill "$sim" 2>/dev/null || true
     wait "$sim" 2>/dev/null || true
     awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/figures.txt" > "$w/figure"
