@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -145,35 +146,39 @@ const GlyphSprites::Blend &GlyphSprites::blendFor(QRgb colour, QRgb background)
 void GlyphSprites::blit(uchar *bits, qsizetype bytesPerLine, const QRect &area, const QRegion &clip,
                         const Placed *placed, qsizetype count, const Blend &blend) const
 {
+    for (const QRect &allowed : clip)
+        blitWithin(bits, bytesPerLine, area, allowed & area, placed, count, blend);
+}
+
+void GlyphSprites::blitWithin(uchar *bits, qsizetype bytesPerLine, const QRect &area, const QRect &within,
+                              const Placed *placed, qsizetype count, const Blend &blend) const
+{
+    if (within.isEmpty())
+        return;
     const quint32 colour = blend.colour, background = blend.background;
-    for (const QRect &allowed : clip) {
-        const QRect within = allowed & area;
-        if (within.isEmpty())
+    for (qsizetype i = 0; i < count; ++i) {
+        const Sprite &sprite = m_sprites[size_t(placed[i].sprite)];
+        const QRect box = sprite.box.translated(placed[i].x, placed[i].y);
+        const QRect drawn = box & within;
+        if (drawn.isEmpty())
             continue;
-        for (qsizetype i = 0; i < count; ++i) {
-            const Sprite &sprite = m_sprites[size_t(placed[i].sprite)];
-            const QRect box = sprite.box.translated(placed[i].x, placed[i].y);
-            const QRect drawn = box & within;
-            if (drawn.isEmpty())
-                continue;
-            const bool whole = drawn == box;
-            for (qint32 s = sprite.firstSpan; s < sprite.firstSpan + sprite.spans; ++s) {
-                const Span &span = m_spans[size_t(s)];
-                const int y = placed[i].y + span.y;
-                int x0 = placed[i].x + span.x, x1 = x0 + span.length;
-                const int start = x0; // where the span's first coverage goes
-                if (!whole) {
-                    if (y < drawn.top() || y > drawn.bottom())
-                        continue;
-                    x0 = qMax(x0, drawn.left());
-                    x1 = qMin(x1, drawn.right() + 1);
-                }
-                const uchar *coverage = m_cover.data() + span.at + (x0 - start);
-                auto *line = reinterpret_cast<quint32 *>(bits + (y - area.top()) * bytesPerLine) + (x0 - area.left());
-                for (int n = 0; n < x1 - x0; ++n) {
-                    const quint32 pixel = line[n];
-                    line[n] = pixel == background ? blend.over[coverage[n]] : over(colour, coverage[n], pixel);
-                }
+        const bool whole = drawn == box;
+        for (qint32 s = sprite.firstSpan; s < sprite.firstSpan + sprite.spans; ++s) {
+            const Span &span = m_spans[size_t(s)];
+            const int y = placed[i].y + span.y;
+            int x0 = placed[i].x + span.x, x1 = x0 + span.length;
+            const int start = x0; // where the span's first coverage goes
+            if (!whole) {
+                if (y < drawn.top() || y > drawn.bottom())
+                    continue;
+                x0 = qMax(x0, drawn.left());
+                x1 = qMin(x1, drawn.right() + 1);
+            }
+            const uchar *coverage = m_cover.data() + span.at + (x0 - start);
+            auto *line = reinterpret_cast<quint32 *>(bits + (y - area.top()) * bytesPerLine) + (x0 - area.left());
+            for (int n = 0; n < x1 - x0; ++n) {
+                const quint32 pixel = line[n];
+                line[n] = pixel == background ? blend.over[coverage[n]] : over(colour, coverage[n], pixel);
             }
         }
     }
@@ -256,17 +261,10 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const QGlyphRun &run,
                       [&] { painter->drawGlyphRun(origin, run); });
 }
 
-bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background)
+bool GlyphSprites::place(const LineGlyph *glyphs, qsizetype count, qint64 x0, int y,
+                         QVarLengthArray<Placed, 256> *placed, QRect *inked)
 {
-    if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()))
-        return false;
-    Target target;
-    if (!targetOf(painter, &target))
-        return false;
-    const qint64 x0 = (qint64(origin.x()) + target.offset.x()) * 64;
-    const int y = int(origin.y()) + target.offset.y();
-    QVarLengthArray<Placed, 256> placed;
-    placed.reserve(count);
+    placed->reserve(count);
     int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
     int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
     for (qsizetype i = 0; i < count; ++i) {
@@ -281,11 +279,108 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyp
             top = qMin(top, y + sprite.box.top());
             bottom = qMax(bottom, y + sprite.box.bottom());
         }
-        placed.append(glyph);
+        placed->append(glyph);
     }
-    const QRect inked = left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+    *inked = left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+    return true;
+}
+
+bool GlyphSprites::inCells(const Placed *placed, const LineGlyph *glyphs, qsizetype count, const Cells &cells,
+                           QPoint offset) const
+{
+    if (cells.advance <= 0)
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QRect &box = m_sprites[size_t(placed[i].sprite)].box;
+        if (box.isEmpty())
+            continue;
+        const QRect at = box.translated(placed[i].x - offset.x(), placed[i].y - offset.y());
+        const int cell = cells.cellOf(glyphs[i].x64);
+        if (at.top() < cells.top || at.bottom() > cells.bottom || at.left() < cells.edge(cell - 1) ||
+            at.right() >= cells.edge(cell + 2))
+            return false;
+    }
+    return true;
+}
+
+bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background,
+                        const Cells *cells, bool *contained)
+{
+    if (contained)
+        *contained = false;
+    if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()))
+        return false;
+    Target target;
+    if (!targetOf(painter, &target))
+        return false;
+    const qint64 x0 = (qint64(origin.x()) + target.offset.x()) * 64;
+    const int y = int(origin.y()) + target.offset.y();
+    QVarLengthArray<Placed, 256> placed;
+    QRect inked;
+    if (!place(glyphs, count, x0, y, &placed, &inked))
+        return false;
+    // The painter draws a colour's first run; its ink is known to be the sprites' from the second on.
+    if (cells && contained)
+        *contained = target.check == Check::Same && inCells(placed.constData(), glyphs, count, *cells, target.offset);
     return drawPlaced(painter, target, placed.constData(), placed.size(), inked, background,
                       [&] { painter->drawGlyphRun(origin, runOf(m_font, glyphs, count)); });
+}
+
+bool GlyphSprites::drawCells(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count,
+                             QRgb background, const Cells &cells, const CellRun *runs, qsizetype runCount)
+{
+    if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()) ||
+        qAlpha(background) != 255)
+        return false;
+    Target target;
+    // Only once the painter has shown that the sprites draw as it does.
+    if (!targetOf(painter, &target) || target.check != Check::Same)
+        return false;
+    const qint64 x0 = (qint64(origin.x()) + target.offset.x()) * 64;
+    const int y = int(origin.y()) + target.offset.y();
+    QVarLengthArray<Placed, 256> placed;
+    QRect inked;
+    if (!place(glyphs, count, x0, y, &placed, &inked) ||
+        !inCells(placed.constData(), glyphs, count, cells, target.offset))
+        return false;
+    QImage *image = target.image;
+    const QRect bounds = image->rect();
+    const QRegion systemClip = painter->paintEngine()->systemClip();
+    const Blend &blend = blendFor(target.colour, background);
+    uchar *bits = image->bits();
+    const qsizetype bytesPerLine = image->bytesPerLine();
+    const quint32 ground = background;
+    qsizetype from = 0; // the first glyph that may reach the run
+    for (qsizetype r = 0; r < runCount; ++r) {
+        const QRect span =
+            QRect(QPoint(cells.edge(runs[r].first), cells.top), QPoint(cells.edge(runs[r].end) - 1, cells.bottom))
+                .translated(target.offset) &
+            bounds;
+        if (span.isEmpty())
+            continue;
+        // Glyphs from the cell before the run to the cell after it: their ink may reach into it.
+        while (from < count && cells.cellOf(glyphs[from].x64) < runs[r].first - 1)
+            ++from;
+        qsizetype to = from;
+        while (to < count && cells.cellOf(glyphs[to].x64) <= runs[r].end)
+            ++to;
+        const auto drawIn = [&](const QRect &within) {
+            if (within.isEmpty())
+                return;
+            for (int line = within.top(); line <= within.bottom(); ++line) {
+                auto *pixels = reinterpret_cast<quint32 *>(bits + line * bytesPerLine) + within.left();
+                std::fill_n(pixels, within.width(), ground);
+            }
+            blitWithin(bits, bytesPerLine, bounds, within, placed.constData() + from, to - from, blend);
+        };
+        if (systemClip.isEmpty()) {
+            drawIn(span);
+        } else {
+            for (const QRect &allowed : systemClip)
+                drawIn(allowed & span);
+        }
+    }
+    return true;
 }
 
 QGlyphRun GlyphSprites::runOf(const QRawFont &font, const LineGlyph *glyphs, qsizetype count)

@@ -3,8 +3,10 @@
 #include "controls/RowPanelStyle.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QHeaderView>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -110,17 +112,25 @@ namespace {
 // advance of its i-th character. Spaces leave no ink: only their advance is kept.
 // Places are taken to a quarter of a pixel, the finest the painter tells
 // apart, so that a glyph's sprite is drawn where the painter would draw it.
-template <typename GlyphAt> std::vector<GlyphSprites::LineGlyph> placedGlyphs(const QString &text, GlyphAt glyphAt)
+// uniform gets the advance every character has, 0 when they differ.
+template <typename GlyphAt>
+std::vector<GlyphSprites::LineGlyph> placedGlyphs(const QString &text, GlyphAt glyphAt, qreal *uniform)
 {
     std::vector<GlyphSprites::LineGlyph> placed;
     placed.reserve(size_t(text.size()));
     qreal at = 0;
+    *uniform = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto [glyph, advance] = glyphAt(i);
         if (text.at(i) != QLatin1Char(' '))
             placed.push_back({glyph, qint32(std::round(at * 4)) * 16});
         at += advance.x();
+        if (*uniform < 0)
+            *uniform = advance.x();
+        else if (*uniform != advance.x() || advance.y() != 0)
+            *uniform = 0;
     }
+    *uniform = qMax<qreal>(0, *uniform);
     return placed;
 }
 } // namespace
@@ -135,10 +145,13 @@ CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
 {
     Layout layout;
     if (m_rawFont.isValid() && inTable(text)) {
-        layout.glyphs = placedGlyphs(text, [&](qsizetype i) {
-            const char16_t c = text.at(i).unicode();
-            return std::pair(m_tableGlyph[c], m_tableAdvance[c]);
-        });
+        layout.glyphs = placedGlyphs(
+            text,
+            [&](qsizetype i) {
+                const char16_t c = text.at(i).unicode();
+                return std::pair(m_tableGlyph[c], m_tableAdvance[c]);
+            },
+            &layout.advance);
         layout.byLookup = true;
         return layout;
     }
@@ -146,7 +159,8 @@ CachedLineDelegate::Layout CachedLineDelegate::layout(const QString &text) const
         const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(text);
         if (glyphs.size() == text.size() && !glyphs.contains(0u)) {
             const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(glyphs);
-            layout.glyphs = placedGlyphs(text, [&](qsizetype i) { return std::pair(glyphs.at(i), advances.at(i)); });
+            layout.glyphs = placedGlyphs(
+                text, [&](qsizetype i) { return std::pair(glyphs.at(i), advances.at(i)); }, &layout.advance);
             layout.byLookup = true;
             return layout;
         }
@@ -166,9 +180,9 @@ bool CachedLineDelegate::laidOutByLookup(const QString &text) const
 
 QGlyphRun CachedLineDelegate::glyphsOf(const QString &text) const
 {
-    const Layout laidOut = layout(text);
-    return laidOut.byLookup ? GlyphSprites::runOf(m_rawFont, laidOut.glyphs.data(), qsizetype(laidOut.glyphs.size()))
-                            : QGlyphRun();
+    const Layout line = layout(text);
+    return line.byLookup ? GlyphSprites::runOf(m_rawFont, line.glyphs.data(), qsizetype(line.glyphs.size()))
+                         : QGlyphRun();
 }
 
 void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -179,12 +193,8 @@ void CachedLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const QString &text, bool selected,
-                                   const QPalette &palette, const QFont &font) const
+CachedLineDelegate::Layout &CachedLineDelegate::laidOut(const QString &text, const QFont &font) const
 {
-    const QBrush &ground = palette.brush(selected ? QPalette::Highlight : QPalette::Base);
-    // The view leaves the ground under its rows to them.
-    painter->fillRect(rect, ground);
     if (font != m_font || !m_rawFont.isValid()) {
         m_cache.clear();
         m_font = font;
@@ -204,27 +214,70 @@ void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const Q
             m_cache.clear();
         it = m_cache.insert(text, layout(text));
     }
+    return *it;
+}
+
+GlyphSprites::Cells CachedLineDelegate::cellsOf(const QRect &rect, const Layout &layout) const
+{
+    GlyphSprites::Cells cells;
+    cells.start = rect.left();
+    cells.left = rect.left() + 3;
+    cells.advance = layout.advance;
+    cells.top = rect.top();
+    cells.bottom = rect.bottom();
+    return cells;
+}
+
+void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const QString &text, bool selected,
+                                   const QPalette &palette, const QFont &font, bool *contained) const
+{
+    if (contained)
+        *contained = false;
+    const QBrush &ground = palette.brush(selected ? QPalette::Highlight : QPalette::Base);
+    // The view leaves the ground under its rows to them.
+    painter->fillRect(rect, ground);
+    Layout &line = laidOut(text, font);
     const QColor &ink = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     // Text is drawn with the pen's brush alone.
     if (painter->pen().color() != ink || painter->pen().brush().style() != Qt::SolidPattern)
         painter->setPen(ink);
     const qreal left = rect.left() + 3;
-    if (it->byLookup) {
+    if (line.byLookup) {
         // On a whole pixel row, where the painter puts it anyway.
         const QPointF origin(left, std::round(rect.top() + (rect.height() - m_height) / 2.0 + m_ascent));
-        if (!m_sprites.draw(painter, origin, it->glyphs.data(), qsizetype(it->glyphs.size()), ground.color().rgba())) {
+        const GlyphSprites::Cells cells = cellsOf(rect, line);
+        const bool solid = ground.style() == Qt::SolidPattern;
+        if (!m_sprites.draw(painter, origin, line.glyphs.data(), qsizetype(line.glyphs.size()), ground.color().rgba(),
+                            solid && line.advance > 0 ? &cells : nullptr, contained)) {
             if (painter->font() != font)
                 painter->setFont(font);
-            if (!it->run)
-                it->run = GlyphSprites::runOf(m_rawFont, it->glyphs.data(), qsizetype(it->glyphs.size()));
-            painter->drawGlyphRun(origin, *it->run);
+            if (!line.run)
+                line.run = GlyphSprites::runOf(m_rawFont, line.glyphs.data(), qsizetype(line.glyphs.size()));
+            painter->drawGlyphRun(origin, *line.run);
         }
     } else {
         if (painter->font() != font)
             painter->setFont(font);
-        const qreal top = rect.top() + (rect.height() - it->text->size().height()) / 2.0;
-        painter->drawStaticText(QPointF(left, top), *it->text);
+        const qreal top = rect.top() + (rect.height() - line.text->size().height()) / 2.0;
+        painter->drawStaticText(QPointF(left, top), *line.text);
     }
+}
+
+bool CachedLineDelegate::paintCells(QPainter *painter, const QRect &rect, const QString &text, bool selected,
+                                    const QPalette &palette, const QFont &font, const std::vector<CellRun> &runs) const
+{
+    const QBrush &ground = palette.brush(selected ? QPalette::Highlight : QPalette::Base);
+    if (ground.style() != Qt::SolidPattern)
+        return false;
+    const Layout &line = laidOut(text, font);
+    if (!line.byLookup || line.advance <= 0)
+        return false;
+    const QColor &ink = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    if (painter->pen().color() != ink || painter->pen().brush().style() != Qt::SolidPattern)
+        painter->setPen(ink);
+    const QPointF origin(rect.left() + 3, std::round(rect.top() + (rect.height() - m_height) / 2.0 + m_ascent));
+    return m_sprites.drawCells(painter, origin, line.glyphs.data(), qsizetype(line.glyphs.size()),
+                               ground.color().rgba(), cellsOf(rect, line), runs.data(), qsizetype(runs.size()));
 }
 
 QSize CachedLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -477,12 +530,15 @@ void TextListView::rowsCountChanged(int oldCount, int newCount)
     followOffset(offset);
     m_geometryCurrent = true;
     if (newCount < oldCount) {
+        m_asked += viewport()->rect();
         viewport()->update();
         return;
     }
     // New rows below the old last one; anything above them is unchanged.
     const int top = oldCount > 0 ? rowViewportPosition(oldCount - 1) : 0;
-    viewport()->update(QRect(0, qMax(0, top), viewport()->width(), viewport()->height()));
+    const QRect below(0, qMax(0, top), viewport()->width(), viewport()->height());
+    m_asked += below;
+    viewport()->update(below);
 }
 
 // A list at its end stays there when its rows or its view change size: the
@@ -534,8 +590,124 @@ bool TextListView::growRange(int oldCount, int newCount)
 void TextListView::followOffset(int before)
 {
     const int moved = before - verticalHeader()->offset();
-    if (moved != 0)
+    if (moved != 0) {
         viewport()->scroll(0, moved);
+        pixelsMoved(QPoint(horizontalHeader()->offset(), before), 0, moved);
+    }
+}
+
+QPoint TextListView::offsets() const
+{
+    return QPoint(horizontalHeader()->offset(), verticalHeader()->offset());
+}
+
+// A scroll moves what was asked to be repainted with the pixels, and asks for
+// what it exposes; the places follow by whole rows. A scroll sideways, by part
+// of a row, or from offsets the places were not kept for, leaves them unknown.
+void TextListView::pixelsMoved(QPoint before, int dx, int dy)
+{
+    const QRect all = viewport()->rect();
+    m_asked = (m_asked.translated(dx, dy) & all) + (QRegion(all) - all.translated(dx, dy));
+    if (before != m_placesOffsets || dx != 0 || m_placeHeight <= 0 || dy % m_placeHeight != 0)
+        m_places.forget();
+    else
+        m_places.scrolled(dy / m_placeHeight);
+    m_placesOffsets = offsets();
+}
+
+void TextListView::scrollContentsBy(int dx, int dy)
+{
+    // The view works out how far the pixels move from the headers' offsets.
+    const QPoint before = offsets();
+    QTableView::scrollContentsBy(dx, dy);
+    const QPoint moved = before - offsets();
+    if (!moved.isNull())
+        pixelsMoved(before, moved.x(), moved.y());
+}
+
+// The view repaints the rows whose selection or current state changes.
+void TextListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QTableView::selectionChanged(selected, deselected);
+    m_asked += visualRegionForSelection(selected) | visualRegionForSelection(deselected);
+}
+
+void TextListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (previous.isValid())
+        m_asked += visualRect(previous);
+    if (current.isValid())
+        m_asked += visualRect(current);
+}
+
+// Anything that may change the viewport's pixels behind the rows' backs
+// leaves the places unknown.
+bool TextListView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ScreenChangeInternal: m_places.forget(); break;
+    default: break;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+// A widget laid over the viewport (stacked above it at any level up to the
+// window, or a child of it) paints there without the rows knowing; while one
+// does, the rows are drawn whole.
+bool TextListView::overlapped() const
+{
+    const QWidget *top = window();
+    for (const QObject *child : viewport()->children())
+        if (child->isWidgetType() && static_cast<const QWidget *>(child)->isVisible())
+            return true;
+    for (const QWidget *widget = viewport(); widget && widget != top; widget = widget->parentWidget()) {
+        const QWidget *parent = widget->parentWidget();
+        if (!parent)
+            break;
+        const QRect mine(viewport()->mapTo(parent, QPoint()), viewport()->size());
+        bool above = false;
+        for (const QObject *child : parent->children()) {
+            if (child == widget) {
+                above = true;
+                continue;
+            }
+            if (!above || !child->isWidgetType())
+                continue;
+            const auto *sibling = static_cast<const QWidget *>(child);
+            if (!sibling->isWindow() && sibling->isVisible() && sibling->geometry().intersects(mine))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Places follow the rows' grid: a list kept at its end has its last row at the
+// bottom, and the top one partly shown, at place 0.
+QRect TextListView::placeRect(int place) const
+{
+    return QRect(0, m_placePhase + (place - 1) * m_placeHeight, viewport()->width(), m_placeHeight);
+}
+
+int TextListView::placeOf(const QRect &rect) const
+{
+    if (m_placeHeight <= 0 || rect.height() != m_placeHeight)
+        return -1;
+    const int from = rect.top() - (m_placePhase - m_placeHeight);
+    if (from < 0 || from % m_placeHeight != 0)
+        return -1;
+    const int place = from / m_placeHeight;
+    return place < m_places.count() ? place : -1;
 }
 
 // Each row fills its own ground just before its text is drawn over it, so the
@@ -569,9 +741,59 @@ void TextListView::paintEvent(QPaintEvent *event)
         QTableView::paintEvent(event);
         return;
     }
+    // The places, for this view's rows; what the paint brings beyond what the
+    // view asked for is drawn whole.
+    const int placeHeight = verticalHeader()->defaultSectionSize();
+    const int placePhase =
+        placeHeight > 0 && count > 0 ? ((rowViewportPosition(0) % placeHeight) + placeHeight) % placeHeight : 0;
+    const int placeCount =
+        placeHeight > 0 ? (viewport()->height() - placePhase + placeHeight - 1) / placeHeight + 1 : 0;
+    if (placeHeight != m_placeHeight || placePhase != m_placePhase || placeCount != m_places.count()) {
+        m_placeHeight = placeHeight;
+        m_placePhase = placePhase;
+        m_places.reset(placeCount);
+    }
+    if (offsets() != m_placesOffsets) {
+        m_places.forget();
+        m_placesOffsets = offsets();
+    }
     QPainter painter(viewport());
-    if (!bare.isEmpty())
+    // A paint into something else than the window's pixels (a grab, a print)
+    // draws every row whole and leaves what the places know alone.
+    QBackingStore *store = viewport()->backingStore();
+    const bool onScreen =
+        store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice();
+    const bool inPart = onScreen && verticalScrollMode() == ScrollPerItem &&
+                        verticalHeader()->sectionResizeMode(0) == QHeaderView::Fixed &&
+                        columnViewportPosition(0) + columnWidth(0) >= viewport()->width() && !overlapped();
+    if (onScreen && !inPart)
+        m_places.forget();
+    const QRegion unasked = onScreen ? region - m_asked : region;
+    if (onScreen)
+        m_asked = QRegion();
+    const auto covers = [&region](const QRect &rect) {
+        return std::any_of(region.begin(), region.end(), [&rect](const QRect &r) { return r.contains(rect); });
+    };
+
+    if (!bare.isEmpty()) {
         fillInBands(&painter, bare, viewport()->palette().brush(viewport()->backgroundRole()));
+        // The rows' colours are the palette's normal ones (see below).
+        QPalette rows = palette();
+        if (isEnabled())
+            rows.setCurrentColorGroup(QPalette::Normal);
+        const bool baseGround = viewport()->palette().brush(viewport()->backgroundRole()) == rows.brush(QPalette::Base);
+        for (int place = 0; onScreen && place < m_places.count(); ++place) {
+            const QRect at = placeRect(place) & viewport()->rect();
+            if (!bare.intersects(at))
+                continue;
+            // Ground where no row is: what a row with no text shows.
+            if (baseGround)
+                m_places.drawn(place, {},
+                               std::any_of(bare.begin(), bare.end(), [&at](const QRect &r) { return r.contains(at); }));
+            else
+                m_places.forget(place);
+        }
+    }
     if (count == 0)
         return;
     const QRect bounds = region.boundingRect();
@@ -595,7 +817,31 @@ void TextListView::paintEvent(QPaintEvent *event)
         if (!region.intersects(rect))
             continue;
         const bool selected = selection && selection->isSelected(m_model->index(row));
-        delegate->paintLine(&painter, rect, m_model->line(row), selected, option.palette, option.font);
+        const RowPlaces::Content content{m_model->line(row), selected};
+        const int place = inPart ? placeOf(rect) : -1;
+        // A row the view asked for, where much the same line was drawn before:
+        // only the cells that differ.
+        bool drawn = false;
+        if (place >= 0 && !unasked.intersects(rect) && m_places.changedCells(place, content, &m_runs)) {
+            drawn = m_runs.empty() ||
+                    delegate->paintCells(&painter, rect, content.text, selected, option.palette, option.font, m_runs);
+            m_rowsDrawnInPart += drawn;
+        }
+        bool contained = drawn;
+        if (!drawn)
+            delegate->paintLine(&painter, rect, content.text, selected, option.palette, option.font, &contained);
+        if (!onScreen)
+            continue;
+        if (place >= 0 && contained) {
+            m_places.drawn(place, content, covers(rect & viewport()->rect()));
+        } else if (place >= 0) {
+            // Its ink may have reached the rows beside it.
+            m_places.forget(place - 1);
+            m_places.forget(place);
+            m_places.forget(place + 1);
+        } else {
+            m_places.forget();
+        }
     }
 }
 
@@ -665,12 +911,15 @@ void TextListView::fitColumn()
 void TextListView::resizeEvent(QResizeEvent *event)
 {
     m_geometryCurrent = false;
+    m_places.forget();
     QTableView::resizeEvent(event);
     fitColumn();
 }
 
 void TextListView::changeEvent(QEvent *event)
 {
+    // A new palette, font, style or state may change how any row looks.
+    m_places.forget();
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_geometryCurrent = false;

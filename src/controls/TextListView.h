@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/GlyphSprites.h"
+#include "controls/RowPlaces.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
@@ -63,8 +64,17 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // What paint draws for a line, without a style option: over the painter's
     // pen and font, which it leaves changed.
+    // contained, when given, tells whether all the line's ink stayed within its
+    // row and, character by character, within a cell of its own on either
+    // side, so that drawCells can draw part of it over it later.
     void paintLine(QPainter *painter, const QRect &rect, const QString &text, bool selected, const QPalette &palette,
-                   const QFont &font) const;
+                   const QFont &font, bool *contained = nullptr) const;
+    // Draws only the runs of character cells of a line drawn whole before,
+    // over where paintLine drew a line that differs from it in those cells
+    // alone: false, drawing nothing, where it cannot (the caller draws the
+    // whole line).
+    bool paintCells(QPainter *painter, const QRect &rect, const QString &text, bool selected, const QPalette &palette,
+                    const QFont &font, const std::vector<CellRun> &runs) const;
 
     // How the line was laid out: by glyph lookup, or by the full text layout.
     bool laidOutByLookup(const QString &text) const;
@@ -82,8 +92,12 @@ private:
         std::optional<QGlyphRun> run;
         std::optional<QStaticText> text; // otherwise (made only then: it allocates)
         bool byLookup = false;
+        qreal advance = 0; // when every character has this advance
     };
     Layout layout(const QString &text) const;
+    // The line's layout, from the store; and the font's, when the font changed.
+    Layout &laidOut(const QString &text, const QFont &font) const;
+    GlyphSprites::Cells cellsOf(const QRect &rect, const Layout &layout) const;
     // A line of Latin-1 characters the font has is laid out from a table:
     // asking the font for glyphs and advances costs more than drawing them.
     bool inTable(const QString &text) const;
@@ -167,6 +181,8 @@ public:
     void flush();
     // True while lines wait to be shown.
     bool updatePending() const { return m_flushTimer.isActive(); }
+    // Rows drawn only where they differ from what the screen showed there, since the view was made.
+    qint64 rowsDrawnInPart() const { return m_rowsDrawnInPart; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -177,6 +193,10 @@ protected:
     void changeEvent(QEvent *event) override;
     void updateGeometries() override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void selectLast();
@@ -184,6 +204,15 @@ private:
     void rowsCountChanged(int oldCount, int newCount);
     bool growRange(int oldCount, int newCount);
     void followOffset(int before);
+    // The header offsets, sideways and down.
+    QPoint offsets() const;
+    // The viewport's pixels moved by (dx, dy) from where they were for the offsets before.
+    void pixelsMoved(QPoint before, int dx, int dy);
+    // Whether a widget lies over the viewport, drawing pixels the rows know nothing of.
+    bool overlapped() const;
+    // The row place a row's rectangle fills, -1 when it fills none; a place's rectangle.
+    int placeOf(const QRect &rect) const;
+    QRect placeRect(int place) const;
 
     LineListModel *m_model;
     QStyle *m_rowStyle;
@@ -193,6 +222,17 @@ private:
     int m_updateInterval = 0;
     bool m_appendedOnly = false;    // since the last layout only rows at the end were added
     bool m_geometryCurrent = false; // and the change of the row count has laid them out
+    // What the viewport's row places may show, for the header offsets kept with them.
+    RowPlaces m_places;
+    int m_placeHeight = 0;
+    int m_placePhase = 0; // where the rows' grid begins in the viewport, within a row
+    QPoint m_placesOffsets;
+    // What the view asked to have repainted since its last paint, where it
+    // moved; whatever else a paint brings (a widget that lay over the rows,
+    // the window system) is drawn whole.
+    QRegion m_asked;
+    std::vector<CellRun> m_runs;
+    qint64 m_rowsDrawnInPart = 0;
 };
 
 } // namespace tavik

@@ -9,6 +9,7 @@
 #include "controls/LineSlot.h"
 #include "controls/Messenger.h"
 #include "controls/PlainCellDelegate.h"
+#include "controls/RowPlaces.h"
 #include "controls/TextListView.h"
 #include "controls/ThinLine.h"
 
@@ -26,6 +27,7 @@
 #include <QPaintEngine>
 #include <QPen>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRawFont>
 #include <QScreen>
 #include <QScrollBar>
@@ -166,6 +168,10 @@ private Q_SLOTS:
     void listDrawsItsRowsAsTheTableViewDraws();
     void listScrollDrawsWhatARepaintDraws_data();
     void listScrollDrawsWhatARepaintDraws();
+    void rowPlacesTellTheCellsThatDiffer_data();
+    void rowPlacesTellTheCellsThatDiffer();
+    void listDrawnInPartIsWhatAWholeDrawingShows_data();
+    void listDrawnInPartIsWhatAWholeDrawingShows();
     void listKeptAtItsEndLeavesItsScrollBarAlone();
     void tableRepaintsTheChangedCells_data();
     void tableRepaintsTheChangedCells();
@@ -677,6 +683,187 @@ void TestControls::listScrollDrawsWhatARepaintDraws()
     const int differs = differsFromARepaint(&list, {list.viewport(), list.verticalScrollBar()});
     QVERIFY2(differs < 0,
              qPrintable(QStringLiteral("the screen differs from a repaint from pixel row %1").arg(differs)));
+}
+
+void TestControls::rowPlacesTellTheCellsThatDiffer_data()
+{
+    // What happened to four places, one step a line ("draw P text", "selected
+    // P text", "part P text", "scroll N", "forget P"), then the line drawn at
+    // a place: the runs of cells it must draw ("first:end", "whole" when all).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("runs");
+    QTest::newRow("nothing drawn there") << QStringList{} << 1 << "ab" << false << "whole";
+    QTest::newRow("the same line") << QStringList{"draw 1 ab cd"} << 1 << "ab cd" << false << "";
+    QTest::newRow("a character between others") << QStringList{"draw 1 ab cd ef"} << 1 << "ab cX ef" << false << "3:6";
+    QTest::newRow("the first character, by the margin") << QStringList{"draw 1 ab"} << 1 << "Xb" << false << "-1:2";
+    QTest::newRow("a longer line") << QStringList{"draw 1 ab"} << 1 << "ab cd" << false << "2:6";
+    QTest::newRow("a shorter line") << QStringList{"draw 1 ab cd"} << 1 << "ab" << false << "2:6";
+    QTest::newRow("two changes apart") << QStringList{"draw 1 a b c d e"} << 1 << "X b c d Y" << false << "-1:2,7:10";
+    QTest::newRow("two changes a cell apart join") << QStringList{"draw 1 abcde"} << 1 << "XbYde" << false << "-1:4";
+    QTest::newRow("selected where it was not") << QStringList{"draw 1 ab"} << 1 << "ab" << true << "whole";
+    QTest::newRow("selected where it was") << QStringList{"selected 1 ab"} << 1 << "aX" << true << "0:3";
+    QTest::newRow("scrolled: what it showed or what came onto it")
+        << QStringList{"draw 0 aaa", "draw 1 aab", "scroll 1"} << 1 << "aab" << false << "1:4";
+    QTest::newRow("scrolled up") << QStringList{"draw 1 xya", "draw 2 xyz", "scroll -1"} << 1 << "xyz" << false
+                                 << "1:4";
+    QTest::newRow("a place a scroll exposes keeps what it showed")
+        << QStringList{"draw 0 abc", "draw 1 abd", "scroll 1"} << 0 << "abc" << false << "";
+    QTest::newRow("what came onto it from a place nothing was known of")
+        << QStringList{"draw 1 ab", "scroll 1"} << 1 << "ab" << false << "whole";
+    QTest::newRow("more lines than it keeps")
+        << QStringList{"draw 0 a", "draw 1 b", "draw 2 c", "draw 3 d", "scroll 1", "scroll 1", "scroll 1"} << 3 << "d"
+        << false << "whole";
+    QTest::newRow("drawn in part over another line")
+        << QStringList{"draw 1 abc", "part 1 abX"} << 1 << "abc" << false << "1:4";
+    QTest::newRow("drawn whole over them")
+        << QStringList{"draw 1 abc", "part 1 abX", "draw 1 abc"} << 1 << "abc" << false << "";
+    QTest::newRow("forgotten") << QStringList{"draw 1 abc", "forget 1"} << 1 << "abc" << false << "whole";
+    QTest::newRow("out of the places") << QStringList{"draw 7 abc"} << 7 << "abc" << false << "whole";
+}
+
+// A row is drawn in part only over lines whose cells it knows: where any of
+// them, or a neighbouring cell, differs, the cell is drawn.
+void TestControls::rowPlacesTellTheCellsThatDiffer()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, place);
+    QFETCH(QString, text);
+    QFETCH(bool, selected);
+    QFETCH(QString, runs);
+    RowPlaces places;
+    places.reset(4);
+    for (const QString &step : steps) {
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const int at = step.section(QLatin1Char(' '), 1, 1).toInt();
+        const QString line = step.section(QLatin1Char(' '), 2);
+        if (verb == QLatin1String("scroll"))
+            places.scrolled(at);
+        else if (verb == QLatin1String("forget"))
+            places.forget(at);
+        else
+            places.drawn(at, {line, verb == QLatin1String("selected")}, verb != QLatin1String("part"));
+    }
+    std::vector<CellRun> found;
+    QString got = QStringLiteral("whole");
+    if (places.changedCells(place, {text, selected}, &found)) {
+        QStringList parts;
+        for (const CellRun &run : found)
+            parts << QStringLiteral("%1:%2").arg(run.first).arg(run.end);
+        got = parts.join(QLatin1Char(','));
+    }
+    QCOMPARE(got, runs);
+}
+
+void TestControls::listDrawnInPartIsWhatAWholeDrawingShows_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2") << 2u;
+    QTest::newRow("seed 3") << 3u;
+}
+
+// The traffic list draws a row where much the same line was drawn before only
+// where the two differ. Whatever comes (bursts of every size, a reader who
+// scrolls and clicks, a label laid over the rows and taken away, a new size
+// or palette, glyphs from other fonts, a line longer than the view), the
+// screen shows after every step what drawing every row whole shows.
+void TestControls::listDrawnInPartIsWhatAWholeDrawingShows()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    QWidget window;
+    window.resize(470, 340);
+    auto *list = new TextListView(&window);
+    list->setGeometry(5, 5, 460, 300);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9);
+    list->setFont(font);
+    auto *cover = new QLabel(QStringLiteral("laid over the list"), &window);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(40, 180, 240, 40);
+    cover->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int n = 0;
+    // Lines in the repeater's columns: a count, a device, a level, flags.
+    const auto line = [&] {
+        ++n;
+        const int kind = int(random.bounded(40));
+        QString text = QStringLiteral("   %1         ..s    %2     %3                       -%4            %5")
+                           .arg(n, 10, 10, QLatin1Char('0'))
+                           .arg(QStringLiteral("1A2B%1").arg(random.bounded(10)))
+                           .arg(random.bounded(5) + 10)
+                           .arg(random.bounded(60) + 30)
+                           .arg(random.bounded(2));
+        if (kind == 0)
+            text = QStringLiteral("WWW___jjj|||@@@ ") + text; // wide glyphs, low ones
+        else if (kind == 1)
+            text += QStringLiteral(" \u03a9\u03bb \u4e2d"); // glyphs from other fonts
+        else if (kind == 2)
+            text = text.left(int(random.bounded(20)));
+        else if (kind == 3)
+            text = QString(200, QLatin1Char('x')) + text; // wider than the view
+        return text;
+    };
+    QString last;
+    for (int step = 0; step < 70; ++step) {
+        const int action = int(random.bounded(100));
+        QString did;
+        if (action < 70) {
+            QStringList burst;
+            const int lines = 1 + int(random.bounded(action < 10 ? 40 : 16));
+            for (int i = 0; i < lines; ++i)
+                burst << line();
+            list->addItems(burst);
+            did = QStringLiteral("%1 lines").arg(lines);
+        } else if (action < 77) {
+            QScrollBar *bar = list->verticalScrollBar();
+            bar->setValue(int(random.bounded(bar->maximum() + 1)));
+            did = QStringLiteral("scrolled to %1").arg(bar->value());
+        } else if (action < 82) {
+            const QPoint at(30, int(random.bounded(list->viewport()->height())));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            did = QStringLiteral("clicked at %1").arg(at.y());
+        } else if (action < 88) {
+            cover->setVisible(!cover->isVisible());
+            did = cover->isVisible() ? QStringLiteral("covered") : QStringLiteral("uncovered");
+        } else if (action < 91) {
+            list->resize(460, 200 + int(random.bounded(100)));
+            did = QStringLiteral("made %1 high").arg(list->height());
+        } else if (action < 93) {
+            QPalette palette = list->palette();
+            palette.setColor(QPalette::Base, QColor::fromHsv(int(random.bounded(360)), 40, 250));
+            list->setPalette(palette);
+            did = QStringLiteral("a new palette");
+        } else if (action < 96) {
+            QScrollBar *bar = list->horizontalScrollBar();
+            bar->setValue(int(random.bounded(bar->maximum() + 1)));
+            did = QStringLiteral("scrolled sideways to %1").arg(bar->value());
+        } else {
+            list->flush();
+            did = QStringLiteral("flushed");
+        }
+        QCoreApplication::processEvents();
+        if (cover->isVisible())
+            continue; // the screen shows the label there
+        QWidget *viewport = list->viewport();
+        const QPoint at = viewport->mapTo(&window, QPoint());
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), at.x(), at.y(), viewport->width(), viewport->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int differs = firstDifferentRow(shown, whole);
+        QVERIFY2(differs < 0, qPrintable(QStringLiteral("step %1 (%2, after %3): the screen differs from pixel row %4")
+                                             .arg(step)
+                                             .arg(did, last)
+                                             .arg(differs)));
+        last = did;
+    }
+    QVERIFY2(list->rowsDrawnInPart() > 0, "no row was drawn in part");
 }
 
 // A long list kept at its end grows its range and then moves to the new end;
