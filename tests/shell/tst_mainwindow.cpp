@@ -240,6 +240,17 @@ void TestMainWindow::stacking()
     QCOMPARE(paints.counts.value(QStringLiteral("List4")), 0);
     traffic->addItem(QStringLiteral("line"));
     QTRY_VERIFY(paints.counts.value(QStringLiteral("List4")) > 0);
+    // Nor does anything lie over the traffic list: a line drawn where one much
+    // like it was draws only the characters that differ.
+    for (int burst = 0; burst < 4; ++burst) {
+        QStringList lines;
+        for (int i = 0; i < 20; ++i)
+            lines << QStringLiteral("   %1         ..s    1A2B3     12          -54")
+                         .arg(burst * 20 + i, 10, 10, QLatin1Char('0'));
+        traffic->addItems(lines);
+        QTest::qWait(300); // bursts a screen update apart
+    }
+    QVERIFY(traffic->rowsDrawnInPart() > 0);
 }
 
 void TestMainWindow::windowAndLegend()
