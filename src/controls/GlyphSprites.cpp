@@ -343,9 +343,13 @@ bool GlyphSprites::drawCells(QPainter *painter, QPointF origin, const LineGlyph 
     if (!place(glyphs, count, x0, y, &placed, &inked) ||
         !inCells(placed.constData(), glyphs, count, cells, target.offset))
         return false;
+    // A row is drawn in part only within a paint's own region: what lies
+    // around it is some other widget's.
+    const QRegion systemClip = painter->paintEngine()->systemClip();
+    if (systemClip.isEmpty())
+        return false;
     QImage *image = target.image;
     const QRect bounds = image->rect();
-    const QRegion systemClip = painter->paintEngine()->systemClip();
     const Blend &blend = blendFor(target.colour, background);
     uchar *bits = image->bits();
     const qsizetype bytesPerLine = image->bytesPerLine();
@@ -373,12 +377,8 @@ bool GlyphSprites::drawCells(QPainter *painter, QPointF origin, const LineGlyph 
             }
             blitWithin(bits, bytesPerLine, bounds, within, placed.constData() + from, to - from, blend);
         };
-        if (systemClip.isEmpty()) {
-            drawIn(span);
-        } else {
-            for (const QRect &allowed : systemClip)
-                drawIn(allowed & span);
-        }
+        for (const QRect &allowed : systemClip)
+            drawIn(allowed & span);
     }
     return true;
 }
