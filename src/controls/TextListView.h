@@ -158,6 +158,14 @@ private:
 // With an update interval set, lines added in bursts reach the screen together,
 // about once per interval (a burst up to a quarter early is shown with it);
 // counting and reading see them at once.
+//
+// The repeater's lines keep to fixed columns, and most of a new line's
+// characters (the blanks between columns, the leading digits of a count) are
+// those of the line drawn at the same place before. A row the view itself asks
+// to repaint after a scroll draws only the character cells that differ from
+// every line its place may show; anything it cannot follow (a paint it did not
+// ask for, a widget laid over it, a new size, palette or font, a scroll
+// sideways) has the rows drawn whole.
 class TextListView : public QTableView
 {
     Q_OBJECT
