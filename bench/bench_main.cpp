@@ -172,6 +172,41 @@ void BM_TrafficListPaint(benchmark::State &state)
 }
 BENCHMARK(BM_TrafficListPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// One screen update of the traffic list at line rate: the main window's list
+// kept at its end takes a burst of 14 new lines, scrolls and draws them as the
+// window does (the new rows where they differ from the rows drawn there
+// before). Items are lines.
+void BM_TrafficListUpdate(benchmark::State &state)
+{
+    TextListView list;
+    list.resize(969, 532);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9);
+    list.setFont(font);
+    list.show();
+    constexpr int Burst = 14;
+    int n = 0;
+    const auto burst = [&] {
+        QStringList lines;
+        for (int i = 0; i < Burst; ++i, ++n)
+            lines << QString::fromLatin1(sniffer(n % 30, n).chopped(2));
+        return lines;
+    };
+    for (int i = 0; i < 10; ++i) {
+        list.addItems(burst());
+        QCoreApplication::processEvents();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QStringList lines = burst();
+        state.ResumeTiming();
+        list.addItems(lines);
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * Burst);
+}
+BENCHMARK(BM_TrafficListUpdate)->Unit(benchmark::kMicrosecond);
+
 // Drawing the inspector's level chart after new points: two paths of 250
 // packets each whose level changes from packet to packet, over the kept bands,
 // grid, axes and legend. Argument: the paths' pen width in tenths of a pixel
