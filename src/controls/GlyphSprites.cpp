@@ -285,17 +285,19 @@ bool GlyphSprites::place(const LineGlyph *glyphs, qsizetype count, qint64 x0, in
     return true;
 }
 
-bool GlyphSprites::inCells(const Placed *placed, const LineGlyph *glyphs, qsizetype count, const Cells &cells,
-                           QPoint offset) const
+bool GlyphSprites::inCells(const LineGlyph *glyphs, qsizetype count, int baseline, const Cells &cells)
 {
-    if (cells.advance <= 0)
+    if (!m_font.isValid() || cells.advance <= 0)
         return false;
     for (qsizetype i = 0; i < count; ++i) {
-        const QRect &box = m_sprites[size_t(placed[i].sprite)].box;
-        if (box.isEmpty())
+        const qint64 x = qint64(cells.left) * 64 + glyphs[i].x64;
+        const Sprite &sprite = m_sprites[size_t(spriteIndex(glyphs[i].index, int(x & 63), 0))];
+        if (!sprite.fits)
+            return false;
+        if (sprite.box.isEmpty())
             continue;
-        const QRect at = box.translated(placed[i].x - offset.x(), placed[i].y - offset.y());
-        const int cell = cells.cellOf(glyphs[i].x64);
+        const QRect at = sprite.box.translated(int(x >> 6), baseline);
+        const int cell = glyphs[i].cell;
         if (at.top() < cells.top || at.bottom() > cells.bottom || at.left() < cells.edge(cell - 1) ||
             at.right() >= cells.edge(cell + 2))
             return false;
@@ -304,10 +306,10 @@ bool GlyphSprites::inCells(const Placed *placed, const LineGlyph *glyphs, qsizet
 }
 
 bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background,
-                        const Cells *cells, bool *contained)
+                        bool *asPainter)
 {
-    if (contained)
-        *contained = false;
+    if (asPainter)
+        *asPainter = false;
     if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()))
         return false;
     Target target;
@@ -320,8 +322,8 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyp
     if (!place(glyphs, count, x0, y, &placed, &inked))
         return false;
     // The painter draws a colour's first run; its ink is known to be the sprites' from the second on.
-    if (cells && contained)
-        *contained = target.check == Check::Same && inCells(placed.constData(), glyphs, count, *cells, target.offset);
+    if (asPainter)
+        *asPainter = target.check == Check::Same;
     return drawPlaced(painter, target, placed.constData(), placed.size(), inked, background,
                       [&] { painter->drawGlyphRun(origin, runOf(m_font, glyphs, count)); });
 }
@@ -340,8 +342,7 @@ bool GlyphSprites::drawCells(QPainter *painter, QPointF origin, const LineGlyph 
     const int y = int(origin.y()) + target.offset.y();
     QVarLengthArray<Placed, 256> placed;
     QRect inked;
-    if (!place(glyphs, count, x0, y, &placed, &inked) ||
-        !inCells(placed.constData(), glyphs, count, cells, target.offset))
+    if (!place(glyphs, count, x0, y, &placed, &inked))
         return false;
     // A row is drawn in part only within a paint's own region: what lies
     // around it is some other widget's.
@@ -363,10 +364,10 @@ bool GlyphSprites::drawCells(QPainter *painter, QPointF origin, const LineGlyph 
         if (span.isEmpty())
             continue;
         // Glyphs from the cell before the run to the cell after it: their ink may reach into it.
-        while (from < count && cells.cellOf(glyphs[from].x64) < runs[r].first - 1)
+        while (from < count && glyphs[from].cell < runs[r].first - 1)
             ++from;
         qsizetype to = from;
-        while (to < count && cells.cellOf(glyphs[to].x64) <= runs[r].end)
+        while (to < count && glyphs[to].cell <= runs[r].end)
             ++to;
         const auto drawIn = [&](const QRect &within) {
             if (within.isEmpty())

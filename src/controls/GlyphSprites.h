@@ -10,7 +10,6 @@
 #include <QVarLengthArray>
 
 #include <array>
-#include <cmath>
 #include <vector>
 
 class QImage;
@@ -47,6 +46,7 @@ public:
     {
         quint32 index;
         qint32 x64;
+        qint32 cell = 0; // the character's place in the line
     };
     // The character cells of a row of text whose characters all have one
     // advance, in the painter's coordinates: cell i from left + floor(i *
@@ -57,22 +57,24 @@ public:
         int start = 0, left = 0;
         qreal advance = 0;
         int top = 0, bottom = -1;
-        int edge(int cell) const { return cell < 0 ? start : left + int(std::floor(cell * advance)); }
-        // The cell of a glyph placed x64 64ths of a pixel from left.
-        int cellOf(qint32 x64) const { return int(std::lround(x64 / (advance * 64))); }
+        int edge(int cell) const { return cell < 0 ? start : left + int(cell * advance); }
     };
 
     // The same for a line's glyphs, without a glyph run: origin on whole
-    // pixels, as a list's rows put it. With cells, contained tells whether all
-    // their ink stayed in the row and within a cell of its own on either side.
+    // pixels, as a list's rows put it. asPainter, when given, tells whether the
+    // run was drawn from sprites that draw as the painter does.
     bool draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background,
-              const Cells *cells = nullptr, bool *contained = nullptr);
-    // Draws a row's runs of cells only, each over the ground: the pixels
-    // there become what drawing the whole row gives, the rest stay as they
-    // were. False, drawing nothing, where the sprites cannot draw so (as for
-    // draw, or before the painter has shown that they draw as it does), or
-    // where a glyph's ink would leave the row or reach further than the next
-    // cell: the caller draws the whole row.
+              bool *asPainter = nullptr);
+    // Whether the ink of a line's glyphs, drawn from its cells' left and the
+    // baseline, stays within the row and each glyph's within a cell of its own
+    // on either side.
+    bool inCells(const LineGlyph *glyphs, qsizetype count, int baseline, const Cells &cells);
+    // Draws a row's runs of cells only, each over the ground, for a line whose
+    // glyphs are in their cells (inCells): the pixels there become what
+    // drawing the whole row gives, the rest stay as they were. False, drawing
+    // nothing, where the sprites cannot draw so (as for draw, or before the
+    // painter has shown that they draw as it does): the caller draws the
+    // whole row.
     bool drawCells(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background,
                    const Cells &cells, const CellRun *runs, qsizetype runCount);
     // Those glyphs as a run the painter draws.
@@ -134,9 +136,6 @@ private:
     // Places the glyphs from origin (device pixels, x in 64ths); false when a sprite does not fit.
     bool place(const LineGlyph *glyphs, qsizetype count, qint64 x0, int y, QVarLengthArray<Placed, 256> *placed,
                QRect *inked);
-    // Whether every placed glyph's ink lies within the row and its neighbouring cells.
-    bool inCells(const Placed *placed, const LineGlyph *glyphs, qsizetype count, const Cells &cells,
-                 QPoint offset) const;
 
     QRawFont m_font;
     std::vector<Sprite> m_sprites;

@@ -123,7 +123,7 @@ std::vector<GlyphSprites::LineGlyph> placedGlyphs(const QString &text, GlyphAt g
     for (qsizetype i = 0; i < text.size(); ++i) {
         const auto [glyph, advance] = glyphAt(i);
         if (text.at(i) != QLatin1Char(' '))
-            placed.push_back({glyph, qint32(std::round(at * 4)) * 16});
+            placed.push_back({glyph, qint32(std::round(at * 4)) * 16, qint32(i)});
         at += advance.x();
         if (*uniform < 0)
             *uniform = advance.x();
@@ -228,6 +228,27 @@ GlyphSprites::Cells CachedLineDelegate::cellsOf(const QRect &rect, const Layout 
     return cells;
 }
 
+int CachedLineDelegate::baselineOf(const QRect &rect) const
+{
+    // On a whole pixel row, where the painter puts it anyway.
+    return int(std::round(rect.top() + (rect.height() - m_height) / 2.0 + m_ascent));
+}
+
+bool CachedLineDelegate::keepsToCells(Layout &layout, const QRect &rect, int baseline) const
+{
+    if (!layout.byLookup || layout.advance <= 0)
+        return false;
+    // The same for every row of the same height: worked out once.
+    if (layout.cellsHeight != rect.height() || layout.cellsBaseline != baseline - rect.top()) {
+        GlyphSprites::Cells cells = cellsOf(QRect(0, 0, rect.width(), rect.height()), layout);
+        layout.inCells =
+            m_sprites.inCells(layout.glyphs.data(), qsizetype(layout.glyphs.size()), baseline - rect.top(), cells);
+        layout.cellsHeight = rect.height();
+        layout.cellsBaseline = baseline - rect.top();
+    }
+    return layout.inCells;
+}
+
 void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const QString &text, bool selected,
                                    const QPalette &palette, const QFont &font, bool *contained) const
 {
@@ -243,12 +264,14 @@ void CachedLineDelegate::paintLine(QPainter *painter, const QRect &rect, const Q
         painter->setPen(ink);
     const qreal left = rect.left() + 3;
     if (line.byLookup) {
-        // On a whole pixel row, where the painter puts it anyway.
-        const QPointF origin(left, std::round(rect.top() + (rect.height() - m_height) / 2.0 + m_ascent));
-        const GlyphSprites::Cells cells = cellsOf(rect, line);
-        const bool solid = ground.style() == Qt::SolidPattern;
-        if (!m_sprites.draw(painter, origin, line.glyphs.data(), qsizetype(line.glyphs.size()), ground.color().rgba(),
-                            solid && line.advance > 0 ? &cells : nullptr, contained)) {
+        const int baseline = baselineOf(rect);
+        const QPointF origin(left, baseline);
+        bool asPainter = false;
+        const bool drawn = m_sprites.draw(painter, origin, line.glyphs.data(), qsizetype(line.glyphs.size()),
+                                          ground.color().rgba(), &asPainter);
+        if (contained)
+            *contained = drawn && asPainter && ground.style() == Qt::SolidPattern && keepsToCells(line, rect, baseline);
+        if (!drawn) {
             if (painter->font() != font)
                 painter->setFont(font);
             if (!line.run)
@@ -269,13 +292,14 @@ bool CachedLineDelegate::paintCells(QPainter *painter, const QRect &rect, const 
     const QBrush &ground = palette.brush(selected ? QPalette::Highlight : QPalette::Base);
     if (ground.style() != Qt::SolidPattern)
         return false;
-    const Layout &line = laidOut(text, font);
-    if (!line.byLookup || line.advance <= 0)
+    Layout &line = laidOut(text, font);
+    const int baseline = baselineOf(rect);
+    if (!keepsToCells(line, rect, baseline))
         return false;
     const QColor &ink = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     if (painter->pen().color() != ink || painter->pen().brush().style() != Qt::SolidPattern)
         painter->setPen(ink);
-    const QPointF origin(rect.left() + 3, std::round(rect.top() + (rect.height() - m_height) / 2.0 + m_ascent));
+    const QPointF origin(rect.left() + 3, baseline);
     return m_sprites.drawCells(painter, origin, line.glyphs.data(), qsizetype(line.glyphs.size()),
                                ground.color().rgba(), cellsOf(rect, line), runs.data(), qsizetype(runs.size()));
 }
@@ -829,7 +853,8 @@ void TextListView::paintEvent(QPaintEvent *event)
         }
         bool contained = drawn;
         if (!drawn)
-            delegate->paintLine(&painter, rect, content.text, selected, option.palette, option.font, &contained);
+            delegate->paintLine(&painter, rect, content.text, selected, option.palette, option.font,
+                                onScreen ? &contained : nullptr);
         if (!onScreen)
             continue;
         if (place >= 0 && contained) {

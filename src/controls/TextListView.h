@@ -93,11 +93,18 @@ private:
         std::optional<QStaticText> text; // otherwise (made only then: it allocates)
         bool byLookup = false;
         qreal advance = 0; // when every character has this advance
+        // Whether its glyphs' ink keeps to their cells in a row of this
+        // height, the baseline this far down (-1: not known yet).
+        int cellsHeight = -1, cellsBaseline = 0;
+        bool inCells = false;
     };
     Layout layout(const QString &text) const;
     // The line's layout, from the store; and the font's, when the font changed.
     Layout &laidOut(const QString &text, const QFont &font) const;
     GlyphSprites::Cells cellsOf(const QRect &rect, const Layout &layout) const;
+    // Where a row's baseline lies, and whether the line's ink keeps to its cells there.
+    int baselineOf(const QRect &rect) const;
+    bool keepsToCells(Layout &layout, const QRect &rect, int baseline) const;
     // A line of Latin-1 characters the font has is laid out from a table:
     // asking the font for glyphs and advances costs more than drawing them.
     bool inTable(const QString &text) const;
