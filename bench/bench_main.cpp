@@ -124,6 +124,15 @@ void BM_AssemblerAndTrafficList(benchmark::State &state)
 }
 BENCHMARK(BM_AssemblerAndTrafficList)->Arg(0)->Arg(31000);
 
+// The size and font of the main window's traffic list.
+void asInTheMainWindow(TextListView *list)
+{
+    list->resize(969, 532);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(9);
+    list->setFont(font);
+}
+
 // Drawing the traffic list: the whole viewport of the main window's list, as
 // after a resize. Argument 0: the layouts of its lines already cached; 1: new
 // lines each time, laid out as they are drawn, as at line rate; 2: the same on
@@ -131,10 +140,7 @@ BENCHMARK(BM_AssemblerAndTrafficList)->Arg(0)->Arg(31000);
 void BM_TrafficListPaint(benchmark::State &state)
 {
     TextListView list;
-    list.resize(969, 532);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(9);
-    list.setFont(font);
+    asInTheMainWindow(&list);
     QStringList lines;
     for (int i = 0; i < 40; ++i)
         lines << QString::fromLatin1(sniffer(i % 30, i).chopped(2));
@@ -179,10 +185,7 @@ BENCHMARK(BM_TrafficListPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrose
 void BM_TrafficListUpdate(benchmark::State &state)
 {
     TextListView list;
-    list.resize(969, 532);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(9);
-    list.setFont(font);
+    asInTheMainWindow(&list);
     list.show();
     constexpr int Burst = 14;
     int n = 0;

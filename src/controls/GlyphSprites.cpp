@@ -305,21 +305,25 @@ bool GlyphSprites::inCells(const LineGlyph *glyphs, qsizetype count, int baselin
     return true;
 }
 
+bool GlyphSprites::placeLine(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count,
+                             Target *target, QVarLengthArray<Placed, 256> *placed, QRect *inked)
+{
+    if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()) ||
+        !targetOf(painter, target))
+        return false;
+    const qint64 x0 = (qint64(origin.x()) + target->offset.x()) * 64;
+    return place(glyphs, count, x0, int(origin.y()) + target->offset.y(), placed, inked);
+}
+
 bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, QRgb background,
                         bool *asPainter)
 {
     if (asPainter)
         *asPainter = false;
-    if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()))
-        return false;
     Target target;
-    if (!targetOf(painter, &target))
-        return false;
-    const qint64 x0 = (qint64(origin.x()) + target.offset.x()) * 64;
-    const int y = int(origin.y()) + target.offset.y();
     QVarLengthArray<Placed, 256> placed;
     QRect inked;
-    if (!place(glyphs, count, x0, y, &placed, &inked))
+    if (!placeLine(painter, origin, glyphs, count, &target, &placed, &inked))
         return false;
     // The painter draws a colour's first run; its ink is known to be the sprites' from the second on.
     if (asPainter)
@@ -331,18 +335,13 @@ bool GlyphSprites::draw(QPainter *painter, QPointF origin, const LineGlyph *glyp
 bool GlyphSprites::drawCells(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count,
                              QRgb background, const Cells &cells, const CellRun *runs, qsizetype runCount)
 {
-    if (!m_font.isValid() || origin.x() != std::round(origin.x()) || origin.y() != std::round(origin.y()) ||
-        qAlpha(background) != 255)
+    if (qAlpha(background) != 255)
         return false;
     Target target;
-    // Only once the painter has shown that the sprites draw as it does.
-    if (!targetOf(painter, &target) || target.check != Check::Same)
-        return false;
-    const qint64 x0 = (qint64(origin.x()) + target.offset.x()) * 64;
-    const int y = int(origin.y()) + target.offset.y();
     QVarLengthArray<Placed, 256> placed;
     QRect inked;
-    if (!place(glyphs, count, x0, y, &placed, &inked))
+    // Only once the painter has shown that the sprites draw as it does.
+    if (!placeLine(painter, origin, glyphs, count, &target, &placed, &inked) || target.check != Check::Same)
         return false;
     // A row is drawn in part only within a paint's own region: what lies
     // around it is some other widget's.

@@ -136,6 +136,9 @@ private:
     // Places the glyphs from origin (device pixels, x in 64ths); false when a sprite does not fit.
     bool place(const LineGlyph *glyphs, qsizetype count, qint64 x0, int y, QVarLengthArray<Placed, 256> *placed,
                QRect *inked);
+    // A line's glyphs placed for this painter, from origin on whole pixels; false where the sprites cannot draw.
+    bool placeLine(QPainter *painter, QPointF origin, const LineGlyph *glyphs, qsizetype count, Target *target,
+                   QVarLengthArray<Placed, 256> *placed, QRect *inked);
 
     QRawFont m_font;
     std::vector<Sprite> m_sprites;
