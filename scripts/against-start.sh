@@ -23,6 +23,8 @@ TAVIK_BUILD_DIR="$build" TAVIK_BUILD_TYPE=Release bash "$root/scripts/build.sh" 
 
 old="/tmp/tavik-start-$start"
 if [ ! -d "$old/tree" ]; then
+    # A tree of an earlier run that /tmp lost is still registered: forget it first.
+    git -C "$root" worktree prune
     git -C "$root" worktree add --detach "$old/tree" "$start" >/dev/null
     python3 - "$old/tree/tests/tools/soak.cpp" <<'PY'
 import sys
