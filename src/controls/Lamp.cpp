@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace tavik {
 
 QString colourName(quint32 bgr)
@@ -26,6 +28,7 @@ QString colourName(quint32 bgr)
 Lamp::Lamp(QWidget *parent)
     : QWidget(parent)
     , m_fill(Colour::Grey)
+    , m_drawn(m_fill)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleDescription(colourName(m_fill));
@@ -37,6 +40,16 @@ void Lamp::setFillColor(quint32 bgr)
         return;
     m_fill = bgr;
     setAccessibleDescription(colourName(bgr));
+    if (!std::exchange(m_settling, true))
+        QMetaObject::invokeMethod(this, &Lamp::settle, Qt::QueuedConnection);
+}
+
+void Lamp::settle()
+{
+    m_settling = false;
+    if (m_fill == m_drawn)
+        return;
+    m_drawn = m_fill;
     update();
 }
 
@@ -114,6 +127,7 @@ const QPixmap &Lamp::face()
 
 void Lamp::paintEvent(QPaintEvent *)
 {
+    m_drawn = m_fill;
     QPainter p(this);
     p.drawPixmap(0, 0, face());
 }

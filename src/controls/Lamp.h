@@ -12,7 +12,10 @@ namespace tavik {
 // rectangle, the parent's background behind the circle included (kept from the
 // first paint), so a blink repaints the lamp alone and not the frame it sits in.
 // Each colour's face (background and circle) is drawn once and then copied:
-// a blink costs one copy of a few hundred pixels.
+// a blink costs one copy of a few hundred pixels. A colour set and set back
+// before the event loop comes round again (the tick that turns the Message lamp
+// white, then the burst of traffic that the same pass reads) is not drawn: the
+// window is not updated for a lamp that looks as it did.
 class Lamp : public QWidget
 {
     Q_OBJECT
@@ -35,8 +38,11 @@ protected:
 private:
     const QPixmap &background();
     const QPixmap &face();
+    void settle();
 
     quint32 m_fill;
+    quint32 m_drawn;         // what the screen shows, or will once the asked update is painted
+    bool m_settling = false; // a look at the colour is on its way
     QPixmap m_background;
     QSize m_backgroundParentSize;    // the parent's size the background was taken at
     QHash<quint32, QPixmap> m_faces; // by fill colour, over the current background

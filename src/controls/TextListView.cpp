@@ -482,6 +482,7 @@ TextListView::TextListView(QWidget *parent)
     // what the new rows expose.
     disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TextListView::rowCountChanged);
     connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &TextListView::rowsCountChanged);
+    m_clock.start();
     m_flushTimer.setObjectName(QStringLiteral("listUpdate"));
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &TextListView::flush);
@@ -504,7 +505,7 @@ void TextListView::addItems(const QStringList &lines)
 {
     if (lines.isEmpty())
         return;
-    if (m_updateInterval <= 0) {
+    if (m_cadence.base() <= 0) {
         m_model->append(lines);
         selectLast();
         return;
@@ -514,13 +515,12 @@ void TextListView::addItems(const QStringList &lines)
     // one is a little early. Lines held back are shown with a later burst, or
     // an interval after they came when none follows: in steady traffic the
     // timer never fires and the list is updated with the burst, in one repaint.
-    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : m_updateInterval;
-    if (since >= m_updateInterval * 3 / 4) {
+    if (m_cadence.dueAt(m_clock.elapsed())) {
         flush();
         return;
     }
     if (!m_flushTimer.isActive())
-        m_flushTimer.start(m_updateInterval);
+        m_flushTimer.start(m_cadence.interval());
 }
 
 void TextListView::flush()
@@ -528,9 +528,14 @@ void TextListView::flush()
     m_flushTimer.stop();
     if (m_pending.isEmpty())
         return;
-    m_sinceFlush.start();
+    m_cadence.shown(m_clock.elapsed(), int(m_pending.size()), pageRows());
     m_model->append(std::exchange(m_pending, {}));
     selectLast();
+}
+
+int TextListView::pageRows() const
+{
+    return viewport()->height() / std::max(verticalHeader()->defaultSectionSize(), 1);
 }
 
 void TextListView::Clear()

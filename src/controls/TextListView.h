@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ListCadence.h"
 #include "controls/GlyphSprites.h"
 #include "controls/RowPlaces.h"
 
@@ -190,8 +191,14 @@ public:
     // Index of the selected line, -1 when none.
     int ListIndex() const;
 
-    // 0 (the default): every addition is shown at once.
-    void setUpdateInterval(int ms) { m_updateInterval = ms; }
+    // 0 (the default): every addition is shown at once. Otherwise new lines
+    // are held back at most that long, or a page at a time while they come
+    // faster than they could be read.
+    void setUpdateInterval(int ms) { m_cadence.setBase(ms); }
+    // Whether lines come so fast that they are shown a page at a time.
+    bool showsPages() const { return m_cadence.paging(); }
+    // The rows that fit in the view at once.
+    int pageRows() const;
     // Shows lines held back by the update interval.
     void flush();
     // True while lines wait to be shown.
@@ -233,8 +240,8 @@ private:
     QStyle *m_rowStyle;
     QStringList m_pending;
     QTimer m_flushTimer;
-    QElapsedTimer m_sinceFlush;
-    int m_updateInterval = 0;
+    QElapsedTimer m_clock;
+    ListCadence m_cadence;
     bool m_appendedOnly = false;    // since the last layout only rows at the end were added
     bool m_geometryCurrent = false; // and the change of the row count has laid them out
     // What the viewport's row places may show, for the header offsets kept with them.

@@ -1,4 +1,5 @@
 #include "common/Basic.h"
+#include "common/ListCadence.h"
 #include "common/LocalClock.h"
 #include "common/ValueReader.h"
 
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void valueReaderCapsLongValues();
     void localClock_data();
     void localClock();
+    void listCadence_data();
+    void listCadence();
 };
 
 void TestBasic::val_data()
@@ -311,6 +314,67 @@ void TestBasic::localClock()
     else
         qunsetenv("TZ");
     tzset();
+}
+
+void TestBasic::listCadence_data()
+{
+    // Showings of a list with a base interval of 250 ms and 20 rows to a page,
+    // each "ms rows" and whether the list is shown a page at a time after it.
+    QTest::addColumn<int>("base");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("paging");
+
+    const auto stream = [](qint64 from, qint64 to, qint64 every, int rows) {
+        QStringList steps;
+        for (qint64 ms = from; ms <= to; ms += every)
+            steps << QStringLiteral("%1 %2").arg(ms).arg(rows);
+        return steps;
+    };
+    // 60 lines a second: paged once it has lasted eight intervals.
+    QTest::newRow("a flood") << 250 << stream(0, 2500, 250, 15) << "--------PPP";
+    QTest::newRow("a trickle") << 250 << stream(0, 2500, 250, 3) << "-----------";
+    QTest::newRow("a page a second is not more") << 250 << stream(0, 5000, 1000, 20) << "------";
+    // A walk test's burst, then quiet.
+    QTest::newRow("a short burst") << 250
+                                   << (QStringList{"0 1", "250 40", "500 40", "750 40"} << stream(6000, 6500, 250, 1))
+                                   << "-------";
+    QTest::newRow("the flood thins") << 250
+                                     << (stream(0, 2000, 250, 15) << stream(3000, 5000, 1000, 30) << "6000 19"
+                                                                  << "6250 15")
+                                     << "--------PPPP--";
+    QTest::newRow("the flood stops") << 250
+                                     << (stream(0, 2000, 250, 15) << "2600 3"
+                                                                  << "9000 1")
+                                     << "--------P--";
+    QTest::newRow("a clock gone back") << 250
+                                       << (stream(0, 2000, 250, 15) << "100 15"
+                                                                    << "350 15")
+                                       << "--------P--";
+    QTest::newRow("nothing held back") << 0 << stream(0, 4000, 250, 15) << "-----------------";
+}
+
+void TestBasic::listCadence()
+{
+    QFETCH(int, base);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, paging);
+    QCOMPARE(steps.size(), paging.size());
+    ListCadence cadence(base);
+    QVERIFY(cadence.dueAt(0));
+    QString got;
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(u' ');
+        cadence.shown(parts.at(0).toLongLong(), parts.at(1).toInt(), 20);
+        got += cadence.paging() ? u'P' : u'-';
+    }
+    QCOMPARE(got, paging);
+    // Lines are held back an interval after the last showing, a quarter of the
+    // base less, so that a burst a little early is shown with its batch.
+    const qint64 last = steps.constLast().split(u' ').at(0).toLongLong();
+    const int interval = cadence.interval();
+    QCOMPARE(interval, paging.endsWith(u'P') ? 4 * base : base);
+    QVERIFY(cadence.dueAt(last + interval - base / 4));
+    QCOMPARE(cadence.dueAt(last + interval - base / 4 - 1), base == 0 ? true : false);
 }
 
 QTEST_APPLESS_MAIN(TestBasic)

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGroupBox>
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void listKeptAtItsEndStaysThereWhenItsViewChanges_data();
     void listKeptAtItsEndStaysThereWhenItsViewChanges();
     void listHoldsBackBurstsButCountsThem();
+    void listShowsAFloodAPageAtATime();
     void listDrawsEveryLine();
     void listLaysLinesOutAsTheFontDoes();
     void listIsReadOnly();
@@ -303,6 +305,48 @@ void TestControls::listHoldsBackBurstsButCountsThem()
     list.Clear(); // drops what was held back too, and nothing is shown later
     QVERIFY(!list.updatePending());
     QCOMPARE(list.ListCount(), 0);
+}
+
+// Lines that pass faster than a page a second are shown a page at a time, at
+// four times the interval; the list follows at the interval again once they slow.
+void TestControls::listShowsAFloodAPageAtATime()
+{
+    TextListView list;
+    list.setUpdateInterval(25);
+    list.resize(300, 120);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(list.pageRows() >= 4);
+    int n = 0;
+    const auto burst = [&](int lines) {
+        QStringList batch;
+        for (int i = 0; i < lines; ++i)
+            batch << QStringLiteral("line %1").arg(n++);
+        list.addItems(batch);
+    };
+    // Three lines every 10 ms: some 300 a second.
+    QElapsedTimer flood;
+    flood.start();
+    while (flood.elapsed() < 500 && !list.showsPages()) {
+        burst(3);
+        QTest::qWait(10);
+    }
+    QVERIFY(list.showsPages());
+    // Held back, but counted and read, and all shown in the end.
+    burst(1);
+    QVERIFY(list.updatePending());
+    QCOMPARE(list.ListCount(), n);
+    QCOMPARE(list.List(n - 1), QStringLiteral("line %1").arg(n - 1));
+    QTRY_COMPARE(list.lines()->count(), n);
+    QCOMPARE(list.ListIndex(), n - 1);
+    // Quiet: a line is shown at once, and the list no longer waits for pages.
+    QTest::qWait(400);
+    burst(1);
+    QTRY_COMPARE(list.lines()->count(), n);
+    QVERIFY(!list.showsPages());
+    QTest::qWait(40);
+    burst(1);
+    QCOMPARE(list.lines()->count(), n);
 }
 
 void TestControls::listDrawsEveryLine()
@@ -1521,6 +1565,25 @@ void TestControls::lampDrawsWhatARepaintDraws()
     QTest::qWait(5);
     blinking.lamp->setFillColor(0x0000FF);
     same("frame disabled");
+    // A colour set and set back in one pass of the event loop leaves the
+    // window alone; one set alone is drawn.
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    blinking.lamp->installEventFilter(&count);
+    blinking.lamp->setFillColor(0xFFFFFF);
+    blinking.lamp->setFillColor(0x0000FF);
+    QTest::qWait(30);
+    QCOMPARE(count.paints, 0);
+    blinking.lamp->setFillColor(0x00FFFF);
+    QTRY_COMPARE(count.paints, 1);
+    same("set and set back");
 }
 
 void TestControls::lampSpeaksItsColour()

@@ -342,6 +342,7 @@ int main(int argc, char *argv[])
         app.removeEventFilter(&paints);
         app.quit();
     };
+    const auto *trafficList = window.findChild<TextListView *>(QStringLiteral("List4"));
     QTimer sampler;
     sampler.setObjectName(QStringLiteral("sampler"));
     // A flood run looks often for its last line; a soak run samples every five
@@ -355,10 +356,10 @@ int main(int argc, char *argv[])
         peakRss = std::max(peakRss, rss);
         const qint64 lines = linesInTable(state) - linesBefore;
         if ((clock.elapsed() / sampleMs) % (5000 / sampleMs) == 0)
-            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB cpu=%.0fms traffic=%d\n",
+            std::fprintf(stderr, "t=%5llds lines=%lld rss=%ldkB cpu=%.0fms traffic=%d%s\n",
                          static_cast<long long>(clock.elapsed() / 1000), static_cast<long long>(lines), rss,
-                         (cpuSeconds() - cpuStart) * 1000,
-                         window.findChild<TextListView *>(QStringLiteral("List4"))->ListCount());
+                         (cpuSeconds() - cpuStart) * 1000, trafficList->ListCount(),
+                         trafficList->showsPages() ? " (a page at a time)" : "");
         if (expected > 0 && lines >= expected && firstFullMs < 0) {
             firstFullMs = clock.elapsed();
             stop();
@@ -383,6 +384,8 @@ int main(int argc, char *argv[])
     std::printf("rss_peak_kb %ld\n", std::max(peakRss, statusKb("VmRSS:")));
     std::printf("rss_final_kb %ld\n", statusKb("VmRSS:"));
     std::printf("messages %d\n", messenger.told);
+    std::printf("traffic_list_rows %d\n", trafficList->pageRows());
+    std::printf("traffic_list_by_pages %s\n", trafficList->showsPages() ? "yes" : "no");
     if (inspecting)
         std::printf("inspector_chart %s\n", chartOf.isEmpty() ? "none" : chartOf.constData());
     paints.report(elapsed);
