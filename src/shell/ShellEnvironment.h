@@ -61,7 +61,8 @@ struct ShellEnvironment
     int connectPauseMs = 5000;  // the repeater's settling time after the port opens
     int unloadWaitSeconds = 10; // how long a close waits for unsent output
     int receiveBatchMs = 250;   // how long a burst on the line is gathered before it is read
-    int listUpdateMs = 250;     // the traffic and event lists show new lines at most this often
+    int listUpdateMs = 250;     // the traffic and event lists show new lines at most this often,
+                                // four times this while more than a page a second comes
     int refreshIntervalMs = 1500;
     int archiveSaveMs = 60000; // a live visit goes into the site archive this often
     int lampIntervalMs = 500;
