@@ -51,12 +51,16 @@ floor="$build/tests/tavik-floor"
 work="$(mktemp -d /tmp/tavik-soak.XXXXXX)"
 echo "work folder: $work"
 # Whatever happens, no simulator or terminal is left behind.
-trap 'kill $(jobs -p) 2>/dev/null || true; tmux -L tavik-soak kill-server 2>/dev/null || true' EXIT
+# A terminal server of this run's own: runs at the same time (a yardstick during an hour's run)
+# must not close each other's picocom.
+tmux=(tmux -L "tavik-soak-$$")
+trap 'kill $(jobs -p) 2>/dev/null || true; "${tmux[@]}" kill-server 2>/dev/null || true' EXIT
 draw=(xvfb-run -a -s "-screen 0 1280x1024x24")
 command -v xvfb-run >/dev/null || { draw=(env); export QT_QPA_PLATFORM=offscreen; }
 
 # Nanoseconds of CPU of every thread of a process (%d would stop at 2^31 in mawk: 2.1 s).
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%.0f\n", n}'; }
+# A process that has ended counts 0.
+cpu_ns() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{n += $1} END {printf "%.0f\n", n}'; }
 
 # --- soak, side by side -------------------------------------------------------
 soak_run() {
@@ -72,14 +76,15 @@ sim_tool=$!
 sim_term=$!
 for _ in $(seq 50); do [ -e "$w/tty-tool" ] && [ -e "$w/tty-term" ] && break; sleep 0.1; done
 
-tmux -L tavik-soak new-session -d -x 200 -y 50 "picocom -q -b 57600 $w/tty-term"
+"${tmux[@]}" new-session -d -x 200 -y 50 "picocom -q -b 57600 $w/tty-term"
 sleep 0.5
-tmux_pid="$(tmux -L tavik-soak display-message -p '#{pid}')"
+tmux_pid="$("${tmux[@]}" display-message -p '#{pid}')"
 pico_pid="$(pgrep -n -f "picocom -q -b 57600 $w/tty-term")"
 pico0=$(cpu_ns "$pico_pid"); tmux0=$(cpu_ns "$tmux_pid")
 lines_term0=$(wc -l < "$w/sent-term.txt")
 # picocom's CPU through the run, to tell the machine's drift from the tool's own.
-( while sleep 10; do
+# It stops when picocom or its terminal has ended.
+( while sleep 10 && [ -d "/proc/$pico_pid" ] && [ -d "/proc/$tmux_pid" ]; do
     echo "$(date +%s) $(cpu_ns "$pico_pid") $(cpu_ns "$tmux_pid") $(wc -l < "$w/sent-term.txt")"
   done > "$w/reference.log" ) &
 sampler=$!
@@ -87,14 +92,15 @@ sampler=$!
 # Under Xvfb the window is drawn as on a desktop (the offscreen platform redraws more).
 "${draw[@]}" env "${tool_env[@]}" "$soak" "$w/tty-tool" "$w/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$w/soak.txt" 2> "$w/soak.log"
 
+pico_ran=1; [ -d "/proc/$pico_pid" ] || pico_ran=0
 pico1=$(cpu_ns "$pico_pid"); tmux1=$(cpu_ns "$tmux_pid")
 lines_term1=$(wc -l < "$w/sent-term.txt")
 kill "$sampler" 2>/dev/null || true
-tmux -L tavik-soak kill-server || true
+"${tmux[@]}" kill-server 2> /dev/null || true
 kill "$sim_tool" "$sim_term" 2>/dev/null || true
 wait 2>/dev/null || true
 
-python3 - "$w" "$pace" "$pico0" "$pico1" "$tmux0" "$tmux1" "$lines_term0" "$lines_term1" <<'PY'
+python3 - "$w" "$pace" "$pico0" "$pico1" "$tmux0" "$tmux1" "$lines_term0" "$lines_term1" "$pico_ran" <<'PY'
 import sys, pathlib
 work = pathlib.Path(sys.argv[1]); pace = sys.argv[2]
 pico = (int(sys.argv[4]) - int(sys.argv[3])) / 1e9
@@ -110,7 +116,10 @@ print(f"  lines sent {len(sent)}, lines logged {len(records)}, equal and in orde
 print(f"  tool: {report['cpu_ms_per_1000_lines']} ms CPU per 1000 lines (getrusage: {report.get('rusage_ms_per_1000_lines', '?')}); RSS peak {report['rss_peak_kb']} kB, final {report['rss_final_kb']} kB")
 if "inspector_chart" in report:
     print(f"  the inspector's chart followed {report['inspector_chart']}")
-if term_lines:
+pico_ran = sys.argv[9] == "1"
+if not pico_ran:
+    print("  picocom ended before the tool did: its figures cover only the samples taken while it ran")
+elif term_lines:
     print(f"  picocom: {pico * 1e6 / term_lines:.2f} ms CPU per 1000 lines; with its tmux terminal: {(pico + tmux) * 1e6 / term_lines:.2f} ms ({term_lines} lines)")
 # By ten minutes, the tool beside picocom on the same machine at the same time.
 import re
@@ -136,7 +145,7 @@ if tool and len(ref) > 1 and tool[-1][0] >= 1200:
           "; picocom + tmux " + ", ".join(f"{x / 1e3:.1f}" for x in r))
     if len(t) > 1:
         print(f"  last ten minutes against the first: tool {100 * (t[-1] / t[0] - 1):+.1f} %" +
-              (f", picocom + tmux {100 * (r[-1] / r[0] - 1):+.1f} %" if len(r) > 1 and r[0] else ""))
+              (f", picocom + tmux {100 * (r[-1] / r[0] - 1):+.1f} %" if pico_ran and len(r) > 1 and r[0] else ""))
 PY
 echo "  memory samples: $w/soak.log"
 }
@@ -171,17 +180,17 @@ if [ "$who" = putty ]; then
     for _ in $(seq 100); do pid="$(pgrep -n -f "^putty -serial $w/tty" || true)"; [ -n "$pid" ] && break; sleep 0.1; done
     sleep 2 # its window up
 else
-    tmux -L tavik-soak new-session -d -x 200 -y 50 "picocom -q -b 57600 $w/tty"
+    "${tmux[@]}" new-session -d -x 200 -y 50 "picocom -q -b 57600 $w/tty"
     sleep 0.5
     pid="$(pgrep -n -f "picocom -q -b 57600 $w/tty")"
-    local tmux_pid; tmux_pid="$(tmux -L tavik-soak display-message -p '#{pid}')"
+    local tmux_pid; tmux_pid="$("${tmux[@]}" display-message -p '#{pid}')"
 fi
 lines0=$(wc -l < "$w/sent.txt"); c0=$(cpu_ns "$pid")
 [ "$who" = picocom ] && c0=$((c0 + $(cpu_ns "$tmux_pid")))
 sleep "$seconds"
 lines1=$(wc -l < "$w/sent.txt"); c1=$(cpu_ns "$pid")
 [ "$who" = picocom ] && c1=$((c1 + $(cpu_ns "$tmux_pid")))
-if [ "$who" = putty ]; then pkill -f "^putty -serial $w/tty" || true; else tmux -L tavik-soak kill-server || true; fi
+if [ "$who" = putty ]; then pkill -f "^putty -serial $w/tty" || true; else "${tmux[@]}" kill-server || true; fi
 kill "$sim_pid" 2>/dev/null || true; wait 2>/dev/null || true
 awk -v c="$((c1 - c0))" -v n="$((lines1 - lines0))" 'BEGIN{printf "%.1f\n", c / 1e6 / (n / 1000)}'
 }
