@@ -146,6 +146,17 @@ QRawFont listFont()
     return QRawFont::fromFont(font);
 }
 
+// Counts the paint events of the widgets it is installed on.
+struct PaintCount : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestControls : public QObject
@@ -915,15 +926,7 @@ void TestControls::listDrawnInPartIsWhatAWholeDrawingShows()
 // is not drawn again for it. Scrolled back by the reader, it is.
 void TestControls::listKeptAtItsEndLeavesItsScrollBarAlone()
 {
-    struct PaintCount : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } bar;
+    PaintCount bar;
     QWidget window; // as in the main window: the list is not a window of its own
     window.resize(320, 220);
     auto &list = *new TextListView(&window);
@@ -1567,15 +1570,7 @@ void TestControls::lampDrawsWhatARepaintDraws()
     same("frame disabled");
     // A colour set and set back in one pass of the event loop leaves the
     // window alone; one set alone is drawn.
-    struct PaintCount : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } count;
+    PaintCount count;
     blinking.lamp->installEventFilter(&count);
     blinking.lamp->setFillColor(0xFFFFFF);
     blinking.lamp->setFillColor(0x0000FF);
