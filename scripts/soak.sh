@@ -7,9 +7,10 @@
 #    time and rate, into picocom in a tmux pane; reports lines sent and logged (equal,
 #    in order), CPU per 1000 lines of the tool and of picocom (+ tmux), and the tool's
 #    peak and final memory; in runs of 20 minutes or more, the CPU of both by ten minutes,
-#    so that the tool's drift can be told from the machine's. CPU time is the scheduler's
-#    (/proc/PID/task/*/schedstat, nanoseconds, every thread): clock ticks miss a terminal's
-#    short wake-ups.
+#    so that the tool's drift can be told from the machine's (with TAVIK_SOAK_TWIN=1, also
+#    from a second tool started ten minutes before the end, on a stream of its own, beside
+#    the first). CPU time is the scheduler's (/proc/PID/task/*/schedstat, nanoseconds,
+#    every thread): clock ticks miss a terminal's short wake-ups.
 #    TAVIK_SOAK_PACES="chunks" or "lines" runs one pace only. Two more runs at the
 #    per-line pace, on an installation of 1000 sensors whose devices the tool knows
 #    with full histories (500 packets each) before it connects: "devices", and
@@ -89,6 +90,19 @@ lines_term0=$(wc -l < "$w/sent-term.txt")
   done > "$w/reference.log" ) &
 sampler=$!
 
+# The twin: a tool started for the last ten minutes, on a stream of its own beside the
+# first, which tells a tool that has grown slower from a machine that has.
+twin=0
+if [ "${TAVIK_SOAK_TWIN:-0}" = 1 ] && [ "$minutes" -ge 20 ]; then
+    twin=1; mkdir -p "$w/twin"
+    ( sleep $((minutes * 60 - 600))
+      "$sim" --link "$w/twin/tty" --full-rate "$@" --record "$w/twin/sent.txt" --wait-for-command --seed 12 \
+          --send-for 597 > /dev/null 2> "$w/twin/sim.log" &
+      for _ in $(seq 50); do [ -e "$w/twin/tty" ] && break; sleep 0.1; done
+      "${draw[@]}" env "${tool_env[@]}" "$soak" "$w/twin/tty" "$w/twin/tool" 600 log > "$w/twin/soak.txt" 2> "$w/twin/soak.log"
+      kill %% 2>/dev/null || true; wait 2>/dev/null || true ) &
+fi
+
 # Under Xvfb the window is drawn as on a desktop (the offscreen platform redraws more).
 "${draw[@]}" env "${tool_env[@]}" "$soak" "$w/tty-tool" "$w/tool" "$(awk "BEGIN{print $minutes * 60}")" log > "$w/soak.txt" 2> "$w/soak.log"
 
@@ -100,7 +114,7 @@ kill "$sampler" 2>/dev/null || true
 kill "$sim_tool" "$sim_term" 2>/dev/null || true
 wait 2>/dev/null || true
 
-python3 - "$w" "$pace" "$pico0" "$pico1" "$tmux0" "$tmux1" "$lines_term0" "$lines_term1" "$pico_ran" <<'PY'
+python3 - "$w" "$pace" "$pico0" "$pico1" "$tmux0" "$tmux1" "$lines_term0" "$lines_term1" "$pico_ran" "$twin" <<'PY'
 import sys, pathlib
 work = pathlib.Path(sys.argv[1]); pace = sys.argv[2]
 pico = (int(sys.argv[4]) - int(sys.argv[3])) / 1e9
@@ -146,6 +160,15 @@ if tool and len(ref) > 1 and tool[-1][0] >= 1200:
     if len(t) > 1:
         print(f"  last ten minutes against the first: tool {100 * (t[-1] / t[0] - 1):+.1f} %" +
               (f", picocom + tmux {100 * (r[-1] / r[0] - 1):+.1f} %" if pico_ran and len(r) > 1 and r[0] else ""))
+    twin = work / "twin" / "soak.txt"
+    if sys.argv[10] == "1" and twin.exists() and t:
+        figures = dict(l.split() for l in twin.read_text().splitlines() if len(l.split()) == 2)
+        if "cpu_ms_per_1000_lines" in figures:
+            fresh = float(figures["cpu_ms_per_1000_lines"])
+            print(f"  a tool started for the last ten minutes, beside it: {fresh:.1f} ms CPU per 1000 lines; "
+                  f"the first tool's last ten minutes against it: {100 * (t[-1] / 1e3 / fresh - 1):+.1f} %")
+    elif sys.argv[10] == "1":
+        print("  the tool started for the last ten minutes gave no figures: see " + str(work / "twin"))
 PY
 echo "  memory samples: $w/soak.log"
 }
