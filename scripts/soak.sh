@@ -63,6 +63,24 @@ command -v xvfb-run >/dev/null || { draw=(env); export QT_QPA_PLATFORM=offscreen
 # A process that has ended counts 0.
 cpu_ns() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{n += $1} END {printf "%.0f\n", n}'; }
 
+# One of our programs on a simulated stream of its own, in DIR/tty at full rate, which the
+# program starts with its first command and which stops three seconds before SECONDS are up;
+# the program drawn, its figures in OUT and its messages beside them (.log).
+#   on_own_stream DIR SECONDS OUT SIMULATOR_OPTION... -- PROGRAM...
+on_own_stream() {
+    local dir="$1" seconds="$2" out="$3" options=() sim_pid
+    shift 3
+    while [ "$1" != -- ]; do options+=("$1"); shift; done
+    shift
+    "$sim" --link "$dir/tty" --full-rate "${options[@]}" --record "$dir/sent.txt" --wait-for-command \
+        --send-for "$(awk "BEGIN{print $seconds - 3}")" > /dev/null 2> "$dir/sim.log" &
+    sim_pid=$!
+    for _ in $(seq 50); do [ -e "$dir/tty" ] && break; sleep 0.1; done
+    "${draw[@]}" "$@" > "$out" 2> "${out%.txt}.log"
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+}
+
 # --- soak, side by side -------------------------------------------------------
 soak_run() {
 pace="$1"; shift
@@ -96,11 +114,8 @@ twin=0
 if [ "${TAVIK_SOAK_TWIN:-0}" = 1 ] && [ "$minutes" -ge 20 ]; then
     twin=1; mkdir -p "$w/twin"
     ( sleep $((minutes * 60 - 600))
-      "$sim" --link "$w/twin/tty" --full-rate "$@" --record "$w/twin/sent.txt" --wait-for-command --seed 12 \
-          --send-for 597 > /dev/null 2> "$w/twin/sim.log" &
-      for _ in $(seq 50); do [ -e "$w/twin/tty" ] && break; sleep 0.1; done
-      "${draw[@]}" env "${tool_env[@]}" "$soak" "$w/twin/tty" "$w/twin/tool" 600 log > "$w/twin/soak.txt" 2> "$w/twin/soak.log"
-      kill %% 2>/dev/null || true; wait 2>/dev/null || true ) &
+      on_own_stream "$w/twin" 600 "$w/twin/soak.txt" "$@" --seed 12 -- \
+          env "${tool_env[@]}" "$soak" "$w/twin/tty" "$w/twin/tool" 600 log ) &
 fi
 
 # Under Xvfb the window is drawn as on a desktop (the offscreen platform redraws more).
@@ -187,11 +202,7 @@ case "$who" in
     floor-*) program=("$floor" "$w/tty" "$seconds" "${who#floor-}") ;;
 esac
 if [ "${#program[@]}" -gt 0 ]; then
-    "$sim" --link "$w/tty" --full-rate --per-line --record "$w/sent.txt" --wait-for-command --seed 11 \
-        --send-for "$(awk "BEGIN{print $seconds - 3}")" > /dev/null 2> "$w/sim.log" &
-    for _ in $(seq 50); do [ -e "$w/tty" ] && break; sleep 0.1; done
-    "${draw[@]}" "${program[@]}" > "$w/figures.txt" 2> "$w/figures.log"
-    kill %% 2>/dev/null || true; wait 2>/dev/null || true
+    on_own_stream "$w" "$seconds" "$w/figures.txt" --per-line --seed 11 -- "${program[@]}"
     awk '$1 == "cpu_ms_per_1000_lines" {print $2}' "$w/figures.txt"
     return
 fi
